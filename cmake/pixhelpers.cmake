@@ -1,0 +1,52 @@
+# pix_add_dll(NAME OUTPUT_NAME DEF file SOURCES ... LIBS ... [DIR folder])
+# A DLL whose stdcall exports carry their plain names ("RasMalloc", not "RasMalloc@4").
+# The .def file lists each stdcall export with its decoration (RasMalloc@4), so a wrong
+# argument size fails the link; the DLL is linked with --kill-at, and its import library
+# is made by dlltool -k so that callers' decorated references bind to the plain names.
+function(pix_add_dll name)
+  cmake_parse_arguments(A "" "OUTPUT_NAME;DEF;DIR" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "")
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  else()
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}.dll)
+  endif()
+  target_compile_options(${name} PRIVATE ${PIX_NOEXCEPT_FLAGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--kill-at)
+  if(A_DIR)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_DIR})
+  endif()
+  get_target_property(dllname ${name} OUTPUT_NAME)
+  get_filename_component(deffile ${A_DEF} ABSOLUTE)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND i686-w64-mingw32-dlltool -k --def ${deffile} --dllname ${dllname}
+            --output-lib $<TARGET_LINKER_FILE:${name}>
+    VERBATIM)
+endfunction()
+
+# pix_add_test(NAME SOURCES ... LIBS ... [DIR folder])
+# A GoogleTest program run under Wine by CTest. It runs from its own folder; PATH-like
+# WINEPATH points at the output folder so it finds the shipped DLLs.
+function(pix_add_test name)
+  if(NOT PIX_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "DIR" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${PIX_TEST_DIR})
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} pixtestutil gtest gtest_main)
+  # The test's own source folder and the output folder, as Wine paths.
+  target_compile_definitions(${name} PRIVATE
+    PIX_TEST_SRC_DIR="Z:${CMAKE_CURRENT_SOURCE_DIR}"
+    PIX_OUT_DIR="Z:${PIX_OUT_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${A_DIR})
+  string(REPLACE "/" "\\" winepath "Z:${PIX_OUT_DIR}")
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "WINEPATH=${winepath};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+    TIMEOUT 600)
+endfunction()

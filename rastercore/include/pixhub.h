@@ -1,0 +1,389 @@
+/*
+ * pixhub: the raster core shared by every program, plug-in and support library.
+ *
+ * Records that cross library boundaries have fixed byte layouts (32-bit Windows,
+ * little-endian, 32-bit pointers); the static_asserts at the end pin them.
+ * Every exported function is stdcall and exported under its plain name.
+ * Every block handed across a library boundary comes from RasMalloc and is
+ * released with RasFree, whichever library allocated it.
+ */
+#ifndef PIXHUB_H
+#define PIXHUB_H
+
+#include <windows.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define RASAPI WINAPI
+
+/* ---------------------------------------------------------------------------
+ * Last-error codes (one per process; nothing clears it before an operation)
+ * ------------------------------------------------------------------------- */
+enum {
+    RasErrNone = 0,          /* no error */
+    RasErrNoMemory = -2,     /* out of memory */
+    RasErrOpenFailed = -3,   /* a file could not be opened */
+    RasErrCannotSave = -31,  /* the picture cannot be saved with this type */
+    RasErrWriteFailed = -33, /* a write failed or wrote fewer bytes than asked */
+    RasErrReadFailed = -62   /* a read failed or returned fewer bytes than asked */
+};
+
+/* Requests at or above this size come from virtual memory first (1 MiB less 24). */
+#define RAS_VIRT_THRESHOLD 0xFFFE8
+#define RAS_TAG_HEAP 0x48454150u /* "HEAP" read as a big-endian word */
+#define RAS_TAG_VIRT 0x56495254u /* "VIRT" */
+
+/* ---------------------------------------------------------------------------
+ * BMIF: one picture as a packed bottom-up DIB in a single RasMalloc block:
+ * BITMAPINFOHEADER, colour table (B, G, R, 0 entries), rows padded to 32 bits.
+ * ------------------------------------------------------------------------- */
+typedef BITMAPINFOHEADER BMIF;
+
+/* Row stride in bytes of a picture of the given width and depth (rows padded to 32 bits). */
+static inline int32_t RasStride(int32_t width, int32_t bits)
+{
+    return (int32_t)((((int64_t)width * bits + 31) / 32) * 4);
+}
+
+/* ---------------------------------------------------------------------------
+ * Progress and cancel: (total, done) -> nonzero to go on, 0 to cancel.
+ * ------------------------------------------------------------------------- */
+typedef int(CALLBACK *RasProgressProc)(int total, int done);
+
+/* ---------------------------------------------------------------------------
+ * Load and save records
+ * ------------------------------------------------------------------------- */
+#define RAS_LAYOUT_MARK 76 /* layout mark of the records below */
+
+/* RasFileData.flags */
+#define RAS_FILE_LOOP 0x01          /* the animation repeats */
+#define RAS_FILE_LOADFLAG 0x02      /* the load front ends' flag argument, passed through */
+#define RAS_FILE_INTERACTIVE 0x04   /* interactive save: a plug-in may ask the user */
+#define RAS_FILE_FIRSTONLY 0x08     /* first frame only: readers stop at two frames */
+#define RAS_FILE_COMPACTBPP 0x10    /* a writer may store fewer bits when the colours allow */
+#define RAS_FILE_LOCALPALETTE 0x20  /* frames keep palettes of their own */
+
+/* RasFileKoma.flags */
+#define RAS_KOMA_KEYVALID 0x01      /* transparent colour valid */
+#define RAS_KOMA_USERINPUT 0x02     /* wait for user input */
+#define RAS_KOMA_INTERLACE 0x04     /* interlaced (progressive) */
+#define RAS_KOMA_DISPOSE_SHIFT 3    /* bits 3-5: disposal method */
+#define RAS_KOMA_DISPOSE_MASK 0x38
+#define RAS_KOMA_FLAG6 0x40         /* carried and reported by the first-frame loaders */
+
+/* Disposal methods (the GIF values) */
+enum {
+    RasDisposeNone = 0,       /* none given */
+    RasDisposeLeave = 1,      /* leave in place */
+    RasDisposeBackground = 2, /* restore to background */
+    RasDisposePrevious = 3    /* restore to previous */
+};
+
+/* One frame of a load or save record (32 bytes). */
+typedef struct RasFileKoma {
+    int32_t x;       /* left edge of the frame on the canvas, pixels */
+    int32_t y;       /* top edge of the frame on the canvas, pixels, downward */
+    BMIF *image;     /* the frame's picture (RasMalloc block) */
+    BYTE *alpha;     /* width x height bytes, rows bottom-up like the image, 255 opaque; null = opaque */
+    DWORD flags;     /* RAS_KOMA_* bits, disposal in bits 3-5 */
+    BYTE keyBlue;    /* transparent colour, blue */
+    BYTE keyGreen;   /* transparent colour, green */
+    BYTE keyRed;     /* transparent colour, red */
+    BYTE keyZero;    /* always 0 */
+    int32_t delay;   /* time the frame stays, 1/6000 s */
+    char *comment;   /* the frame's comment (RasMalloc block) or null */
+} RasFileKoma;
+
+/* A whole picture or animation (104 bytes). */
+typedef struct RasFileData {
+    int32_t komaCount;          /* number of entries in koma */
+    RasFileKoma *koma;          /* komaCount entries, one RasMalloc block */
+    int32_t width;              /* canvas width, pixels */
+    int32_t height;             /* canvas height, pixels */
+    int32_t resX;               /* horizontal resolution, dots per 100 inches; 0 = not known */
+    int32_t resY;               /* vertical resolution, dots per 100 inches */
+    DWORD mark;                 /* layout mark, RAS_LAYOUT_MARK */
+    DWORD flags;                /* RAS_FILE_* bits */
+    WORD jpegQuality;           /* save option, 1..100 */
+    WORD tiffAlgorithm;         /* save option of the TIFF plug-in */
+    int32_t loopCount;          /* repeat count as the format stores it */
+    char *author;               /* Author text (RasMalloc block) or null */
+    char *title;                /* Title text */
+    char *copyright;            /* Copyright text */
+    char *software;             /* Software text */
+    char *description;          /* Description text (the picture's comment) */
+    int32_t typeIndex;          /* plug-in type the picture was loaded with */
+    HWND owner;                 /* parent for any dialog a plug-in shows */
+    int32_t infoKind;           /* picture-info kind: 0 none, 1 the JPEG plug-in's block */
+    void *info;                 /* picture-info block (RasMalloc) or null; carried unchanged */
+    RasProgressProc progress;   /* progress callback; null = none */
+    BYTE reserved[24];          /* written as zero, never read */
+} RasFileData;
+
+/* A file read one frame at a time (124 bytes). */
+typedef struct RasFileMultiData {
+    int32_t capacity;           /* entries allocated in koma */
+    int32_t known;              /* entries filled so far; number of the next frame not read */
+    int32_t current;            /* number of the frame read last; -1 before the first */
+    RasFileKoma *koma;          /* frame array kept by the plug-in */
+    int32_t endReached;         /* nonzero once a read past the last frame has failed */
+    int32_t width;              /* canvas width */
+    int32_t height;             /* canvas height */
+    int32_t resX;               /* horizontal resolution, dots per 100 inches */
+    int32_t resY;               /* vertical resolution */
+    DWORD mark;                 /* layout mark, RAS_LAYOUT_MARK */
+    DWORD flags;                /* RAS_FILE_* bits */
+    WORD jpegQuality;           /* save option */
+    WORD tiffAlgorithm;         /* save option */
+    int32_t loopCount;          /* repeat count */
+    char *author;               /* the five texts, as in RasFileData */
+    char *title;
+    char *copyright;
+    char *software;
+    char *description;
+    int32_t typeIndex;          /* plug-in type */
+    HWND owner;                 /* owner window */
+    int32_t infoKind;           /* picture-info kind */
+    void *info;                 /* picture-info block */
+    RasProgressProc progress;   /* progress callback */
+    BYTE reserved[24];          /* zero */
+    int32_t totalFrames;        /* frame count the plug-in expects, for progress */
+    void *state;                /* the reading plug-in's own state; released by its close entry */
+} RasFileMultiData;
+
+/* ---------------------------------------------------------------------------
+ * Plug-in capability bits (RasLibraryFlags, returned by LibType)
+ * ------------------------------------------------------------------------- */
+typedef DWORD RasLibraryFlags;
+#define RAS_LIB_MULTIKOMA 0x1
+#define RAS_LIB_ANIMATION 0x2
+#define RAS_LIB_ROOP 0x4
+#define RAS_LIB_INTERLACE 0x8
+#define RAS_LIB_TRANSPARENT 0x10
+#define RAS_LIB_DELAY 0x20
+#define RAS_LIB_DISPOSM 0x40
+#define RAS_LIB_OFFSET 0x80
+#define RAS_LIB_USERINPUT 0x100
+#define RAS_LIB_FILEAUTHOR 0x200
+#define RAS_LIB_FILETITLE 0x400
+#define RAS_LIB_FILECOPYRIGHT 0x800
+#define RAS_LIB_FILESOFTWARE 0x1000
+#define RAS_LIB_FILEDESCRIPTION 0x2000
+#define RAS_LIB_KOMACOMMENT 0x4000
+#define RAS_LIB_USECONV 0x8000
+#define RAS_LIB_USELOCALPALETTE 0x10000
+#define RAS_LIB_NEEDCHKNAMEEXT 0x20000
+#define RAS_LIB_ROOPDEFAULT 0x40000
+#define RAS_LIB_QUALITY 0x80000
+#define RAS_LIB_COMPACTKOMADATA 0x100000
+#define RAS_LIB_USEMOVEOFFSET 0x200000
+#define RAS_LIB_NOUSEBEFOREVIEW 0x400000
+#define RAS_LIB_NOUSEMVVIEWTRY 0x800000
+#define RAS_LIB_VECTOR 0x1000000
+#define RAS_LIB_CHECKLAST 0x2000000
+#define RAS_LIB_USEALPHADATA 0x4000000
+
+/* Plug-in entry types (the entry word followed by the type code: LoadBMP, SaveGIF). */
+struct RasSamnair;
+struct VecFileData;
+typedef void(WINAPI *RasLibVerProc)(char *version16);
+typedef void(WINAPI *RasLibCopyrightProc)(char *copyright256);
+typedef void(WINAPI *RasLinkProc)(char *spec8);
+typedef DWORD(WINAPI *RasLibBitPerPixelProc)(void);
+typedef RasLibraryFlags(WINAPI *RasLibTypeProc)(void);
+typedef int(WINAPI *RasLibDelayOneSecProc)(void);
+typedef void(WINAPI *RasLibDefDotPer100InchProc)(int32_t *x, int32_t *y);
+typedef void(WINAPI *RasLibTypeTextProc)(char *japanese128, char *english128);
+typedef int(WINAPI *RasLibInitProc)(void);
+typedef int(WINAPI *RasLibEpilogueProc)(void);
+typedef int(WINAPI *RasLoadVectorProc)(const char *path, struct VecFileData *vec);
+typedef int(WINAPI *RasLoadProc)(const char *path, RasFileData *data);
+typedef int(WINAPI *RasSaveProc)(const char *path, RasFileData *data);
+typedef int(WINAPI *RasSaveOptProc)(HWND owner, DWORD *option);
+typedef int(WINAPI *RasGetDefSaveOptProc)(DWORD *option);
+typedef int(WINAPI *RasChkProc)(const char *path);
+typedef int(WINAPI *RasLibLZWsetProc)(int on);
+typedef int(WINAPI *RasChkUseLzwProc)(const char *path);
+typedef int(WINAPI *RasOpenSnProc)(struct RasSamnair *store, const char *storePath, int firstOpen);
+typedef int(WINAPI *RasCloseSnProc)(struct RasSamnair *store, int write);
+typedef BMIF *(WINAPI *RasInfoDataSnProc)(struct RasSamnair *store, const char *name, DWORD position,
+                                          DWORD dataOffset, int big);
+typedef int(WINAPI *RasMultiOpenProc)(const char *path, RasFileMultiData *multi);
+typedef void(WINAPI *RasMultiCloseProc)(RasFileMultiData *multi);
+typedef BMIF *(WINAPI *RasMultiGetFrameProc)(RasFileMultiData *multi, int frame);
+
+/* The raster core's record of one registered type. */
+typedef struct RasLibraryEntry {
+    char version[16];           /* LibVer */
+    char copyright[256];        /* LibCopyright */
+    char spec[8];               /* "*." and the code */
+    char link[8];               /* Link target spec; empty for ordinary plug-ins */
+    char nameJapanese[128];     /* LibTypeText, Japanese display name */
+    char nameEnglish[128];      /* LibTypeText, English display name */
+    char filter[512];           /* filter pair built by the core */
+    int32_t filterLength;       /* bytes of the filter pair with both terminators; 0 = not built */
+    DWORD depthMask;            /* LibBitPerPixel: bit n-1 set when n bits can be saved */
+    RasLibraryFlags flags;      /* LibType, plus RAS_LIB_VECTOR from the core */
+    int32_t delayOneSec;        /* LibDelayOneSec */
+    int32_t defResX;            /* LibDefDotPer100Inch x */
+    int32_t defResY;            /* LibDefDotPer100Inch y */
+    int32_t registered;         /* times registered; > 0 = active */
+    HMODULE module;             /* the plug-in library */
+    RasLibInitProc libInit;
+    RasLibEpilogueProc libEpilogue;
+    RasLoadProc load;           /* Load, or Load2 when allowed */
+    RasSaveProc save;           /* Save, or Save2 when allowed */
+    RasSaveOptProc saveOpt;
+    RasGetDefSaveOptProc getDefSaveOpt;
+    RasChkProc chk;
+    RasLibLZWsetProc lzwSet;
+    RasChkUseLzwProc chkUseLzw;
+    RasOpenSnProc openSn;
+    RasCloseSnProc closeSn;
+    RasInfoDataSnProc infoDataSn;
+    RasMultiOpenProc multiOpen;
+    RasMultiCloseProc multiClose;
+    RasMultiGetFrameProc multiGetFrame;
+    RasLoadVectorProc loadVector;
+} RasLibraryEntry;
+
+/* ---------------------------------------------------------------------------
+ * Memory blocks and the last-error code
+ * ------------------------------------------------------------------------- */
+void *RASAPI RasMalloc(int size);          /* caller frees with RasFree */
+void *RASAPI RasGMalloc(int size);         /* locked fixed global block; caller frees with RasFree */
+int RASAPI RasFree(void *block);
+int RASAPI RasMsize(void *block);
+int RASAPI RasVMsize(void *block);
+void *RASAPI RasMemcpy(void *dst, const void *src, int count);
+void *RASAPI RasMemmove(void *dst, const void *src, int count);
+DWORD RASAPI RasMemset(void *dst, int value, int count);
+int RASAPI RasSetErrorAndWarningCode(int code);
+int RASAPI RasGetErrorAndWarningCode(void);
+void RASAPI RasMemEpilogue(void);
+int RASAPI GetCntFreeNum(void);
+void RASAPI RasRemoveNoFreeNum(void);
+int RASAPI RasGetMallocToatalSize(void);
+
+/* ---------------------------------------------------------------------------
+ * Image record
+ * ------------------------------------------------------------------------- */
+int RASAPI RasGetColorCntFromBMIF(const BMIF *bmif);
+int RASAPI RasGetBMIFSize(const BMIF *bmif);
+BMIF *RASAPI RasCreateClearBMIFStruct(int planes, int bits, int width, int height); /* caller frees */
+BMIF *RASAPI RasCreateSameParamBMIF(const RGBQUAD *table, int entries, int width, int height,
+                                    int bits); /* caller frees */
+
+/* Colour table and first pixel row of a picture. */
+static inline RGBQUAD *RasBmifPalette(const BMIF *bmif)
+{
+    return (RGBQUAD *)((BYTE *)bmif + sizeof(BITMAPINFOHEADER));
+}
+static inline BYTE *RasBmifBits(const BMIF *bmif)
+{
+    return (BYTE *)bmif + sizeof(BITMAPINFOHEADER) + 4 * RasGetColorCntFromBMIF(bmif);
+}
+
+/* ---------------------------------------------------------------------------
+ * File access
+ * ------------------------------------------------------------------------- */
+HANDLE RASAPI openSubRasFile(const char *path, int write, DWORD disposition);
+HANDLE RASAPI OpenRasFile(const char *path, int write);
+HANDLE RASAPI OpenRasFileRW(const char *path);
+void RASAPI CloseRasFile(HANDLE file);
+void RASAPI FlushRasFile(HANDLE file);
+int RASAPI SeekRasFile(HANDLE file, int offset, int origin);
+int RASAPI TruncateFile(HANDLE file, int length);
+int RASAPI ReadRasFile2(HANDLE file, void *buffer, int count, int *done, RasProgressProc progress);
+int RASAPI ReadRasFile(HANDLE file, void *buffer, int count, int *done);
+int RASAPI WriteRasFile(HANDLE file, const void *buffer, int count, int *done);
+int RASAPI GetSizeRasFile(HANDLE file);
+int RASAPI GetRasFileSize(const char *path);
+int RASAPI LoadRasFile2(const char *path, void *buffer, int count, RasProgressProc progress);
+int RASAPI LoadRasFile(const char *path, void *buffer, int count);
+int RASAPI SaveRasFile(const char *path, const void *buffer, int count);
+int RASAPI RasFileRWchk(int total, int done, RasProgressProc progress);
+
+/* ---------------------------------------------------------------------------
+ * Load and save records
+ * ------------------------------------------------------------------------- */
+int RASAPI RasFileFreeData(RasFileData *data);
+
+/* ---- conversions: bit depth, quantiser, canvas and alpha, compaction, colour maps ---- */
+
+/* ---- resize, rotate and colour effects ---- */
+
+/* ---- plug-in registry, detection, capability queries and front ends ---- */
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* ---------------------------------------------------------------------------
+ * Layout pins
+ * ------------------------------------------------------------------------- */
+#ifdef __cplusplus
+#define PIX_LAYOUT_ASSERT(expr, msg) static_assert(expr, msg)
+#else
+#define PIX_LAYOUT_ASSERT(expr, msg) _Static_assert(expr, msg)
+#endif
+PIX_LAYOUT_ASSERT(sizeof(void *) == 4, "32-bit target only");
+PIX_LAYOUT_ASSERT(sizeof(BMIF) == 40, "BITMAPINFOHEADER");
+PIX_LAYOUT_ASSERT(sizeof(RasFileKoma) == 32, "RasFileKoma");
+PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, image) == 8, "RasFileKoma.image");
+PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, alpha) == 12, "RasFileKoma.alpha");
+PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, flags) == 16, "RasFileKoma.flags");
+PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, keyBlue) == 20, "RasFileKoma.key");
+PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, keyRed) == 22, "RasFileKoma.keyRed");
+PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, delay) == 24, "RasFileKoma.delay");
+PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, comment) == 28, "RasFileKoma.comment");
+PIX_LAYOUT_ASSERT(sizeof(RasFileData) == 104, "RasFileData");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, koma) == 4, "RasFileData.koma");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, width) == 8, "RasFileData.width");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, resX) == 16, "RasFileData.resX");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, mark) == 24, "RasFileData.mark");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, flags) == 28, "RasFileData.flags");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, jpegQuality) == 32, "RasFileData.jpegQuality");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, tiffAlgorithm) == 34, "RasFileData.tiffAlgorithm");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, loopCount) == 36, "RasFileData.loopCount");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, author) == 40, "RasFileData.author");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, description) == 56, "RasFileData.description");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, typeIndex) == 60, "RasFileData.typeIndex");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, owner) == 64, "RasFileData.owner");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, infoKind) == 68, "RasFileData.infoKind");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, info) == 72, "RasFileData.info");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, progress) == 76, "RasFileData.progress");
+PIX_LAYOUT_ASSERT(offsetof(RasFileData, reserved) == 80, "RasFileData.reserved");
+PIX_LAYOUT_ASSERT(sizeof(RasFileMultiData) == 124, "RasFileMultiData");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, koma) == 12, "RasFileMultiData.koma");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, endReached) == 16, "RasFileMultiData.endReached");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, width) == 20, "RasFileMultiData.width");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, mark) == 36, "RasFileMultiData.mark");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, flags) == 40, "RasFileMultiData.flags");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, jpegQuality) == 44, "RasFileMultiData.jpegQuality");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, loopCount) == 48, "RasFileMultiData.loopCount");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, author) == 52, "RasFileMultiData.author");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, description) == 68, "RasFileMultiData.description");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, typeIndex) == 72, "RasFileMultiData.typeIndex");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, owner) == 76, "RasFileMultiData.owner");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, infoKind) == 80, "RasFileMultiData.infoKind");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, info) == 84, "RasFileMultiData.info");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, progress) == 88, "RasFileMultiData.progress");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, totalFrames) == 116, "RasFileMultiData.totalFrames");
+PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, state) == 120, "RasFileMultiData.state");
+PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, copyright) == 16, "RasLibraryEntry.copyright");
+PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, spec) == 272, "RasLibraryEntry.spec");
+PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, link) == 280, "RasLibraryEntry.link");
+PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, nameJapanese) == 288, "RasLibraryEntry.nameJapanese");
+PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, nameEnglish) == 416, "RasLibraryEntry.nameEnglish");
+PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, filter) == 544, "RasLibraryEntry.filter");
+PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, filterLength) == 1056, "RasLibraryEntry.filterLength");
+PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, module) == 1084, "RasLibraryEntry.module");
+PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, libInit) == 1088, "RasLibraryEntry.libInit");
+PIX_LAYOUT_ASSERT(sizeof(RasLibraryEntry) == 1152, "RasLibraryEntry");
+
+#endif /* PIXHUB_H */

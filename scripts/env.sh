@@ -1,0 +1,48 @@
+# Sourced by the build and test scripts: folders and the Wine session of this build.
+# Starts Xvfb on a free display and a persistent wineserver; pix_env_stop ends both.
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${PIX_BUILD_DIR:-$ROOT/build}
+export WINEPREFIX=$BUILD/wineprefix
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+PIX_XVFB_PID=""
+
+pix_env_start() {
+    # A display of our own, whatever the caller has (CI has none).
+    n=91
+    while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    PIX_XVFB_PID=$!
+    export DISPLAY=:$n
+    i=0
+    while ! xdpyinfo -display :$n >/dev/null 2>&1; do
+        i=$((i + 1))
+        if [ $i -gt 100 ]; then echo "Xvfb did not start" >&2; return 1; fi
+        sleep 0.1
+    done
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "creating the Wine prefix $WINEPREFIX"
+        mkdir -p "$BUILD"
+        wineboot -i >/dev/null 2>&1 || true
+        wineserver -w
+    fi
+    wineserver -p >/dev/null 2>&1 </dev/null &
+    # Start Wine's own services now, with no output attached: started later by a test
+    # program, they would inherit its output pipe and keep CTest waiting for it.
+    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+
+pix_env_stop() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$PIX_XVFB_PID" ]; then
+        kill "$PIX_XVFB_PID" 2>/dev/null || true
+        wait "$PIX_XVFB_PID" 2>/dev/null || true
+    fi
+}
+
+pix_configure_build() {
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
+          >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)"
+}

@@ -1,0 +1,54 @@
+#include "testutil.h"
+
+#include <stdio.h>
+
+void TestMakeDirs(const std::string &folder)
+{
+    std::string cur;
+    for (size_t i = 0; i < folder.size(); i++) {
+        char c = folder[i];
+        if ((c == '/' || c == '\\') && !cur.empty() && cur.back() != ':')
+            CreateDirectoryA(cur.c_str(), nullptr);
+        cur += c;
+    }
+    CreateDirectoryA(cur.c_str(), nullptr);
+}
+
+std::string TestWorkPath(const std::string &rel)
+{
+    // <folder of the test program>/<its name>.work
+    char exe[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string base(exe, n);
+    size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > base.find_last_of("\\/"))
+        base.resize(dot);
+    base += ".work";
+    std::string full = base + "/" + rel;
+    size_t cut = full.find_last_of("/\\");
+    TestMakeDirs(full.substr(0, cut));
+    return full;
+}
+
+std::vector<unsigned char> TestReadFile(const std::string &path)
+{
+    std::vector<unsigned char> out;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    fclose(f);
+    return out;
+}
+
+bool TestWriteFile(const std::string &path, const void *data, size_t size)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(data, 1, size, f) == size;
+    return fclose(f) == 0 && ok;
+}

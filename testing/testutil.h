@@ -1,0 +1,19 @@
+// Helpers shared by the raster core's tests.
+#ifndef PIX_TESTUTIL_H
+#define PIX_TESTUTIL_H
+
+#include <string>
+#include <vector>
+#include <windows.h>
+
+// Path of rel inside this test program's own scratch folder, <program>.work beside the
+// program (its folders are created on demand).
+std::string TestWorkPath(const std::string &rel);
+// Creates the folder (and its parents) for a path given with '/' or '\\'.
+void TestMakeDirs(const std::string &folder);
+// Whole contents of a file; empty when missing.
+std::vector<unsigned char> TestReadFile(const std::string &path);
+// Writes bytes to a new file; true on success.
+bool TestWriteFile(const std::string &path, const void *data, size_t size);
+
+#endif
