@@ -10,17 +10,29 @@ PIX_XVFB_PID=""
 
 pix_env_start() {
     # A display of our own, whatever the caller has (CI has none).
-    n=91
-    while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    PIX_XVFB_PID=$!
-    export DISPLAY=:$n
-    i=0
-    while ! xdpyinfo -display :$n >/dev/null 2>&1; do
-        i=$((i + 1))
-        if [ $i -gt 100 ]; then echo "Xvfb did not start" >&2; return 1; fi
-        sleep 0.1
+    # (several builds may start at once: begin at a number of our own and make sure the
+    # server that answers is ours)
+    n=$((100 + $$ % 400))
+    tries=0
+    while :; do
+        while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
+        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        PIX_XVFB_PID=$!
+        i=0
+        while kill -0 "$PIX_XVFB_PID" 2>/dev/null && ! xdpyinfo -display :$n >/dev/null 2>&1; do
+            i=$((i + 1))
+            [ $i -gt 100 ] && break
+            sleep 0.1
+        done
+        if kill -0 "$PIX_XVFB_PID" 2>/dev/null && xdpyinfo -display :$n >/dev/null 2>&1; then
+            break
+        fi
+        kill "$PIX_XVFB_PID" 2>/dev/null || true
+        tries=$((tries + 1))
+        if [ $tries -gt 5 ]; then echo "Xvfb did not start" >&2; return 1; fi
+        n=$((n + 1))
     done
+    export DISPLAY=:$n
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "creating the Wine prefix $WINEPREFIX"
         mkdir -p "$BUILD"
