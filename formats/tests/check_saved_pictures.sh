@@ -1,0 +1,52 @@
+#!/bin/sh
+# Usage: check_saved_pictures.sh FOLDER
+# Pictures our writers made, checked with netpbm and ImageMagick. For X.bmp the test
+# program wrote X.ppm (the pixels it meant); for X.gif one X.fN.ppm per frame N (from 0).
+# Names holding "_16bit" are compared on 5 bits per channel (the decoders widen 5-bit
+# channels each in its own way).
+set -eu
+dir=$1
+cmp_py=$(cd "$(dirname "$0")" && pwd)/ppmcmp.py
+n=0
+fail=0
+check() {  # picture, expected ppm, netpbm decoder output, ImageMagick frame spec
+    shift_bits=0
+    case $1 in *_16bit*) shift_bits=3 ;; esac
+    if ! python3 "$cmp_py" "$3" "$2" $shift_bits; then echo "netpbm sees other pixels in $1 ($2)"; fail=1; fi
+    # (ImageMagick warns of bytes behind bfSize, our text trailer, and still decodes)
+    rm -f "$2.im.ppm"
+    convert "$4" -depth 8 "$2.im.ppm" 2>/dev/null || true
+    if [ ! -s "$2.im.ppm" ]; then
+        echo "ImageMagick could not read $4"; fail=1; return
+    fi
+    if ! python3 "$cmp_py" "$2.im.ppm" "$2" $shift_bits; then echo "ImageMagick sees other pixels in $1 ($2)"; fail=1; fi
+}
+for pic in "$dir"/*.bmp "$dir"/*.gif; do
+    [ -e "$pic" ] || continue
+    base=${pic%.*}
+    case $pic in
+    *.bmp)
+        n=$((n + 1))
+        if ! { bmptopnm "$pic" | ppmtoppm | pamdepth 255 > "$base.netpbm.ppm"; } 2>/dev/null; then
+            echo "netpbm could not read $pic"; fail=1; continue
+        fi
+        check "$pic" "$base.ppm" "$base.netpbm.ppm" "$pic" ;;
+    *.gif)
+        i=0
+        while [ -e "$base.f$i.ppm" ]; do
+            n=$((n + 1))
+            if ! { giftopnm --image=$((i + 1)) "$pic" | ppmtoppm | pamdepth 255 > "$base.f$i.netpbm.ppm"; } 2>/dev/null; then
+                echo "netpbm could not read frame $i of $pic"; fail=1
+            else
+                check "$pic" "$base.f$i.ppm" "$base.f$i.netpbm.ppm" "$pic[$i]"
+            fi
+            i=$((i + 1))
+        done ;;
+    esac
+done
+if [ "$n" -eq 0 ]; then
+    echo "no pictures in $dir (did the test program run?)"
+    exit 1
+fi
+echo "$n pictures checked"
+exit $fail

@@ -1,0 +1,190 @@
+// Helpers for the format plug-ins' tests: plug-in entries by name, frames as RGB, PPM files.
+#ifndef FMTTEST_H
+#define FMTTEST_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "pixhub.h"
+#include "testutil.h"
+
+// Folder of the fixtures the set-up scripts made (Wine path), e.g. FixturePath("bmp/x.bmp").
+#ifdef PIX_FIXTURE_DIR
+inline std::string FixturePath(const std::string &rel)
+{
+    return std::string(PIX_FIXTURE_DIR) + "/" + rel;
+}
+#endif
+
+// One plug-in loaded by file name, with its entries looked up by entry word + code.
+struct Plugin {
+    HMODULE module = nullptr;
+    std::string code;
+    explicit Plugin(const char *dll, const char *typeCode) : code(typeCode) { module = LoadLibraryA(dll); }
+    ~Plugin()
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+    FARPROC Entry(const char *word) const
+    {
+        return module ? GetProcAddress(module, (std::string(word) + code).c_str()) : nullptr;
+    }
+    RasLoadProc Load() const { return (RasLoadProc)Entry("Load"); }
+    RasSaveProc Save() const { return (RasSaveProc)Entry("Save"); }
+    RasChkProc Chk() const { return (RasChkProc)Entry("Chk"); }
+};
+
+// A picture as top-down RGB triples.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t *At(int x, int y) const { return &rgb[((size_t)y * width + x) * 3]; }
+};
+
+// The frame's pixels as RGB (16-bit channels widened as c * 8 + 7, 0 staying 0).
+inline RgbImage FrameToRgb(const BMIF *b)
+{
+    RgbImage out;
+    out.width = b->biWidth;
+    out.height = b->biHeight;
+    out.rgb.resize((size_t)out.width * out.height * 3);
+    const RGBQUAD *pal = RasBmifPalette(b);
+    const uint8_t *bits = RasBmifBits(b);
+    int bpp = b->biBitCount;
+    int32_t stride = RasStride(b->biWidth, bpp);
+    auto wide = [](int c) { return c ? c * 8 + 7 : 0; };
+    for (int y = 0; y < out.height; y++) {
+        const uint8_t *row = bits + (size_t)(out.height - 1 - y) * stride;
+        for (int x = 0; x < out.width; x++) {
+            uint8_t *o = &out.rgb[((size_t)y * out.width + x) * 3];
+            if (bpp <= 8) {
+                int per = 8 / bpp;
+                int v = (row[x / per] >> (8 - bpp * (x % per + 1))) & ((1 << bpp) - 1);
+                o[0] = pal[v].rgbRed;
+                o[1] = pal[v].rgbGreen;
+                o[2] = pal[v].rgbBlue;
+            } else if (bpp == 16) {
+                int v = row[2 * x] | (row[2 * x + 1] << 8);
+                o[0] = (uint8_t)wide((v >> 10) & 31);
+                o[1] = (uint8_t)wide((v >> 5) & 31);
+                o[2] = (uint8_t)wide(v & 31);
+            } else {
+                const uint8_t *p = row + x * (bpp / 8);
+                o[0] = p[2];
+                o[1] = p[1];
+                o[2] = p[0];
+            }
+        }
+    }
+    return out;
+}
+
+// A binary PPM (P6, maxval 255); width 0 when unreadable.
+inline RgbImage ReadPpm(const std::string &path)
+{
+    RgbImage img;
+    std::vector<unsigned char> f = TestReadFile(path);
+    size_t pos = 0;
+    auto token = [&]() {
+        std::string t;
+        while (pos < f.size()) {
+            if (f[pos] == '#') {
+                while (pos < f.size() && f[pos] != '\n')
+                    pos++;
+            } else if (isspace(f[pos])) {
+                pos++;
+            } else {
+                break;
+            }
+        }
+        while (pos < f.size() && !isspace(f[pos]))
+            t += (char)f[pos++];
+        return t;
+    };
+    if (token() != "P6")
+        return img;
+    int w = atoi(token().c_str()), h = atoi(token().c_str());
+    int maxval = atoi(token().c_str());
+    pos++;
+    if (w <= 0 || h <= 0 || maxval != 255 || f.size() < pos + (size_t)w * h * 3)
+        return img;
+    img.width = w;
+    img.height = h;
+    img.rgb.assign(f.begin() + pos, f.begin() + pos + (size_t)w * h * 3);
+    return img;
+}
+
+inline bool WritePpm(const std::string &path, const RgbImage &img)
+{
+    std::string head = "P6\n" + std::to_string(img.width) + " " + std::to_string(img.height) + "\n255\n";
+    std::vector<unsigned char> f(head.begin(), head.end());
+    f.insert(f.end(), img.rgb.begin(), img.rgb.end());
+    return TestWriteFile(path, f.data(), f.size());
+}
+
+// Pixels that differ (channels compared after >> shift), or -1 when the sizes differ.
+inline long CountDiff(const RgbImage &a, const RgbImage &b, int shift = 0)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    long n = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3) {
+        if ((a.rgb[i] >> shift) != (b.rgb[i] >> shift) || (a.rgb[i + 1] >> shift) != (b.rgb[i + 1] >> shift) ||
+            (a.rgb[i + 2] >> shift) != (b.rgb[i + 2] >> shift))
+            n++;
+    }
+    return n;
+}
+
+// True when all bytes of the record are zero.
+inline bool RecordIsZero(const RasFileData &d)
+{
+    const uint8_t *p = (const uint8_t *)&d;
+    for (size_t i = 0; i < sizeof(d); i++)
+        if (p[i])
+            return false;
+    return true;
+}
+
+// A copy of text as a RasMalloc block (for building records).
+inline char *RasText(const char *t)
+{
+    char *s = (char *)RasMalloc((int)strlen(t) + 1);
+    strcpy(s, t);
+    return s;
+}
+
+// Little-endian byte building for hand-made files.
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes &u8(int v)
+    {
+        b.push_back((uint8_t)v);
+        return *this;
+    }
+    Bytes &u16(int v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
+    Bytes &u32(uint32_t v) { return u16((int)(v & 0xFFFF)).u16((int)(v >> 16)); }
+    Bytes &str(const char *s, bool nul = false)
+    {
+        b.insert(b.end(), s, s + strlen(s) + (nul ? 1 : 0));
+        return *this;
+    }
+    Bytes &raw(const std::vector<uint8_t> &v)
+    {
+        b.insert(b.end(), v.begin(), v.end());
+        return *this;
+    }
+    void put32(size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = (uint8_t)(v >> (8 * i));
+    }
+};
+
+#endif
