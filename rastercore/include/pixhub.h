@@ -317,6 +317,26 @@ int RASAPI RasFileFreeData(RasFileData *data);
 
 /* ---- resize, rotate and colour effects ---- */
 
+/* Resize flags */
+#define RAS_MAG_KEY 0x1     /* smoothing keeps the key colour out of the averages */
+#define RAS_MAG_SMOOTH 0x2  /* smooth (weights in sixteenths): 24 bits, an 8-bit ramp for 1-bit pictures */
+#define RAS_MAG_BACK 0x4    /* convert the result back to the source depth */
+
+/* Resized copies (caller frees with RasFree); width or height below 1 count as 1. key is
+ * the address of three bytes B, G, R, read only for smoothing with RAS_MAG_KEY. Null on
+ * cancel (progress returned 0) or lack of memory. */
+BMIF *RASAPI RasConvOneDataMagSize2(const BMIF *bmif, int width, int height, int flags, const BYTE *key,
+                                    RasProgressProc progress);
+BMIF *RASAPI RasConvOneDataMagSize(const BMIF *bmif, int width, int height, int flags, const BYTE *key);
+/* The same with the picture's alpha plane (width x height bytes, rows as the picture's
+ * memory rows), resized alike but never with key exclusion. 1 on success; 0 with both
+ * outputs null on failure. With alpha null only the picture is made. */
+int RASAPI RasConvOneDataMagSizeWithAlpha2(BMIF **out, BYTE **alphaOut, const BMIF *bmif, const BYTE *alpha,
+                                           int width, int height, int flags, const BYTE *key,
+                                           RasProgressProc progress);
+int RASAPI RasConvOneDataMagSizeWithAlpha(BMIF **out, BYTE **alphaOut, const BMIF *bmif, const BYTE *alpha,
+                                          int width, int height, int flags, const BYTE *key);
+
 /* ---- plug-in registry, detection, capability queries and front ends ---- */
 
 #ifdef __cplusplus
