@@ -1,0 +1,739 @@
+// CompJPG: our own JPEG writer. YCbCr with 2x2 subsampled chroma, the standard
+// quantisation tables scaled by quality, Huffman tables built for each picture (or each
+// scan of a progressive file) from its own symbol counts. Progressive files use spectral
+// selection only: one DC scan of all components, then the AC bands of each component.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "jpg_markers.h"
+#include "jpgcodec.h"
+#include "pixsize.h"
+
+namespace {
+
+// Natural (row-major) index of the k-th coefficient in zigzag order.
+const uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// The standard luminance and chrominance tables at quality 50, natural order.
+const uint8_t kLumaBase[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                               14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                               18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                               49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+const uint8_t kChromaBase[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                 24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+// Scale factors of the fast float DCT's outputs.
+const double kAanScale[8] = {1.0, 1.387039845, 1.306562965, 1.175875602,
+                             1.0, 0.785694958, 0.541196100, 0.275899379};
+
+// A growing output buffer; `failed` is sticky once an allocation failed.
+struct OutBuf {
+    uint8_t *data;
+    size_t size;
+    size_t cap;
+    int failed;
+};
+
+int Reserve(OutBuf *o, size_t more)
+{
+    if (o->failed)
+        return 0;
+    if (o->size + more <= o->cap)
+        return 1;
+    size_t cap = o->cap ? o->cap : 65536;
+    while (cap < o->size + more)
+        cap *= 2;
+    uint8_t *p = (uint8_t *)realloc(o->data, cap);
+    if (!p) {
+        o->failed = 1;
+        return 0;
+    }
+    o->data = p;
+    o->cap = cap;
+    return 1;
+}
+
+void PutByte(OutBuf *o, int b)
+{
+    if (Reserve(o, 1))
+        o->data[o->size++] = (uint8_t)b;
+}
+
+void PutWord(OutBuf *o, int w)
+{
+    PutByte(o, (w >> 8) & 0xFF);
+    PutByte(o, w & 0xFF);
+}
+
+void PutBytes(OutBuf *o, const void *p, size_t n)
+{
+    if (Reserve(o, n)) {
+        memcpy(o->data + o->size, p, n);
+        o->size += n;
+    }
+}
+
+// Entropy-coded bits with 0xFF stuffing. The caller reserves room before each block.
+struct BitWriter {
+    OutBuf *out;
+    uint64_t acc;  // pending bits, right-aligned
+    int count;     // bits pending in acc
+};
+
+inline void FlushWhole(BitWriter *w)
+{
+    while (w->count >= 8) {
+        w->count -= 8;
+        uint8_t b = (uint8_t)(w->acc >> w->count);
+        w->out->data[w->out->size++] = b;
+        if (b == 0xFF)
+            w->out->data[w->out->size++] = 0;
+    }
+}
+
+inline void PutBits(BitWriter *w, uint32_t bits, int n)
+{
+    w->acc = (w->acc << n) | (bits & ((1u << n) - 1));
+    w->count += n;
+    if (w->count >= 32)
+        FlushWhole(w);
+}
+
+void FinishBits(BitWriter *w)
+{
+    if (w->count & 7)
+        PutBits(w, 0x7F, 8 - (w->count & 7));  // pad with one bits
+    FlushWhole(w);
+    w->acc = 0;
+    w->count = 0;
+}
+
+inline int BitLength(unsigned v)
+{
+    return v ? 32 - __builtin_clz(v) : 0;
+}
+
+// One Huffman table: the counts gathered, then the code lengths and codes made from them.
+struct Huff {
+    int64_t freq[257];     // symbol counts; entry 256 is the reserved all-ones code
+    uint8_t bits[17];   // codes of each length 1..16
+    uint8_t vals[256];  // symbols by code length
+    int nvals;
+    uint16_t code[256]; // code of each symbol
+    uint8_t size[256];  // its length, 0 = unused
+};
+
+// Code lengths limited to 16 bits from the counts, then canonical codes.
+void BuildHuff(Huff *h)
+{
+    int64_t freq[257];
+    memcpy(freq, h->freq, sizeof freq);
+    int used = 0;
+    for (int i = 0; i < 256; ++i)
+        used += freq[i] != 0;
+    if (!used)
+        freq[0] = 1;  // a table must hold at least one code
+    freq[256] = 1;
+    int codesize[257] = {0};
+    int others[257];
+    for (int i = 0; i < 257; ++i)
+        others[i] = -1;
+    for (;;) {
+        int c1 = -1, c2 = -1;
+        int64_t v = (int64_t)1 << 62;
+        for (int i = 0; i <= 256; ++i)
+            if (freq[i] && freq[i] <= v) {
+                v = freq[i];
+                c1 = i;
+            }
+        v = (int64_t)1 << 62;
+        for (int i = 0; i <= 256; ++i)
+            if (freq[i] && freq[i] <= v && i != c1) {
+                v = freq[i];
+                c2 = i;
+            }
+        if (c2 < 0)
+            break;
+        freq[c1] += freq[c2];
+        freq[c2] = 0;
+        codesize[c1]++;
+        while (others[c1] >= 0) {
+            c1 = others[c1];
+            codesize[c1]++;
+        }
+        others[c1] = c2;
+        codesize[c2]++;
+        while (others[c2] >= 0) {
+            c2 = others[c2];
+            codesize[c2]++;
+        }
+    }
+    int bits[33] = {0};
+    for (int i = 0; i <= 256; ++i)
+        if (codesize[i])
+            bits[codesize[i]]++;
+    for (int i = 32; i > 16; --i) {
+        while (bits[i] > 0) {
+            int j = i - 2;
+            while (bits[j] == 0)
+                --j;
+            bits[i] -= 2;
+            bits[i - 1]++;
+            bits[j + 1] += 2;
+            bits[j]--;
+        }
+    }
+    int i = 16;
+    while (bits[i] == 0)
+        --i;
+    bits[i]--;  // drop the reserved code
+    memset(h->bits, 0, sizeof h->bits);
+    for (i = 1; i <= 16; ++i)
+        h->bits[i] = (uint8_t)bits[i];
+    h->nvals = 0;
+    for (i = 1; i <= 32; ++i)
+        for (int j = 0; j < 256; ++j)
+            if (codesize[j] == i)
+                h->vals[h->nvals++] = (uint8_t)j;
+    memset(h->size, 0, sizeof h->size);
+    int code = 0, k = 0;
+    for (int len = 1; len <= 16; ++len) {
+        for (int n = 0; n < h->bits[len]; ++n) {
+            h->code[h->vals[k]] = (uint16_t)code++;
+            h->size[h->vals[k]] = (uint8_t)len;
+            ++k;
+        }
+        code <<= 1;
+    }
+}
+
+void PutHuffTable(OutBuf *o, const Huff *h, int cls, int id)
+{
+    PutByte(o, 0xFF);
+    PutByte(o, 0xC4);
+    PutWord(o, 2 + 1 + 16 + h->nvals);
+    PutByte(o, (cls << 4) | id);
+    PutBytes(o, h->bits + 1, 16);
+    PutBytes(o, h->vals, (size_t)h->nvals);
+}
+
+// A plane of quantised coefficient blocks (zigzag order) of one component.
+struct Component {
+    int id;           // component id in the file (1, 2, 3)
+    int h, v;         // sampling factors
+    int qt;           // quantisation table 0 or 1
+    int bw, bh;       // blocks stored per row and column (whole MCUs)
+    int cw, ch;       // blocks that cover the component's own size (non-interleaved scans)
+    int16_t *coef;    // bw x bh blocks of 64
+    int tbl;          // Huffman table slot (0 luminance, 1 chrominance)
+};
+
+// Coding pass: counting (stats) or writing.
+struct Coder {
+    BitWriter w;
+    int counting;
+    Huff *dc[2];
+    Huff *ac[2];
+    int lastDc[3];
+    int eobrun;   // progressive AC: blocks ending in zeros not yet coded
+    Huff *eobHuff;
+};
+
+inline void Symbol(Coder *c, Huff *h, int sym)
+{
+    if (c->counting)
+        h->freq[sym]++;
+    else
+        PutBits(&c->w, h->code[sym], h->size[sym]);
+}
+
+inline void Extra(Coder *c, int bits, int n)
+{
+    if (!c->counting && n)
+        PutBits(&c->w, (uint32_t)bits, n);
+}
+
+inline void CodeDc(Coder *c, const int16_t *blk, int ci, int tbl)
+{
+    int diff = blk[0] - c->lastDc[ci];
+    c->lastDc[ci] = blk[0];
+    int t = diff < 0 ? -diff : diff;
+    int n = BitLength((unsigned)t);
+    Symbol(c, c->dc[tbl], n);
+    Extra(c, diff < 0 ? diff - 1 : diff, n);
+}
+
+inline void CodeAcSequential(Coder *c, const int16_t *blk, int tbl)
+{
+    Huff *h = c->ac[tbl];
+    int r = 0;
+    for (int k = 1; k < 64; ++k) {
+        int v = blk[k];
+        if (v == 0) {
+            ++r;
+            continue;
+        }
+        while (r > 15) {
+            Symbol(c, h, 0xF0);
+            r -= 16;
+        }
+        int t = v < 0 ? -v : v;
+        int n = BitLength((unsigned)t);
+        Symbol(c, h, (r << 4) | n);
+        Extra(c, v < 0 ? v - 1 : v, n);
+        r = 0;
+    }
+    if (r > 0)
+        Symbol(c, h, 0x00);
+}
+
+void FlushEobRun(Coder *c)
+{
+    if (c->eobrun > 0) {
+        int n = BitLength((unsigned)c->eobrun) - 1;
+        Symbol(c, c->eobHuff, n << 4);
+        Extra(c, c->eobrun, n);
+        c->eobrun = 0;
+    }
+}
+
+// First (and only) pass of a progressive AC band ss..se of one block, no bit shift.
+inline void CodeAcBand(Coder *c, const int16_t *blk, int ss, int se)
+{
+    Huff *h = c->eobHuff;
+    int r = 0;
+    for (int k = ss; k <= se; ++k) {
+        int v = blk[k];
+        if (v == 0) {
+            ++r;
+            continue;
+        }
+        FlushEobRun(c);
+        while (r > 15) {
+            Symbol(c, h, 0xF0);
+            r -= 16;
+        }
+        int t = v < 0 ? -v : v;
+        int n = BitLength((unsigned)t);
+        Symbol(c, h, (r << 4) | n);
+        Extra(c, v < 0 ? v - 1 : v, n);
+        r = 0;
+    }
+    if (r > 0) {
+        if (++c->eobrun == 0x7FFF)
+            FlushEobRun(c);
+    }
+}
+
+// Room for the worst case of one MCU (six blocks, every symbol stuffed).
+const size_t kMcuRoom = 6 * 64 * 8 + 64;
+
+// The interleaved blocks of MCU (mx, my): four luminance, one of each chrominance.
+template <typename F> int ForEachMcu(Component *comp, int ncomp, int mcusX, int mcusY, Coder *c, F f)
+{
+    for (int my = 0; my < mcusY; ++my) {
+        for (int mx = 0; mx < mcusX; ++mx) {
+            if (!c->counting && !Reserve(c->w.out, kMcuRoom))
+                return 0;
+            for (int ci = 0; ci < ncomp; ++ci) {
+                Component *k = &comp[ci];
+                for (int by = 0; by < k->v; ++by)
+                    for (int bx = 0; bx < k->h; ++bx) {
+                        int row = my * k->v + by, col = mx * k->h + bx;
+                        f(ci, k->coef + ((size_t)row * k->bw + col) * 64);
+                    }
+            }
+        }
+    }
+    return 1;
+}
+
+// Fast float DCT (scaled) of one 8x8 block of level-shifted samples, then quantised
+// with divisors that fold in the scaling; result in zigzag order.
+void ForwardDct(float *d, const float *divisors, int16_t *out)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        int step = pass == 0 ? 1 : 8;   // along a row, then along a column
+        int next = pass == 0 ? 8 : 1;
+        for (int i = 0; i < 8; ++i) {
+            float *p = d + i * next;
+            float t0 = p[0] + p[7 * step], t7 = p[0] - p[7 * step];
+            float t1 = p[step] + p[6 * step], t6 = p[step] - p[6 * step];
+            float t2 = p[2 * step] + p[5 * step], t5 = p[2 * step] - p[5 * step];
+            float t3 = p[3 * step] + p[4 * step], t4 = p[3 * step] - p[4 * step];
+            float t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+            p[0] = t10 + t11;
+            p[4 * step] = t10 - t11;
+            float z1 = (t12 + t13) * 0.707106781f;
+            p[2 * step] = t13 + z1;
+            p[6 * step] = t13 - z1;
+            t10 = t4 + t5;
+            t11 = t5 + t6;
+            t12 = t6 + t7;
+            float z5 = (t10 - t12) * 0.382683433f;
+            float z2 = 0.541196100f * t10 + z5;
+            float z4 = 1.306562965f * t12 + z5;
+            float z3 = t11 * 0.707106781f;
+            float z11 = t7 + z3, z13 = t7 - z3;
+            p[5 * step] = z13 + z2;
+            p[3 * step] = z13 - z2;
+            p[step] = z11 + z4;
+            p[7 * step] = z11 - z4;
+        }
+    }
+    for (int k = 0; k < 64; ++k) {
+        int n = kZigzag[k];
+        int v = (int)(d[n] * divisors[n] + 16384.5f) - 16384;
+        out[k] = (int16_t)(v < -1023 ? -1023 : v > 1023 ? 1023 : v);  // 8-bit data range
+    }
+}
+
+// Quantisation table of a quality, natural order, values 1..255.
+void ScaleTable(const uint8_t *base, int quality, uint8_t *out)
+{
+    int scale = quality < 50 ? 5000 / quality : 200 - quality * 2;
+    for (int i = 0; i < 64; ++i) {
+        long v = ((long)base[i] * scale + 50) / 100;
+        out[i] = (uint8_t)(v < 1 ? 1 : v > 255 ? 255 : v);
+    }
+}
+
+// Colour conversion of one picture row: Y, Cb, Cr planes of padded width (edge repeated).
+void ConvertRow(const uint8_t *bgr, int width, int padded, float *y, float *cb, float *cr)
+{
+    for (int x = 0; x < width; ++x) {
+        float b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
+        y[x] = 0.299f * r + 0.587f * g + 0.114f * b - 128.0f;
+        cb[x] = -0.168736f * r - 0.331264f * g + 0.5f * b;
+        cr[x] = 0.5f * r - 0.418688f * g - 0.081312f * b;
+    }
+    for (int x = width; x < padded; ++x) {
+        y[x] = y[width - 1];
+        cb[x] = cb[width - 1];
+        cr[x] = cr[width - 1];
+    }
+}
+
+// All blocks of the picture, transformed and quantised into the three components.
+int TransformPicture(const BMIF *image, Component *comp, const float divisors[2][64])
+{
+    int width = image->biWidth, height = image->biHeight;
+    int padded = comp[0].bw * 8;
+    int stride = PixRowBytes(width, 24);
+    const uint8_t *bits = RasBmifBits(image);
+    float *rows = (float *)malloc(sizeof(float) * (size_t)padded * 16 * 3);
+    if (!rows)
+        return 0;
+    float *ys = rows, *cbs = rows + (size_t)padded * 16, *crs = cbs + (size_t)padded * 16;
+    float blk[64];
+    for (int my = 0; my < comp[0].bh / 2; ++my) {
+        for (int i = 0; i < 16; ++i) {
+            int y = my * 16 + i;
+            if (y >= height)
+                y = height - 1;
+            const uint8_t *src = bits + (size_t)(height - 1 - y) * stride;
+            ConvertRow(src, width, padded, ys + (size_t)i * padded, cbs + (size_t)i * padded,
+                       crs + (size_t)i * padded);
+        }
+        for (int mx = 0; mx < comp[0].bw / 2; ++mx) {
+            for (int b = 0; b < 4; ++b) {
+                int ox = mx * 16 + (b & 1) * 8, oy = (b >> 1) * 8;
+                for (int r = 0; r < 8; ++r)
+                    memcpy(blk + r * 8, ys + (size_t)(oy + r) * padded + ox, 8 * sizeof(float));
+                int row = my * 2 + (b >> 1), col = mx * 2 + (b & 1);
+                ForwardDct(blk, divisors[0], comp[0].coef + ((size_t)row * comp[0].bw + col) * 64);
+            }
+            for (int ci = 1; ci < 3; ++ci) {
+                const float *plane = ci == 1 ? cbs : crs;
+                for (int r = 0; r < 8; ++r) {
+                    const float *a = plane + (size_t)(2 * r) * padded + mx * 16;
+                    const float *b = a + padded;
+                    for (int x = 0; x < 8; ++x)
+                        blk[r * 8 + x] = (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1]) * 0.25f;
+                }
+                ForwardDct(blk, divisors[1], comp[ci].coef + ((size_t)my * comp[ci].bw + mx) * 64);
+            }
+        }
+    }
+    free(rows);
+    return 1;
+}
+
+void PutSegment(OutBuf *o, int marker, const void *payload, size_t n)
+{
+    PutByte(o, 0xFF);
+    PutByte(o, marker);
+    PutWord(o, (int)(n + 2));
+    PutBytes(o, payload, n);
+}
+
+// One COM segment: prefix and text, cut to what a segment holds.
+void PutComment(OutBuf *o, const char *prefix, const char *text)
+{
+    size_t plen = strlen(prefix), tlen = strlen(text);
+    if (plen + tlen > 65533)
+        tlen = 65533 - plen;
+    PutByte(o, 0xFF);
+    PutByte(o, 0xFE);
+    PutWord(o, (int)(plen + tlen + 2));
+    PutBytes(o, prefix, plen);
+    PutBytes(o, text, tlen);
+}
+
+void PutScanHeader(OutBuf *o, Component *const *comps, int n, const int *dcTbl, const int *acTbl,
+                   int ss, int se)
+{
+    PutByte(o, 0xFF);
+    PutByte(o, 0xDA);
+    PutWord(o, 6 + 2 * n);
+    PutByte(o, n);
+    for (int i = 0; i < n; ++i) {
+        PutByte(o, comps[i]->id);
+        PutByte(o, (dcTbl[i] << 4) | acTbl[i]);
+    }
+    PutByte(o, ss);
+    PutByte(o, se);
+    PutByte(o, 0);
+}
+
+void ResetHuff(Huff *h)
+{
+    memset(h->freq, 0, sizeof h->freq);
+}
+
+// Baseline: one interleaved scan with two tables of each class.
+int WriteBaseline(OutBuf *o, Component *comp, int mcusX, int mcusY, Huff *tables)
+{
+    Huff *dc0 = &tables[0], *dc1 = &tables[1], *ac0 = &tables[2], *ac1 = &tables[3];
+    Coder c;
+    memset(&c, 0, sizeof c);
+    c.w.out = o;
+    c.dc[0] = dc0;
+    c.dc[1] = dc1;
+    c.ac[0] = ac0;
+    c.ac[1] = ac1;
+    for (int pass = 0; pass < 2; ++pass) {
+        c.counting = pass == 0;
+        memset(c.lastDc, 0, sizeof c.lastDc);
+        if (pass == 1) {
+            for (int t = 0; t < 4; ++t)
+                BuildHuff(&tables[t]);
+            PutHuffTable(o, dc0, 0, 0);
+            PutHuffTable(o, dc1, 0, 1);
+            PutHuffTable(o, ac0, 1, 0);
+            PutHuffTable(o, ac1, 1, 1);
+            Component *all[3] = {&comp[0], &comp[1], &comp[2]};
+            int dct[3] = {0, 1, 1}, act[3] = {0, 1, 1};
+            PutScanHeader(o, all, 3, dct, act, 0, 63);
+            if (o->failed)
+                return 0;
+        }
+        if (!ForEachMcu(comp, 3, mcusX, mcusY, &c, [&](int ci, const int16_t *blk) {
+                int t = comp[ci].tbl;
+                CodeDc(&c, blk, ci, t);
+                CodeAcSequential(&c, blk, t);
+            }))
+            return 0;
+    }
+    if (!Reserve(o, 16))
+        return 0;
+    FinishBits(&c.w);
+    return 1;
+}
+
+// Progressive: DC of all components, then AC bands by spectral selection.
+int WriteProgressive(OutBuf *o, Component *comp, int mcusX, int mcusY, Huff *tables)
+{
+    Coder c;
+    memset(&c, 0, sizeof c);
+    c.w.out = o;
+    // DC scan, interleaved
+    c.dc[0] = &tables[0];
+    c.dc[1] = &tables[1];
+    for (int pass = 0; pass < 2; ++pass) {
+        c.counting = pass == 0;
+        memset(c.lastDc, 0, sizeof c.lastDc);
+        if (pass == 1) {
+            BuildHuff(&tables[0]);
+            BuildHuff(&tables[1]);
+            PutHuffTable(o, &tables[0], 0, 0);
+            PutHuffTable(o, &tables[1], 0, 1);
+            Component *all[3] = {&comp[0], &comp[1], &comp[2]};
+            int dct[3] = {0, 1, 1}, act[3] = {0, 0, 0};
+            PutScanHeader(o, all, 3, dct, act, 0, 0);
+            if (o->failed)
+                return 0;
+        }
+        if (!ForEachMcu(comp, 3, mcusX, mcusY, &c,
+                        [&](int ci, const int16_t *blk) { CodeDc(&c, blk, ci, comp[ci].tbl); }))
+            return 0;
+    }
+    if (!Reserve(o, 16))
+        return 0;
+    FinishBits(&c.w);
+    // AC bands: luminance low, both chrominances whole, luminance high.
+    static const int kBands[4][3] = {{0, 1, 5}, {2, 1, 63}, {1, 1, 63}, {0, 6, 63}};
+    for (int s = 0; s < 4; ++s) {
+        Component *k = &comp[kBands[s][0]];
+        int ss = kBands[s][1], se = kBands[s][2];
+        Huff *h = &tables[2];
+        ResetHuff(h);
+        c.eobHuff = h;
+        for (int pass = 0; pass < 2; ++pass) {
+            c.counting = pass == 0;
+            c.eobrun = 0;
+            if (pass == 1) {
+                BuildHuff(h);
+                PutHuffTable(o, h, 1, 0);
+                int dct[1] = {0}, act[1] = {0};
+                PutScanHeader(o, &k, 1, dct, act, ss, se);
+                if (o->failed)
+                    return 0;
+            }
+            for (int by = 0; by < k->ch; ++by) {
+                if (!c.counting && !Reserve(o, (size_t)k->cw * 64 * 8 + 64))
+                    return 0;
+                const int16_t *row = k->coef + (size_t)by * k->bw * 64;
+                for (int bx = 0; bx < k->cw; ++bx)
+                    CodeAcBand(&c, row + (size_t)bx * 64, ss, se);
+            }
+            if (!c.counting && !Reserve(o, 64))
+                return 0;
+            FlushEobRun(&c);
+        }
+        FinishBits(&c.w);
+    }
+    return 1;
+}
+
+}  // namespace
+
+extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author, const char *title,
+                              const char *copyright, const char *software, const char *description,
+                              int densityUnit, int xDensity, int yDensity, int progressive,
+                              int infoKind, const void *info, void **outData, int *outSize)
+{
+    if (!image || !outData || !outSize || image->biSize != 40 || image->biBitCount != 24 ||
+        image->biCompression != BI_RGB)
+        return 0;
+    int width = image->biWidth, height = image->biHeight;
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
+        PixImageBytes(width, height, 24) < 0)
+        return 0;
+    quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+    if (densityUnit < 0 || densityUnit > 2)
+        densityUnit = 0;
+    xDensity = xDensity < 1 ? 1 : xDensity > 65535 ? 65535 : xDensity;
+    yDensity = yDensity < 1 ? 1 : yDensity > 65535 ? 65535 : yDensity;
+
+    int mcusX = (width + 15) / 16, mcusY = (height + 15) / 16;
+    Component comp[3];
+    memset(comp, 0, sizeof comp);
+    for (int ci = 0; ci < 3; ++ci) {
+        Component *k = &comp[ci];
+        k->id = ci + 1;
+        k->h = k->v = ci == 0 ? 2 : 1;
+        k->qt = k->tbl = ci == 0 ? 0 : 1;
+        k->bw = mcusX * k->h;
+        k->bh = mcusY * k->v;
+        int cwPix = (width * k->h + 1) / 2, chPix = (height * k->v + 1) / 2;
+        k->cw = (cwPix + 7) / 8;
+        k->ch = (chPix + 7) / 8;
+    }
+    int32_t lumaBlocks = PixSizeMulAdd(comp[0].bw, comp[0].bh, 0);
+    int32_t chromaBlocks = PixSizeMulAdd(comp[1].bw, comp[1].bh, 0);
+    int32_t allBytes = PixSizeMulAdd((int64_t)lumaBlocks + 2 * (int64_t)chromaBlocks, 128, 0);
+    if (lumaBlocks < 0 || chromaBlocks < 0 || allBytes < 0)
+        return 0;
+
+    int16_t *coef = (int16_t *)malloc((size_t)allBytes);
+    Huff *tables = (Huff *)calloc(4, sizeof(Huff));
+    OutBuf o = {nullptr, 0, 0, 0};
+    int ok = 0;
+    do {
+        if (!coef || !tables)
+            break;
+        comp[0].coef = coef;
+        comp[1].coef = coef + (size_t)lumaBlocks * 64;
+        comp[2].coef = comp[1].coef + (size_t)chromaBlocks * 64;
+
+        uint8_t qt[2][64];
+        ScaleTable(kLumaBase, quality, qt[0]);
+        ScaleTable(kChromaBase, quality, qt[1]);
+        float divisors[2][64];
+        for (int t = 0; t < 2; ++t)
+            for (int r = 0; r < 8; ++r)
+                for (int col = 0; col < 8; ++col)
+                    divisors[t][r * 8 + col] =
+                        (float)(1.0 / (qt[t][r * 8 + col] * kAanScale[r] * kAanScale[col] * 8.0));
+        if (!TransformPicture(image, comp, divisors))
+            break;
+
+        if (!Reserve(&o, (size_t)allBytes / 4 + 65536))
+            break;
+        PutByte(&o, 0xFF);
+        PutByte(&o, 0xD8);
+        const uint8_t jfif[14] = {'J', 'F', 'I', 'F', 0, 1, 1, (uint8_t)densityUnit,
+                                  (uint8_t)(xDensity >> 8), (uint8_t)xDensity,
+                                  (uint8_t)(yDensity >> 8), (uint8_t)yDensity, 0, 0};
+        PutSegment(&o, 0xE0, jfif, sizeof jfif);
+        if (infoKind == JPG_INFO_EXIF && info) {
+            uint32_t n;
+            memcpy(&n, info, 4);
+            if (n >= 6 && n <= 65533 && memcmp((const uint8_t *)info + 4, "Exif\0\0", 6) == 0)
+                PutSegment(&o, 0xE1, (const uint8_t *)info + 4, n);
+        }
+        const char *texts[JpgTextCount] = {author, title, copyright, software};
+        for (int t = 0; t < JpgTextCount; ++t)
+            if (texts[t])
+                PutComment(&o, kJpgTextPrefix[t], texts[t]);
+        if (description)
+            PutComment(&o, "", description);
+        for (int t = 0; t < 2; ++t) {
+            PutByte(&o, 0xFF);
+            PutByte(&o, 0xDB);
+            PutWord(&o, 67);
+            PutByte(&o, t);
+            for (int k = 0; k < 64; ++k)
+                PutByte(&o, qt[t][kZigzag[k]]);
+        }
+        PutByte(&o, 0xFF);
+        PutByte(&o, progressive ? 0xC2 : 0xC0);
+        PutWord(&o, 17);
+        PutByte(&o, 8);
+        PutWord(&o, height);
+        PutWord(&o, width);
+        PutByte(&o, 3);
+        for (int ci = 0; ci < 3; ++ci) {
+            PutByte(&o, comp[ci].id);
+            PutByte(&o, (comp[ci].h << 4) | comp[ci].v);
+            PutByte(&o, comp[ci].qt);
+        }
+        if (o.failed)
+            break;
+        if (!(progressive ? WriteProgressive(&o, comp, mcusX, mcusY, tables)
+                          : WriteBaseline(&o, comp, mcusX, mcusY, tables)))
+            break;
+        PutByte(&o, 0xFF);
+        PutByte(&o, 0xD9);
+        if (o.failed || o.size > 0x7FFFFFF0u)
+            break;
+        void *block = RasMalloc((int)o.size);
+        if (!block)
+            break;
+        memcpy(block, o.data, o.size);
+        *outData = block;
+        *outSize = (int)o.size;
+        ok = 1;
+    } while (0);
+    free(o.data);
+    free(tables);
+    free(coef);
+    return ok;
+}

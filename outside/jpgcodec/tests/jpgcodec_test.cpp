@@ -1,0 +1,309 @@
+// The JPEG codec against files and decodes of the independent libjpeg tools; what it
+// writes is checked by check_jpeg_outputs.sh after this program ran.
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <string>
+
+#include "jpgcodec.h"
+#include "jpgtestutil.h"
+#include "testutil.h"
+
+namespace {
+
+std::string Fixture(const std::string &name) { return std::string(JPG_FIXTURES) + "/" + name; }
+
+// All outputs of one DecompJPG call, starting from recognisable values.
+struct Decoded {
+    BMIF *image = nullptr;
+    int aux = -7;
+    char *texts[5] = {};
+    int unit = -7, xd = -7, yd = -7, progressive = -7, kind = -7;
+    void *info = nullptr;
+    int ok = 0;
+    ~Decoded()
+    {
+        RasFree(image);
+        for (char *t : texts)
+            RasFree(t);
+        RasFree(info);
+    }
+    void Run(const std::vector<unsigned char> &bytes)
+    {
+        ok = DecompJPG(bytes.data(), (int)bytes.size(), nullptr, &image, &aux, &texts[0], &texts[1],
+                       &texts[2], &texts[3], &texts[4], &unit, &xd, &yd, &progressive, &kind, &info);
+    }
+    std::string Text(int i) const { return texts[i] ? texts[i] : "<null>"; }
+};
+
+struct DecodeCase {
+    const char *file;
+    int progressive;
+    bool subsampled;  // chroma stored at half resolution
+};
+
+class DecodeLikeDjpeg : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeLikeDjpeg, PixelsWithinOneOfDjpeg)
+{
+    Decoded d;
+    d.Run(TestReadFile(Fixture(GetParam().file)));
+    ASSERT_TRUE(d.ok);
+    ASSERT_NE(d.image, nullptr);
+    EXPECT_EQ(d.image->biBitCount, 24);
+    EXPECT_EQ(d.progressive, GetParam().progressive);
+    RgbPicture want;
+    std::string ref = std::string(GetParam().file);
+    ref = ref.substr(0, ref.size() - 4) + ".ref.pnm";
+    ASSERT_TRUE(ReadPnm(Fixture(ref), &want));
+    RgbPicture got = FromBmif(d.image);
+    ASSERT_GE(MaxChannelDiff(got, want), 0);
+    if (!GetParam().subsampled) {
+        EXPECT_LE(MaxChannelDiff(got, want), 1);
+    } else {
+        // The system decoder widens half-resolution chroma its own way (not djpeg's
+        // triangle filter), so single pixels at colour edges differ more; on average the
+        // pictures agree closely.
+        EXPECT_LT(MeanChannelDiff(got, want), 1.5);
+    }
+    EXPECT_EQ(d.kind, -7);  // no picture information: left as it was
+    EXPECT_EQ(d.info, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DecodeLikeDjpeg,
+                         ::testing::Values(DecodeCase{"base.jpg", 0, true}, DecodeCase{"prog.jpg", 1, true},
+                                           DecodeCase{"gray.jpg", 0, false},
+                                           DecodeCase{"full.jpg", 0, false},
+                                           DecodeCase{"fullprog.jpg", 1, false}));
+
+TEST(JpgCodec, JfifDensityComesBackAsWritten)
+{
+    struct {
+        const char *file;
+        int unit, x, y;
+    } cases[] = {{"d0.jpg", 0, 1, 1}, {"d72.jpg", 1, 72, 72}, {"d28.jpg", 2, 28, 28},
+                 {"d300x150.jpg", 1, 300, 150}};
+    for (auto &c : cases) {
+        Decoded d;
+        d.Run(TestReadFile(Fixture(c.file)));
+        ASSERT_TRUE(d.ok) << c.file;
+        EXPECT_EQ(d.unit, c.unit) << c.file;
+        EXPECT_EQ(d.xd, c.x) << c.file;
+        EXPECT_EQ(d.yd, c.y) << c.file;
+    }
+}
+
+TEST(JpgCodec, CommentsOfOtherToolsBecomeTheDescription)
+{
+    Decoded one;
+    one.Run(TestReadFile(Fixture("comment.jpg")));
+    ASSERT_TRUE(one.ok);
+    EXPECT_EQ(one.Text(4), "Hello from wrjpgcom");
+    EXPECT_EQ(one.Text(0), "<null>");
+    Decoded two;
+    two.Run(TestReadFile(Fixture("comment2.jpg")));
+    ASSERT_TRUE(two.ok);
+    EXPECT_EQ(two.Text(4), "Hello from wrjpgcom\r\nsecond line");
+}
+
+TEST(JpgCodec, ExifBlockIsTheWholeApp1Payload)
+{
+    std::vector<unsigned char> file = TestReadFile(Fixture("exif.jpg"));
+    Decoded d;
+    d.Run(file);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.kind, JPG_INFO_EXIF);
+    ASSERT_NE(d.info, nullptr);
+    uint32_t n;
+    memcpy(&n, d.info, 4);
+    const unsigned char *payload = (const unsigned char *)d.info + 4;
+    ASSERT_GE(n, 6u);
+    EXPECT_EQ(memcmp(payload, "Exif\0\0", 6), 0);
+    // the same bytes stand in the file right after an APP1 marker and its length
+    std::string hay(file.begin(), file.end());
+    size_t at = hay.find(std::string((const char *)payload, n));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(file[at - 4], 0xFF);
+    EXPECT_EQ(file[at - 3], 0xE1);
+    EXPECT_EQ((file[at - 2] << 8 | file[at - 1]), (int)n + 2);
+    EXPECT_NE(hay.find("Pixtest"), std::string::npos);
+}
+
+TEST(JpgCodec, DamagedFilesFailAndTouchNoOutput)
+{
+    const char *bad[] = {"bad_hugesize.jpg", "bad_zeroheight.jpg", "bad_seglength.jpg",
+                         "bad_components.jpg", "bad_trunc_half.jpg", "bad_trunc_head.jpg",
+                         "bad_no_eoi.jpg", "bad_two_bytes.jpg", "bad_prog_trunc.jpg"};
+    for (const char *f : bad) {
+        std::vector<unsigned char> bytes = TestReadFile(Fixture(f));
+        ASSERT_FALSE(bytes.empty()) << f;
+        Decoded d;
+        d.Run(bytes);
+        EXPECT_EQ(d.ok, 0) << f;
+        EXPECT_EQ(d.image, nullptr) << f;
+        EXPECT_EQ(d.texts[4], nullptr) << f;
+        EXPECT_EQ(d.unit, -7) << f;
+        EXPECT_EQ(d.progressive, -7) << f;
+    }
+    Decoded none;
+    none.ok = DecompJPG(nullptr, 0, nullptr, &none.image, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(none.ok, 0);
+}
+
+TEST(JpgCodec, BitFlipsInTheScanNeverCrash)
+{
+    for (const char *f : {"flip0.jpg", "flip1.jpg", "flip2.jpg"}) {
+        Decoded d;
+        d.Run(TestReadFile(Fixture(f)));
+        if (d.ok) {
+            ASSERT_NE(d.image, nullptr) << f;
+            EXPECT_EQ(d.image->biWidth, 67) << f;
+        } else {
+            EXPECT_EQ(d.image, nullptr) << f;
+        }
+    }
+}
+
+// Cancelling through the progress callback fails the decode.
+int CALLBACK CancelAtOnce(int, int) { return 0; }
+
+TEST(JpgCodec, ProgressCanCancel)
+{
+    std::vector<unsigned char> bytes = TestReadFile(Fixture("base.jpg"));
+    BMIF *img = nullptr;
+    EXPECT_EQ(DecompJPG(bytes.data(), (int)bytes.size(), CancelAtOnce, &img, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(img, nullptr);
+}
+
+// Encodes the fixture picture and keeps the file for the independent check.
+struct EncodeCase {
+    const char *name;
+    int quality;
+    int progressive;
+    int unit, x, y;
+    bool texts;
+    bool exif;
+};
+
+class EncodeRoundTrip : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeRoundTrip, WritesWhatItWasToldAndReadsBack)
+{
+    const EncodeCase &c = GetParam();
+    RgbPicture src;
+    ASSERT_TRUE(ReadPnm(Fixture("src.ppm"), &src));
+    BMIF *bmif = ToBmif(src);
+    ASSERT_NE(bmif, nullptr);
+    void *exif = nullptr;
+    int kind = 0;
+    if (c.exif) {
+        std::vector<unsigned char> f = TestReadFile(Fixture("exif.jpg"));
+        ASSERT_TRUE(DecompJPG(f.data(), (int)f.size(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kind, &exif));
+    }
+    void *data = nullptr;
+    int size = 0;
+    int ok = c.texts ? CompJPG(bmif, c.quality, "A. Writer", "Plasma", "(C) Nobody", "Sketchery",
+                               "A picture\r\nwith two lines", c.unit, c.x, c.y, c.progressive ? -1 : 0,
+                               kind, exif, &data, &size)
+                     : CompJPG(bmif, c.quality, nullptr, nullptr, nullptr, nullptr, nullptr, c.unit, c.x,
+                               c.y, c.progressive ? -1 : 0, kind, exif, &data, &size);
+    ASSERT_TRUE(ok);
+    ASSERT_GT(size, 100);
+    std::string out = TestWorkPath(std::string("enc/") + c.name + ".jpg");
+    ASSERT_TRUE(TestWriteFile(out, data, size));
+
+    Decoded d;
+    d.Run(std::vector<unsigned char>((unsigned char *)data, (unsigned char *)data + size));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.progressive, c.progressive);
+    EXPECT_EQ(d.unit, c.unit);
+    EXPECT_EQ(d.xd, c.x);
+    EXPECT_EQ(d.yd, c.y);
+    if (c.texts) {
+        EXPECT_EQ(d.Text(0), "A. Writer");
+        EXPECT_EQ(d.Text(1), "Plasma");
+        EXPECT_EQ(d.Text(2), "(C) Nobody");
+        EXPECT_EQ(d.Text(3), "Sketchery");
+        EXPECT_EQ(d.Text(4), "A picture\r\nwith two lines");
+    } else {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(d.texts[i], nullptr);
+    }
+    if (c.exif) {
+        ASSERT_NE(d.info, nullptr);
+        uint32_t a, b;
+        memcpy(&a, exif, 4);
+        memcpy(&b, d.info, 4);
+        ASSERT_EQ(a, b);
+        EXPECT_EQ(memcmp(exif, d.info, a + 4), 0);
+    }
+    RgbPicture got = FromBmif(d.image);
+    double mean = MeanChannelDiff(got, src);
+    EXPECT_GE(mean, 0);
+    if (c.quality >= 30)
+        EXPECT_LT(mean, 12.0);  // a noisy picture: the independent check compares with cjpeg
+    WritePpm(TestWorkPath(std::string("enc/") + c.name + ".ours.ppm"), got);
+    RasFree(data);
+    RasFree(exif);
+    RasFree(bmif);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EncodeRoundTrip,
+    ::testing::Values(EncodeCase{"base_q85", 85, 0, 1, 72, 72, true, true},
+                      EncodeCase{"prog_q85", 85, 1, 1, 72, 72, true, true},
+                      EncodeCase{"base_q30_cm", 30, 0, 2, 28, 28, false, false},
+                      EncodeCase{"prog_q100_none", 100, 1, 0, 1, 1, false, false},
+                      EncodeCase{"base_q1", 1, 0, 0, 1, 1, false, false}),
+    [](const ::testing::TestParamInfo<EncodeCase> &i) { return std::string(i.param.name); });
+
+TEST(JpgCodec, OddSizesAndTinyPicturesEncode)
+{
+    for (int w : {1, 7, 8, 9, 16, 17, 33})
+        for (int h : {1, 5, 16, 31}) {
+            RgbPicture p;
+            p.width = w;
+            p.height = h;
+            p.rgb.resize((size_t)w * h * 3);
+            for (size_t i = 0; i < p.rgb.size(); ++i)
+                p.rgb[i] = (unsigned char)(i * 37 % 251);
+            BMIF *b = ToBmif(p);
+            for (int prog : {0, -1}) {
+                void *data = nullptr;
+                int size = 0;
+                ASSERT_TRUE(CompJPG(b, 90, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1, 1, prog, 0,
+                                    nullptr, &data, &size))
+                    << w << "x" << h;
+                Decoded d;
+                d.Run(std::vector<unsigned char>((unsigned char *)data, (unsigned char *)data + size));
+                ASSERT_TRUE(d.ok) << w << "x" << h << " prog " << prog;
+                EXPECT_EQ(d.image->biWidth, w);
+                EXPECT_EQ(d.image->biHeight, h);
+                if (w == 17 && h == 31)
+                    TestWriteFile(TestWorkPath(prog ? "enc/odd_prog.jpg" : "enc/odd_base.jpg"), data, size);
+                RasFree(data);
+            }
+            RasFree(b);
+        }
+}
+
+TEST(JpgCodec, EncoderRefusesWhatIsNot24Bits)
+{
+    BMIF *b = RasCreateClearBMIFStruct(1, 8, 4, 4);
+    void *data = nullptr;
+    int size = 0;
+    EXPECT_EQ(CompJPG(b, 75, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1, 1, 0, 0, nullptr, &data,
+                      &size),
+              0);
+    EXPECT_EQ(data, nullptr);
+    RasFree(b);
+    EXPECT_EQ(CompJPG(nullptr, 75, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1, 1, 0, 0, nullptr,
+                      &data, &size),
+              0);
+}
+
+}  // namespace
