@@ -338,6 +338,104 @@ int RASAPI RasConvOneDataMagSizeWithAlpha(BMIF **out, BYTE **alphaOut, const BMI
                                           int width, int height, int flags, const BYTE *key);
 
 /* ---- plug-in registry, detection, capability queries and front ends ---- */
+struct tagOFNA;
+
+/* Registry and process-wide settings */
+int RASAPI PixHubInitialize(int enable, const char *list, const char *fallbackFolder);
+int RASAPI PixHubEpilogue(void);
+HWND RASAPI PixHubSetParentWindow(HWND window);
+DWORD RASAPI PixHubSetBackgroundColor(DWORD colour);
+DWORD RASAPI PixHubGetBackgroundColor(void);
+int RASAPI PixHubUseSpecialLib(int on);
+int RASAPI PixHubCHC1(char *plain, const char *stored);  /* plain needs strlen(stored) + 1 bytes */
+int RASAPI PixHubCHC2(char *stored, const char *plain);  /* stored needs strlen(plain) + 1 bytes */
+
+/* Type detection and dialog filters */
+int RASAPI PixHubChgLanguage(int japanese);
+int RASAPI PixHubLanguageIsJapanese(void);
+const char *RASAPI PixHubFileSpecFirst(void);
+const char *RASAPI PixHubFileSpecEnd(void);
+int RASAPI RasFileTypeCnt(void);
+int RASAPI RasSetFileExtBig(int upper);
+int RASAPI GetRasFileType(const char *path, int check);
+int RASAPI GetRasFileUseLZW(const char *path);
+const char *RASAPI RasFileExtType(int index);
+const char *RASAPI RasFileTextType(int index);
+int RASAPI RasFileTypeFromTextType(const char *text);
+int RASAPI RasFileSaveTypeToLoadType(int k);
+int RASAPI RasFileLoadTypeToSaveType(int index);
+int RASAPI RasGetOFNspecFilter(char **filter, int all); /* caller frees *filter with RasFree */
+int RASAPI RasResetOFNspec(char **filter);
+int RASAPI RasOFNinitialize(HWND owner, struct tagOFNA *dialog, char *file, int fileSize, char *title,
+                            int titleSize); /* the filter in the record: caller frees with RasFree */
+
+/* Capability queries: 1 when the type's flag is set */
+int RASAPI RasIsLibraryMultiKoma(int index);
+int RASAPI RasIsLibraryAnimation(int index);
+int RASAPI RasIsLibraryRoop(int index);
+int RASAPI RasIsLibraryInterlace(int index);
+int RASAPI RasIsLibraryTransparent(int index);
+int RASAPI RasIsLibraryDelay(int index);
+int RASAPI RasIsLibraryDisposM(int index);
+int RASAPI RasIsLibraryOffset(int index);
+int RASAPI RasIsLibraryUserInput(int index);
+int RASAPI RasIsLibraryFileAuthor(int index);
+int RASAPI RasIsLibraryFileTitle(int index);
+int RASAPI RasIsLibraryFileCopyright(int index);
+int RASAPI RasIsLibraryFileSoftware(int index);
+int RASAPI RasIsLibraryFileDescription(int index);
+int RASAPI RasIsLibraryKomaComment(int index);
+int RASAPI RasIsLibraryUseConv(int index);
+int RASAPI RasIsLibraryUseLocalPalette(int index);
+int RASAPI RasIsLibraryNeedChkNameExt(int index);
+int RASAPI RasIsLibraryRoopDefault(int index);
+int RASAPI RasIsLibraryQuality(int index);
+int RASAPI RasIsLibraryCompactKomaData(int index);
+int RASAPI RasIsLibraryUseMoveOffset(int index);
+int RASAPI RasIsLibraryNoUseBeforeView(int index);
+int RASAPI RasIsLibraryNoUseMVViewTry(int index);
+int RASAPI RasIsLibraryVector(int index);
+int RASAPI RasIsLibraryUseAlphaData(int index);
+int RASAPI RasGetLibraryDelayOneSec(int index);
+int RASAPI RasGetLibraryDefDotPer100Inch(int index, int32_t *x, int32_t *y);
+int RASAPI RasHasLoadRtn(int index);
+int RASAPI RasHasSaveRtn(int index);
+int RASAPI RasHasGetFrameRtn(int index);
+int RASAPI RasGetLibraryVersion(int index, char *name, char *version, char *copyright);
+
+/* Load front ends */
+int RASAPI RasFileLoadData(const char *path, RasProgressProc progress, int flag, RasFileData *data);
+int RASAPI RasFileLoadDataWithFirstFlag(const char *path, RasProgressProc progress, int flag, int first,
+                                        RasFileData *data);
+/* The first-frame loaders return the first frame's picture: caller frees with RasFree. */
+BMIF *RASAPI RasFileLoadFirstData3FromVec(const char *path, RasProgressProc progress, int boxWidth,
+                                          int boxHeight, int fit, int32_t *outWidth, int32_t *outHeight,
+                                          int32_t *outResX, int32_t *outResY, int32_t *outType,
+                                          int32_t *outMore, int32_t *outInterlaced, int32_t *outFlag6);
+BMIF *RASAPI RasFileLoadFirstData2FromVec(const char *path, RasProgressProc progress, int boxWidth,
+                                          int boxHeight, int fit, int32_t *outWidth, int32_t *outHeight,
+                                          int32_t *outResX, int32_t *outResY, int32_t *outType,
+                                          int32_t *outMore, int32_t *outInterlaced);
+BMIF *RASAPI RasFileLoadFirstDataFromVec(const char *path, RasProgressProc progress, int boxWidth,
+                                         int boxHeight, int fit, int32_t *outWidth, int32_t *outHeight,
+                                         int32_t *outType, int32_t *outMore, int32_t *outInterlaced);
+BMIF *RASAPI RasFileLoadFirstData3(const char *path, RasProgressProc progress, int32_t *outResX,
+                                   int32_t *outResY, int32_t *outType, int32_t *outMore,
+                                   int32_t *outInterlaced, int32_t *outFlag6);
+BMIF *RASAPI RasFileLoadFirstData2(const char *path, RasProgressProc progress, int32_t *outResX,
+                                   int32_t *outResY, int32_t *outType, int32_t *outMore,
+                                   int32_t *outInterlaced);
+BMIF *RASAPI RasFileLoadFirstData(const char *path, RasProgressProc progress, int32_t *outType,
+                                  int32_t *outMore, int32_t *outInterlaced);
+int RASAPI RasFileLoadVecData(const char *path, RasProgressProc progress, int flag, struct VecFileData *vec);
+int RASAPI RasFileMultiOpen(const char *path, RasProgressProc progress, RasFileMultiData *multi);
+BMIF *RASAPI RasFileMultiGetFrame(RasFileMultiData *multi, int frame); /* caller frees with RasFree */
+int RASAPI RasFileMultiClose(RasFileMultiData *multi);
+
+/* Save options */
+int RASAPI RasGetDefaultSaveOption(int index, DWORD *option);
+int RASAPI RasSetSaveOption(HWND owner, int index, DWORD *option);
+int RASAPI RasSetLZWuse(int index, int on);
 
 #ifdef __cplusplus
 } /* extern "C" */

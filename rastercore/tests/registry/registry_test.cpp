@@ -1,0 +1,827 @@
+// The plug-in registry, detection, dialog filters, capability queries and load front
+// ends. pixhub takes its plug-ins from its own folder, so every scenario is a folder of
+// its own holding pixhub.dll, a copy of this program and the plug-ins the scenario
+// wants; the parent test lays the folder out and runs the copy there, which runs the
+// matching RegIn* tests (they skip themselves when not run that way).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "pixhub.h"
+#include "testutil.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Scenario folders
+// ---------------------------------------------------------------------------
+
+std::string ProgramPath()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof(path));
+    return path;
+}
+
+std::string FolderOf(const std::string &path)
+{
+    return path.substr(0, path.find_last_of("\\/"));
+}
+
+bool InScenario()
+{
+    char v[8];
+    return GetEnvironmentVariableA("REGTEST_CHILD", v, sizeof(v)) > 0;
+}
+
+#define SCENARIO_ONLY()                                   \
+    do {                                                  \
+        if (!InScenario())                                \
+            GTEST_SKIP() << "runs inside a scenario folder"; \
+    } while (0)
+
+void EmptyFolder(const std::string &folder)
+{
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &f);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileA((folder + "\\" + f.cFileName).c_str());
+    } while (FindNextFileA(h, &f));
+    FindClose(h);
+}
+
+// A file of a scenario: "stub:fmtBMP.DLL" from the stub folder, "out:fmtNONE.dll" from
+// the shipped folder; "=name" after it gives the copy another name.
+bool PlaceFile(const std::string &folder, const std::string &item)
+{
+    std::string spec = item, rename;
+    size_t eq = spec.find('=');
+    if (eq != std::string::npos) {
+        rename = spec.substr(eq + 1);
+        spec = spec.substr(0, eq);
+    }
+    std::string from;
+    std::string name = spec.substr(spec.find(':') + 1);
+    if (spec.rfind("stub:", 0) == 0)
+        from = std::string(REG_STUB_DIR) + "/" + name;
+    else
+        from = std::string(PIX_OUT_DIR) + "/" + name;
+    std::string to = folder + "\\" + (rename.empty() ? name : rename);
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+// Lays out the folder and runs the RegIn<suite> tests there; the child's exit code.
+DWORD RunScenario(const char *name, const std::vector<std::string> &files, const char *suite)
+{
+    std::string folder = TestWorkPath(std::string("scenario/") + name);
+    TestMakeDirs(folder);
+    EmptyFolder(folder);
+    std::string exe = folder + "\\registry_scenario.exe";
+    if (!CopyFileA(ProgramPath().c_str(), exe.c_str(), FALSE))
+        return 1001;
+    if (!PlaceFile(folder, "out:pixhub.dll"))
+        return 1002;
+    for (const std::string &f : files)
+        if (!PlaceFile(folder, f))
+            return 1003;
+    std::string command = "\"" + exe + "\" --gtest_color=no --gtest_filter=" + suite + ".*";
+    SetEnvironmentVariableA("REGTEST_CHILD", "1");
+    STARTUPINFOA si;
+    ZeroMemory(&si, sizeof(si));
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back(0);
+    BOOL started = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                                  &si, &pi);
+    SetEnvironmentVariableA("REGTEST_CHILD", nullptr);
+    if (!started)
+        return 1004;
+    DWORD code = 1005;
+    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 1006);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+const std::vector<std::string> kBasic = {"out:fmtNONE.dll", "stub:fmtBMP.DLL", "stub:fmtGIF.DLL"};
+
+const std::vector<std::string> kRegistry = {
+    "out:fmtNONE.dll",  "stub:fmtBMP.DLL",  "stub:fmtGIF.DLL",    "stub:fmtCHK.DLL",
+    "stub:fmtLTWO.DLL", "stub:fmtNTYP.DLL", "stub:fmtVEC.DLL",    "stub:fmtLONGER.DLL",
+    "stub:fmtPCX.DLL",  "stub:fmtBMP.DLL=fmt.dll", "out:fmtTIF.DLL", "out:fmtJPE.DLL",
+    "out:fmtJPEG.DLL",  "out:fmtDLL.DLL",   "stub:fmtJPG.DLL",    "stub:fmtEXE.DLL"};
+
+const std::vector<std::string> kVector = {"out:fmtNONE.dll", "stub:fmtVEC.DLL", "stub:fmtMULT.DLL",
+                                          "stub:shapekit.dll"};
+
+const std::vector<std::string> kNoFallback = {"stub:fmtBMP.DLL", "stub:fmtGIF.DLL"};
+
+TEST(Registry, BasicFolder) { EXPECT_EQ(RunScenario("basic", kBasic, "RegInBasic"), 0u); }
+TEST(Registry, ManyPluginsFolder) { EXPECT_EQ(RunScenario("registry", kRegistry, "RegInRegistry"), 0u); }
+TEST(Registry, VectorFolder) { EXPECT_EQ(RunScenario("vector", kVector, "RegInVector"), 0u); }
+TEST(Registry, NoFallbackFolder) { EXPECT_EQ(RunScenario("nofallback", kNoFallback, "RegInNoFallback"), 0u); }
+
+// ---------------------------------------------------------------------------
+// Helpers inside a scenario
+// ---------------------------------------------------------------------------
+
+std::string Log()
+{
+    static char all[32768];
+    DWORD n = GetEnvironmentVariableA("REGSTUB_LOG", all, sizeof(all));
+    return std::string(all, n < sizeof(all) ? n : 0);
+}
+
+void ClearLog() { SetEnvironmentVariableA("REGSTUB_LOG", nullptr); }
+
+void Env(const char *name, const char *value) { SetEnvironmentVariableA(name, value); }
+
+// Starts the registry from the scenario folder with a clean log and plain settings.
+int Start(const char *list = nullptr)
+{
+    ClearLog();
+    return PixHubInitialize(1, list, FolderOf(ProgramPath()).c_str());
+}
+
+std::vector<std::string> Specs()
+{
+    std::vector<std::string> specs;
+    for (int i = 0; i < RasFileTypeCnt(); i++)
+        specs.push_back(RasFileExtType(i));
+    return specs;
+}
+
+int IndexOf(const char *spec)
+{
+    for (int i = 1; i < RasFileTypeCnt(); i++)
+        if (lstrcmpiA(RasFileExtType(i), spec) == 0)
+            return i;
+    return -1;
+}
+
+std::string MakeFile(const std::string &rel, const char *content)
+{
+    std::string path = TestWorkPath(rel);
+    TestWriteFile(path, content, strlen(content));
+    return path;
+}
+
+bool AllZero(const void *p, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (((const BYTE *)p)[i])
+            return false;
+    return true;
+}
+
+// Answers every message box of this thread and remembers the last one's texts.
+struct BoxCatcher {
+    static std::string caption, text;
+    static int count;
+    HHOOK hook;
+    BoxCatcher()
+    {
+        caption.clear();
+        text.clear();
+        count = 0;
+        hook = SetWindowsHookExA(WH_CBT, Proc, nullptr, GetCurrentThreadId());
+    }
+    ~BoxCatcher() { UnhookWindowsHookEx(hook); }
+    static BOOL CALLBACK Child(HWND child, LPARAM)
+    {
+        char cls[32], buf[512];
+        GetClassNameA(child, cls, sizeof(cls));
+        if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(child, buf, sizeof(buf)) > 0)
+            text = buf;
+        return TRUE;
+    }
+    static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l)
+    {
+        char cls[32] = "";
+        if (code == HCBT_ACTIVATE)
+            GetClassNameA((HWND)w, cls, sizeof(cls));
+        if (code == HCBT_ACTIVATE && strcmp(cls, "#32770") == 0) {
+            HWND box = (HWND)w;
+            char buf[512];
+            GetWindowTextA(box, buf, sizeof(buf));
+            caption = buf;
+            EnumChildWindows(box, Child, 0);
+            count++;
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+};
+std::string BoxCatcher::caption, BoxCatcher::text;
+int BoxCatcher::count = 0;
+
+// ---------------------------------------------------------------------------
+// Folder: fmtNONE, a BMP stub (can save) and a GIF stub (cannot)
+// ---------------------------------------------------------------------------
+
+TEST(RegInBasic, TableIsSortedAndEachLibInitRunsOnceInOrder)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(Specs(), (std::vector<std::string>{"*.*", "*.BMP", "*.GIF"}));
+    EXPECT_EQ(Log(), "init:BMP;init:GIF;");
+    char name[64], version[16], copyright[256];
+    EXPECT_EQ(RasGetLibraryVersion(1, name, version, copyright), 1);
+    EXPECT_STREQ(name, "fmtBMP.DLL");
+    EXPECT_STREQ(version, "9.99.99");
+    EXPECT_STREQ(copyright, "stub BMP");
+    EXPECT_EQ(RasGetLibraryVersion(0, name, version, copyright), 1);
+    EXPECT_STREQ(name, "fmtNONE.DLL");
+    EXPECT_STREQ(version, "1.02.01");
+    EXPECT_EQ(RasGetLibraryVersion(3, name, version, copyright), 0);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(RasGetLibraryVersion(-1, name, version, copyright), 1);
+    EXPECT_STREQ(name, "PIXHUB.DLL");
+    EXPECT_STREQ(version, "2.28.00");
+    ClearLog();
+    PixHubEpilogue();
+    EXPECT_EQ(Log(), "epi:BMP;epi:GIF;");
+    // Released types answer as unknown ones.
+    EXPECT_EQ(RasHasSaveRtn(1), 0);
+    EXPECT_EQ(RasGetLibraryVersion(1, name, version, copyright), 0);
+}
+
+TEST(RegInBasic, DisabledInitialisationLoadsNothing)
+{
+    SCENARIO_ONLY();
+    ClearLog();
+    EXPECT_EQ(PixHubInitialize(0, nullptr, nullptr), 1);
+    EXPECT_EQ(RasFileTypeCnt(), 0);
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(GetRasFileType("C:\\x\\a.bmp", 0), 0);
+    EXPECT_STREQ(RasFileExtType(0), "*.*");
+    PixHubEpilogue();
+}
+
+TEST(RegInBasic, DetectionByExtensionAndByContents)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(GetRasFileType("C:\\x\\a.gif", 0), 2);
+    EXPECT_EQ(GetRasFileType("C:\\x\\a.GIF", 0), 2);
+    EXPECT_EQ(GetRasFileType(".gif", 0), 0);
+    EXPECT_EQ(GetRasFileType("C:\\x\\a.gifx", 0), 0);
+    EXPECT_EQ(GetRasFileType("", 1), 0);
+    std::string bmpNamedGif = MakeFile("detect/a.gif", "BM just a header");
+    EXPECT_EQ(GetRasFileType(bmpNamedGif.c_str(), 0), 2);
+    EXPECT_EQ(GetRasFileType(bmpNamedGif.c_str(), 1), 1);
+    std::string gif = MakeFile("detect/b.gif", "GIF89a");
+    EXPECT_EQ(GetRasFileType(gif.c_str(), 1), 2);
+    std::string unknown = MakeFile("detect/c.gif", "nothing known");
+    EXPECT_EQ(GetRasFileType(unknown.c_str(), 1), 0);
+    PixHubEpilogue();
+}
+
+const char kOpenFilterE[] = "All Pictures(*.BMP;*.GIF)\0*.BMP;*.GIF\0BMP(*.BMP)\0*.BMP\0GIF(*.GIF)\0*.GIF\0"
+                            "All Files (*.*)\0*.*\0";
+const char kOpenFilterJ[] =
+    "\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x89\xE6\x91\x9C\x83\x66\x81\x5B\x83\x5E\x28"
+    "*.BMP;*.GIF)\0*.BMP;*.GIF\0BMP(*.BMP)\0*.BMP\0GIF(*.GIF)\0*.GIF\0"
+    "\x82\xB7\x82\xD7\x82\xC4\x82\xCC\xCC\xA7\xB2\xD9\x20\x28\x2A\x2E\x2A\x29\0*.*\0";
+const char kSaveFilterE[] = "BMP(*.BMP)\0*.BMP\0All Files (*.*)\0*.*\0";
+const char kOpenFilterLower[] = "All Pictures(*.bmp;*.gif)\0*.bmp;*.gif\0BMP(*.bmp)\0*.bmp\0GIF(*.gif)\0"
+                                "*.gif\0All Files (*.*)\0*.*\0";
+
+// The filter as bytes up to and including its final double zero.
+std::string FilterBytes(int all)
+{
+    char *filter = nullptr;
+    if (!RasGetOFNspecFilter(&filter, all) || !filter)
+        return "(failed)";
+    size_t n = 0;
+    while (filter[n] || filter[n + 1])
+        n++;
+    std::string bytes(filter, n + 2);
+    EXPECT_GE(RasVMsize(filter), 512);
+    RasFree(filter);
+    return bytes;
+}
+
+TEST(RegInBasic, DialogFiltersMatchByteForByte)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    PixHubChgLanguage(0);
+    EXPECT_EQ(FilterBytes(1), std::string(kOpenFilterE, sizeof(kOpenFilterE)));
+    EXPECT_EQ(FilterBytes(0), std::string(kSaveFilterE, sizeof(kSaveFilterE)));
+    EXPECT_EQ(RasFileSaveTypeToLoadType(0), 1);
+    EXPECT_EQ(RasFileSaveTypeToLoadType(1), 0);
+    EXPECT_EQ(RasFileLoadTypeToSaveType(2), 0);
+    EXPECT_EQ(RasFileLoadTypeToSaveType(1), 0);
+    PixHubChgLanguage(1);
+    EXPECT_EQ(PixHubLanguageIsJapanese(), 1);
+    EXPECT_EQ(FilterBytes(1), std::string(kOpenFilterJ, sizeof(kOpenFilterJ)));
+    PixHubChgLanguage(0);
+    EXPECT_EQ(RasSetFileExtBig(1), 1); // unchanged switch
+    EXPECT_EQ(RasSetFileExtBig(0), 3);
+    EXPECT_EQ(FilterBytes(1), std::string(kOpenFilterLower, sizeof(kOpenFilterLower)));
+    EXPECT_STREQ(RasFileExtType(0), "*.*");
+    EXPECT_STREQ(RasFileExtType(1), "*.bmp");
+    EXPECT_EQ(GetRasFileType("C:\\x\\A.BMP", 0), 1);
+    EXPECT_EQ(RasSetFileExtBig(1), 3);
+    EXPECT_STREQ(RasFileExtType(2), "*.GIF");
+
+    char *filter = nullptr;
+    EXPECT_EQ(RasResetOFNspec(&filter), 1);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(std::string(filter, sizeof(kOpenFilterE)), std::string(kOpenFilterE, sizeof(kOpenFilterE)));
+    EXPECT_EQ(RasResetOFNspec(&filter), 1); // frees the old one and builds again
+    RasFree(filter);
+
+    BYTE ofn[76];
+    char file[260] = "", title[64] = "";
+    memset(ofn, 0xCC, sizeof(ofn));
+    EXPECT_EQ(RasOFNinitialize(nullptr, (struct tagOFNA *)ofn, file, 260, title, 64), 0);
+    EXPECT_EQ(RasOFNinitialize(GetDesktopWindow(), (struct tagOFNA *)ofn, file, 260, title, 64), 1);
+    DWORD *words = (DWORD *)ofn;
+    EXPECT_EQ(words[0], 76u);
+    EXPECT_EQ((HWND)words[1], GetDesktopWindow());
+    EXPECT_EQ(words[2], 0u);
+    ASSERT_NE(words[3], 0u);
+    EXPECT_EQ(memcmp((void *)words[3], kOpenFilterE, sizeof(kOpenFilterE)), 0);
+    EXPECT_EQ(words[6], 1u);                 // filter index
+    EXPECT_EQ((char *)words[7], file);
+    EXPECT_EQ(words[8], 260u);
+    EXPECT_EQ((char *)words[9], title);
+    EXPECT_EQ(words[10], 64u);
+    EXPECT_STREQ((const char *)words[15], ""); // default extension
+    RasFree((void *)words[3]);
+    PixHubEpilogue();
+}
+
+TEST(RegInBasic, TypeTextsInBothLanguages)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    PixHubChgLanguage(0);
+    EXPECT_STREQ(RasFileTextType(1), "BMP picture");
+    EXPECT_STREQ(RasFileTextType(0), "None Picture Data");
+    EXPECT_STREQ(RasFileTextType(99), "None Picture Data");
+    EXPECT_STREQ(PixHubFileSpecFirst(), "All Pictures(");
+    EXPECT_STREQ(PixHubFileSpecEnd(), "All Files (*.*)");
+    PixHubChgLanguage(1);
+    // "画像データか判断できない" as Shift-JIS bytes.
+    EXPECT_STREQ(RasFileTextType(0), "\x89\xE6\x91\x9C\x83\x66\x81\x5B\x83\x5E\x82\xA9\x94\xBB\x92\x66"
+                                     "\x82\xC5\x82\xAB\x82\xC8\x82\xA2");
+    EXPECT_EQ(RasFileTypeFromTextType("gif PICTURE"), 2);
+    EXPECT_EQ(RasFileTypeFromTextType("none picture data"), 0);
+    EXPECT_EQ(RasFileTypeFromTextType("nothing"), 0);
+    PixHubEpilogue();
+}
+
+TEST(RegInBasic, FlagQueriesFollowTheTable)
+{
+    SCENARIO_ONLY();
+    Env("REGSTUB_GIF_FLAGS", "0x31FFFF");
+    Env("REGSTUB_GIF_RESX", "30000");
+    Env("REGSTUB_GIF_RESY", "30000");
+    Env("REGSTUB_BMP_FLAGS", "0x4000000");
+    ASSERT_EQ(Start(), 1);
+    Env("REGSTUB_GIF_FLAGS", nullptr);
+    Env("REGSTUB_GIF_RESX", nullptr);
+    Env("REGSTUB_GIF_RESY", nullptr);
+    Env("REGSTUB_BMP_FLAGS", nullptr);
+    EXPECT_EQ(RasIsLibraryAnimation(2), 1);
+    EXPECT_EQ(RasIsLibraryUseAlphaData(2), 0);
+    EXPECT_EQ(RasIsLibraryUseAlphaData(1), 1);
+    EXPECT_EQ(RasIsLibraryVector(2), 0);
+    int (WINAPI *const queries[])(int) = {
+        RasIsLibraryMultiKoma, RasIsLibraryAnimation, RasIsLibraryRoop, RasIsLibraryInterlace,
+        RasIsLibraryTransparent, RasIsLibraryDelay, RasIsLibraryDisposM, RasIsLibraryOffset,
+        RasIsLibraryUserInput, RasIsLibraryFileAuthor, RasIsLibraryFileTitle, RasIsLibraryFileCopyright,
+        RasIsLibraryFileSoftware, RasIsLibraryFileDescription, RasIsLibraryKomaComment, RasIsLibraryUseConv,
+        RasIsLibraryUseLocalPalette, RasIsLibraryNeedChkNameExt, RasIsLibraryRoopDefault,
+        RasIsLibraryQuality, RasIsLibraryCompactKomaData, RasIsLibraryUseMoveOffset,
+        RasIsLibraryNoUseBeforeView, RasIsLibraryNoUseMVViewTry, RasIsLibraryVector,
+        RasIsLibraryUseAlphaData};
+    const int bits[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                        24, 26};
+    for (size_t q = 0; q < sizeof(bits) / sizeof(bits[0]); q++) {
+        EXPECT_EQ(queries[q](2), (0x31FFFF >> bits[q]) & 1) << "bit " << bits[q];
+        EXPECT_EQ(queries[q](-1), 0) << "bit " << bits[q];
+        EXPECT_EQ(queries[q](RasFileTypeCnt()), 0) << "bit " << bits[q];
+    }
+    EXPECT_EQ(RasGetLibraryDelayOneSec(2), 100);
+    EXPECT_EQ(RasGetLibraryDelayOneSec(3), 0);
+    int32_t x = 0, y = 0;
+    RasGetLibraryDefDotPer100Inch(2, &x, &y);
+    EXPECT_EQ(x, 30000);
+    EXPECT_EQ(y, 30000);
+    RasGetLibraryDefDotPer100Inch(1, &x, &y);
+    EXPECT_EQ(x, 7200);
+    RasGetLibraryDefDotPer100Inch(99, &x, &y);
+    EXPECT_EQ(y, 7200);
+    EXPECT_EQ(RasHasSaveRtn(0), 0);
+    EXPECT_EQ(RasHasSaveRtn(1), 1);
+    EXPECT_EQ(RasHasSaveRtn(2), 0);
+    EXPECT_EQ(RasHasLoadRtn(0), 0);
+    EXPECT_EQ(RasHasLoadRtn(2), 1);
+    EXPECT_EQ(RasHasGetFrameRtn(1), 0);
+    DWORD option = 0;
+    EXPECT_EQ(RasGetDefaultSaveOption(1, &option), 1);
+    EXPECT_EQ(option, 0x1234u);
+    EXPECT_EQ(RasSetSaveOption(nullptr, 1, &option), 1);
+    EXPECT_EQ(option, 0x5A5Au);
+    EXPECT_EQ(RasGetDefaultSaveOption(0, &option), 0);
+    EXPECT_EQ(RasGetDefaultSaveOption(2, &option), 0); // GIF has no option entries
+    EXPECT_EQ(RasGetDefaultSaveOption(3, &option), 0);
+    ClearLog();
+    EXPECT_EQ(RasSetLZWuse(1, 1), 1);
+    EXPECT_EQ(Log(), "lzw:BMP:1;");
+    EXPECT_EQ(RasSetLZWuse(2, 1), 0);
+    PixHubEpilogue();
+}
+
+TEST(RegInBasic, WholeLoadPreparesTheRecordAndFillsResolution)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    HWND owner = GetDesktopWindow();
+    PixHubSetParentWindow(owner);
+    std::string bmp = MakeFile("load/a.bmp", "BM header");
+    RasFileData data;
+    memset(&data, 0x55, sizeof(data));
+    ClearLog();
+    ASSERT_EQ(RasFileLoadData(bmp.c_str(), nullptr, 1, &data), 1);
+    EXPECT_EQ(Log(), "chk:BMP;load:BMP:00000002:76;");
+    EXPECT_EQ(data.typeIndex, 1);
+    EXPECT_EQ(data.owner, owner);
+    EXPECT_EQ(data.komaCount, 1);
+    EXPECT_EQ(data.resX, 7200);
+    EXPECT_EQ(data.resY, 7200);
+    EXPECT_EQ(data.author, nullptr);
+    RasFileFreeData(&data);
+    ClearLog();
+    ASSERT_EQ(RasFileLoadDataWithFirstFlag(bmp.c_str(), nullptr, 0, 1, &data), 1);
+    EXPECT_EQ(Log(), "chk:BMP;load:BMP:00000008:76;");
+    RasFileFreeData(&data);
+    EXPECT_EQ(RasFileLoadData("", nullptr, 0, &data), 0);
+    EXPECT_EQ(RasFileLoadData(bmp.c_str(), nullptr, 0, nullptr), 0);
+    PixHubSetParentWindow(nullptr);
+    PixHubEpilogue();
+}
+
+TEST(RegInBasic, FailedLoadIsClearedBeforeTheFallbackAndAfterAFailure)
+{
+    SCENARIO_ONLY();
+    Env("REGSTUB_GIF_LOAD", "1"); // fails after leaving frames, a text and values behind
+    ASSERT_EQ(Start(), 1);
+    std::string gif = MakeFile("load/b.gif", "GIF89a damaged");
+    RasFileData data;
+    ASSERT_EQ(RasFileLoadData(gif.c_str(), nullptr, 0, &data), 1);
+    EXPECT_EQ(data.typeIndex, 2); // the detected type, although the fallback read it
+    EXPECT_EQ(data.komaCount, 1);
+    EXPECT_EQ(data.width, 32);
+    EXPECT_EQ(data.author, nullptr);
+    EXPECT_EQ(data.loopCount, 0);
+    EXPECT_EQ(data.mark, (DWORD)RAS_LAYOUT_MARK);
+    RasFileFreeData(&data);
+
+    memset(&data, 0x55, sizeof(data));
+    std::string missing = TestWorkPath("load/missing.gif");
+    EXPECT_EQ(RasFileLoadData(missing.c_str(), nullptr, 0, &data), 0);
+    EXPECT_TRUE(AllZero(&data, sizeof(data)));
+    memset(&data, 0x55, sizeof(data));
+    EXPECT_EQ(RasFileLoadData(gif.c_str() /* GIF fails, */, nullptr, 0, &data), 1);
+    RasFileFreeData(&data);
+    Env("REGSTUB_GIF_LOAD", nullptr);
+    PixHubEpilogue();
+}
+
+TEST(RegInBasic, FirstFrameLoadReportsMoreFramesAndFlags)
+{
+    SCENARIO_ONLY();
+    Env("REGSTUB_GIF_FRAMES", "3");
+    Env("REGSTUB_GIF_KOMAFLAGS", "0x44");
+    Env("REGSTUB_GIF_LOADRESX", "3600");
+    Env("REGSTUB_GIF_LOADRESY", "4800");
+    ASSERT_EQ(Start(), 1);
+    std::string gif = MakeFile("first/a.gif", "GIF89a");
+    int32_t resX = -1, resY = -1, type = -1, more = -1, interlaced = -1, flag6 = -1;
+    ClearLog();
+    BMIF *image = RasFileLoadFirstData3(gif.c_str(), nullptr, &resX, &resY, &type, &more, &interlaced, &flag6);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Log(), "chk:GIF;load:GIF:00000008:76;");
+    EXPECT_EQ(image->biWidth, 8);
+    EXPECT_EQ(resX, 3600);
+    EXPECT_EQ(resY, 4800);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(interlaced, 1);
+    EXPECT_EQ(flag6, 1);
+    RasFree(image);
+    int32_t w = 0, h = 0;
+    image = RasFileLoadFirstDataFromVec(gif.c_str(), nullptr, 64, 64, 1, &w, &h, &type, &more, &interlaced);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 4);
+    RasFree(image);
+    type = more = 7;
+    EXPECT_EQ(RasFileLoadFirstData("", nullptr, &type, &more, &interlaced), nullptr);
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(more, 0);
+    for (const char *k : {"FRAMES", "KOMAFLAGS", "LOADRESX", "LOADRESY"})
+        Env((std::string("REGSTUB_GIF_") + k).c_str(), nullptr);
+    PixHubEpilogue();
+}
+
+TEST(RegInBasic, FallbackMakesAnIconPictureOnTheBackgroundColour)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(PixHubGetBackgroundColor(), 0xFFFFFFu);
+    EXPECT_EQ(PixHubSetBackgroundColor(0x00FF00), 0x00FF00u); // pure green, 0x00BBGGRR
+    std::string text = MakeFile("none/readme.txt", "plain text, no picture\r\n");
+    RasFileData data;
+    ASSERT_EQ(RasFileLoadData(text.c_str(), nullptr, 0, &data), 1);
+    EXPECT_EQ(data.typeIndex, 0);
+    ASSERT_EQ(data.komaCount, 1);
+    BMIF *image = data.koma[0].image;
+    EXPECT_EQ(data.width, 32);
+    EXPECT_EQ(data.height, 32);
+    EXPECT_EQ(image->biWidth, 32);
+    EXPECT_EQ(image->biHeight, 32);
+    HDC screen = GetDC(nullptr);
+    int depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(image->biBitCount, depth);
+    if (image->biBitCount == 32 || image->biBitCount == 24) {
+        // Some pixels show the background around the icon: B 0, G 255, R 0.
+        int step = image->biBitCount / 8, stride = RasStride(32, image->biBitCount), green = 0;
+        const BYTE *bits = RasBmifBits(image);
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) {
+                const BYTE *p = bits + y * stride + x * step;
+                green += p[0] == 0 && p[1] == 255 && p[2] == 0;
+            }
+        EXPECT_GT(green, 0);
+        EXPECT_LT(green, 32 * 32); // and the icon covers some of them
+    }
+    RasFileFreeData(&data);
+    std::string missing = TestWorkPath("none/missing.txt");
+    EXPECT_EQ(RasFileLoadData(missing.c_str(), nullptr, 0, &data), 0);
+    PixHubSetBackgroundColor(0xFFFFFF);
+    PixHubEpilogue();
+}
+
+// ---------------------------------------------------------------------------
+// Folder without fmtNONE
+// ---------------------------------------------------------------------------
+
+TEST(RegInNoFallback, InitialisationStopsWithAMessage)
+{
+    SCENARIO_ONLY();
+    BoxCatcher box;
+    EXPECT_EQ(Start(), 0);
+    EXPECT_EQ(BoxCatcher::count, 1);
+    EXPECT_EQ(BoxCatcher::caption, "Error !");
+    EXPECT_EQ(BoxCatcher::text, "You Don't Have fmtNONE.dll.\nYou must get Its.");
+    EXPECT_EQ(Log(), ""); // no LibInit ran
+}
+
+// ---------------------------------------------------------------------------
+// Folder with many plug-ins: aliases, partial plug-ins, bad names
+// ---------------------------------------------------------------------------
+
+TEST(RegInRegistry, RegistrationRules)
+{
+    SCENARIO_ONLY();
+    // The vector library sits in the current folder, not in the plug-in folder: it must
+    // not be picked up from there.
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(before), before);
+    std::string stubs = REG_STUB_DIR;
+    for (char &c : stubs)
+        if (c == '/')
+            c = '\\';
+    ASSERT_TRUE(SetCurrentDirectoryA(stubs.c_str()));
+    int started = Start();
+    SetCurrentDirectoryA(before);
+    ASSERT_EQ(started, 1);
+    // Not here: Chk-only, Load2-only without the switch, the TIF alias without its target,
+    // a code too long for the spec field, the name without a code.
+    EXPECT_EQ(Specs(), (std::vector<std::string>{"*.*", "*.BMP", "*.DLL", "*.EXE", "*.GIF", "*.JPE", "*.JPEG",
+                                                 "*.JPG", "*.NTYP", "*.PCX", "*.VEC"}));
+    EXPECT_EQ(Log().find("skinit"), std::string::npos);
+    // No LibType: flags 0; with LoadVector: only the vector bit.
+    int ntyp = IndexOf("*.NTYP"), vec = IndexOf("*.VEC");
+    EXPECT_EQ(RasIsLibraryMultiKoma(ntyp) + RasIsLibraryVector(ntyp), 0);
+    EXPECT_EQ(RasIsLibraryVector(vec), 1);
+    EXPECT_EQ(RasIsLibraryMultiKoma(vec), 0);
+    EXPECT_EQ(RasHasLoadRtn(vec), 1);
+
+    // Aliases take the target's routines and keep their own identity.
+    int jpe = IndexOf("*.JPE"), jpeg = IndexOf("*.JPEG"), dll = IndexOf("*.DLL");
+    char name[64], version[16], copyright[256];
+    ASSERT_EQ(RasGetLibraryVersion(jpe, name, version, copyright), 1);
+    EXPECT_STREQ(name, "fmtJPE.DLL");
+    EXPECT_STREQ(version, "1.00.00");
+    ASSERT_EQ(RasGetLibraryVersion(jpeg, name, version, copyright), 1);
+    EXPECT_STREQ(version, "2.01.01");
+    ASSERT_EQ(RasGetLibraryVersion(dll, name, version, copyright), 1);
+    EXPECT_STREQ(version, "1.01.01");
+    PixHubChgLanguage(0);
+    EXPECT_STREQ(RasFileTextType(jpe), "JPE");
+    EXPECT_STREQ(RasFileTextType(dll), "Windows DLL (Dinamic Link Library)");
+    PixHubChgLanguage(1);
+    EXPECT_STREQ(RasFileTextType(jpeg), "JPEG (\xBC\xDE\xAA\xB2\xCD\xDF\xB8\xDE)");
+    EXPECT_EQ(RasHasSaveRtn(jpe), 1);
+    EXPECT_EQ(RasHasSaveRtn(jpeg), 1);
+    EXPECT_EQ(RasHasSaveRtn(dll), 0);
+    std::string jpeFile = MakeFile("alias/a.jpe", "JFIF");
+    RasFileData data;
+    ClearLog();
+    ASSERT_EQ(RasFileLoadData(jpeFile.c_str(), nullptr, 0, &data), 1);
+    EXPECT_EQ(data.typeIndex, jpe);
+    EXPECT_EQ(Log(), "chk:JPG;load:JPG:00000000:76;");
+    RasFileFreeData(&data);
+
+    // A vector type cannot be rendered without the vector library: the fallback reads it.
+    std::string vecFile = MakeFile("alias/a.vec", "VEC");
+    ClearLog();
+    ASSERT_EQ(RasFileLoadData(vecFile.c_str(), nullptr, 0, &data), 1);
+    EXPECT_EQ(data.typeIndex, vec);
+    EXPECT_EQ(data.width, 32);
+    RasFileFreeData(&data);
+    PixHubEpilogue();
+}
+
+TEST(RegInRegistry, Load2OnlyWithTheSpecialSwitch)
+{
+    SCENARIO_ONLY();
+    PixHubUseSpecialLib(1);
+    int started = Start();
+    PixHubUseSpecialLib(0);
+    ASSERT_EQ(started, 1);
+    int ltwo = IndexOf("*.LTWO");
+    ASSERT_GT(ltwo, 0);
+    std::string file = MakeFile("special/a.ltwo", "anything");
+    RasFileData data;
+    ClearLog();
+    // No check entry: by contents nothing claims it, so the fallback reads it.
+    ASSERT_EQ(RasFileLoadData(file.c_str(), nullptr, 0, &data), 1);
+    EXPECT_EQ(data.typeIndex, 0);
+    RasFileFreeData(&data);
+    EXPECT_EQ(RasHasLoadRtn(ltwo), 1);
+    PixHubEpilogue();
+}
+
+std::string Stored(const char *plain)
+{
+    char out[64];
+    EXPECT_EQ(PixHubCHC2(out, plain), 1);
+    return out;
+}
+
+TEST(RegInRegistry, RestrictionLists)
+{
+    SCENARIO_ONLY();
+    char plain[64];
+    std::string stored = Stored("minus.gif.");
+    EXPECT_NE(stored, "minus.gif.");
+    EXPECT_EQ(PixHubCHC1(plain, stored.c_str()), 1);
+    EXPECT_STREQ(plain, "minus.gif.");
+    EXPECT_EQ(PixHubCHC1(plain, "Minus"), 0); // upper case is not in the alphabet
+    EXPECT_EQ(PixHubCHC1(plain, ""), 0);
+
+    ASSERT_EQ(Start(stored.c_str()), 1);
+    EXPECT_EQ(IndexOf("*.GIF"), -1);
+    EXPECT_GT(IndexOf("*.BMP"), 0);
+    int all = RasFileTypeCnt();
+    PixHubEpilogue();
+
+    ASSERT_EQ(Start(Stored("ooruarou.").c_str()), 1);
+    EXPECT_GT(IndexOf("*.GIF"), 0);
+    EXPECT_EQ(RasFileTypeCnt(), all + 1);
+    PixHubEpilogue();
+
+    ASSERT_EQ(Start(Stored("none.bmp.jpg.jpe.trailing").c_str()), 1);
+    EXPECT_EQ(Specs(), (std::vector<std::string>{"*.*", "*.BMP", "*.JPE", "*.JPG"}));
+    PixHubEpilogue();
+
+    BoxCatcher box;
+    EXPECT_EQ(Start(Stored("bmp.gif.").c_str()), 0);
+    EXPECT_EQ(BoxCatcher::text, "You Don't Have fmtNONE.dll.\nYou must get Its.");
+}
+
+// ---------------------------------------------------------------------------
+// Folder with the vector library and a frame-by-frame type
+// ---------------------------------------------------------------------------
+
+TEST(RegInVector, VectorPicturesAreRenderedThroughTheVectorLibrary)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(Log(), "skinit;");
+    std::string file = MakeFile("vec/a.vec", "VEC");
+    RasFileData data;
+    ClearLog();
+    ASSERT_EQ(RasFileLoadData(file.c_str(), nullptr, 0, &data), 1);
+    EXPECT_EQ(Log(), "chk:VEC;loadvec:VEC:0:0;make:1280,1024,0;vfree;");
+    EXPECT_EQ(data.komaCount, 1);
+    EXPECT_EQ(data.width, 1280);
+    EXPECT_EQ(data.resX, 7200);
+    RasFileFreeData(&data);
+
+    int32_t w = 0, h = 0, type = 0, more = 0, interlaced = 0;
+    ClearLog();
+    BMIF *image = RasFileLoadFirstDataFromVec(file.c_str(), nullptr, 64, 48, 1, &w, &h, &type, &more, &interlaced);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Log(), "chk:VEC;loadvec:VEC:0:0;make:64,48,1;vfree;");
+    EXPECT_EQ(w, 200); // the picture's own size, not the box
+    EXPECT_EQ(h, 100);
+    EXPECT_EQ(image->biWidth, 64);
+    EXPECT_EQ(type, IndexOf("*.VEC"));
+    RasFree(image);
+
+    // Without rendering: the core prepares the record and the plug-in fills it.
+    BYTE vec[128];
+    memset(vec, 0x55, sizeof(vec));
+    PixHubSetParentWindow(GetDesktopWindow());
+    ClearLog();
+    ASSERT_EQ(RasFileLoadVecData(file.c_str(), nullptr, 1, (struct VecFileData *)vec), 1);
+    PixHubSetParentWindow(nullptr);
+    EXPECT_EQ(Log(), "chk:VEC;loadvec:VEC:76:2;");
+    EXPECT_EQ(*(int32_t *)(vec + 84), IndexOf("*.VEC"));
+    EXPECT_EQ(*(HWND *)(vec + 88), GetDesktopWindow());
+    EXPECT_EQ(*(int32_t *)(vec + 12), 200);
+    EXPECT_EQ(*(int32_t *)(vec + 4), 0);
+    std::string other = MakeFile("vec/a.mult", "MULT");
+    EXPECT_EQ(RasFileLoadVecData(other.c_str(), nullptr, 0, (struct VecFileData *)vec), 0);
+    PixHubEpilogue();
+}
+
+TEST(RegInVector, FrameByFrameReading)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    int mult = IndexOf("*.MULT");
+    EXPECT_EQ(RasHasGetFrameRtn(mult), 1);
+    std::string file = MakeFile("multi/a.mult", "MULT");
+    RasFileMultiData multi;
+    memset(&multi, 0x55, sizeof(multi));
+    ClearLog();
+    ASSERT_EQ(RasFileMultiOpen(file.c_str(), nullptr, &multi), 1);
+    EXPECT_EQ(Log(), "chk:MULT;mopen:MULT:76;");
+    EXPECT_EQ(multi.typeIndex, mult);
+    EXPECT_EQ(multi.resX, 7200);
+    EXPECT_EQ(multi.author, nullptr);
+    struct Case {
+        int asked;
+        int current;
+        const char *log; // what reaches the plug-in; "" = nothing
+    } cases[] = {
+        {5, -1, ""},        {4, -1, ""},        {3, -1, "mget:3;"}, {0, -1, "mget:0;"},
+        {-1, -1, "mget:0;"}, {-2, -1, "mget:3;"}, {-3, -1, "mget:0;"}, {-3, 2, "mget:3;"},
+        {-3, 3, ""},        {-4, -1, ""},       {-4, 0, ""},        {-4, 2, "mget:1;"},
+        {-5, 1, ""},
+    };
+    for (const Case &c : cases) {
+        multi.current = c.current;
+        ClearLog();
+        BMIF *image = RasFileMultiGetFrame(&multi, c.asked);
+        EXPECT_EQ(Log(), c.log) << c.asked << " at " << c.current;
+        EXPECT_EQ(image != nullptr, c.log[0] != 0) << c.asked << " at " << c.current;
+        RasFree(image);
+    }
+    EXPECT_EQ(RasFileMultiGetFrame(nullptr, 0), nullptr);
+    ClearLog();
+    EXPECT_EQ(RasFileMultiClose(&multi), 1);
+    EXPECT_EQ(Log(), "mclose:MULT;");
+    std::string vec = MakeFile("multi/a.vec", "VEC");
+    EXPECT_EQ(RasFileMultiOpen(vec.c_str(), nullptr, &multi), 0);
+    EXPECT_TRUE(AllZero(&multi, sizeof(multi)));
+    PixHubEpilogue();
+}
+
+TEST(RegInVector, FailingVectorLibraryStopsInitialisation)
+{
+    SCENARIO_ONLY();
+    Env("REGSTUB_SHAPEKIT_INIT", "0");
+    BoxCatcher box;
+    EXPECT_EQ(Start(), 0);
+    Env("REGSTUB_SHAPEKIT_INIT", nullptr);
+    EXPECT_EQ(BoxCatcher::caption, "Error !");
+    EXPECT_EQ(BoxCatcher::text, "Can't execute ShapekitInitialize");
+    PixHubEpilogue();
+}
+
+}  // namespace
