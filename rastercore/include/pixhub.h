@@ -337,6 +337,20 @@ int RASAPI RasConvOneDataMagSizeWithAlpha2(BMIF **out, BYTE **alphaOut, const BM
 int RASAPI RasConvOneDataMagSizeWithAlpha(BMIF **out, BYTE **alphaOut, const BMIF *bmif, const BYTE *alpha,
                                           int width, int height, int flags, const BYTE *key);
 
+/* Rotation by degrees, counter-clockwise on the screen; sine and cosine exact at 0, 90,
+ * 180 and 270. RasRotateVecsCalc turns the rectangle (x0, y0)-(x1, y1) about centre
+ * (pixel centres) and gives its bounding box and its corners as a closed five-point
+ * polygon; any output may be null. */
+void RASAPI RasRotateVecsCalc(const POINT *centre, double degrees, int x0, int y0, int x1, int y1, int *minx,
+                              int *miny, int *maxx, int *maxy, POINT *corners);
+/* Rotated copy sized to the rotated bounding box (caller frees with RasFree); uncovered
+ * pixels take background (0x00BBGGRR). Null when memory runs out. */
+BMIF *RASAPI RasConvOneDataRotate(const BMIF *bmif, double degrees, COLORREF background);
+/* The same with the picture's alpha plane, uncovered alpha 0. 1 on success; 0 with both
+ * outputs null on failure. With alpha null only the picture is made. */
+int RASAPI RasConvOneDataRotateWithAlpha(BMIF **out, BYTE **alphaOut, const BMIF *bmif, const BYTE *alpha,
+                                         double degrees, COLORREF background);
+
 /* ---- plug-in registry, detection, capability queries and front ends ---- */
 struct tagOFNA;
 
