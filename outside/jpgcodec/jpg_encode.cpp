@@ -689,12 +689,13 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
             if (n >= 6 && n <= 65533 && memcmp((const uint8_t *)info + 4, "Exif\0\0", 6) == 0)
                 PutSegment(&o, 0xE1, (const uint8_t *)info + 4, n);
         }
+        // The description first: tools that show one comment show the first.
+        if (description)
+            PutComment(&o, "", description);
         const char *texts[JpgTextCount] = {author, title, copyright, software};
         for (int t = 0; t < JpgTextCount; ++t)
             if (texts[t])
                 PutComment(&o, kJpgTextPrefix[t], texts[t]);
-        if (description)
-            PutComment(&o, "", description);
         for (int t = 0; t < 2; ++t) {
             PutByte(&o, 0xFF);
             PutByte(&o, 0xDB);
