@@ -129,9 +129,21 @@ const std::vector<std::string> kVector = {"out:fmtNONE.dll", "stub:fmtVEC.DLL", 
 
 const std::vector<std::string> kNoFallback = {"stub:fmtBMP.DLL", "stub:fmtGIF.DLL"};
 
+std::vector<std::string> ManyFolder()
+{
+    std::vector<std::string> files = {"out:fmtNONE.dll", "stub:fmtBMP.DLL"};
+    for (int i = 0; i < 80; i++) {
+        char name[64];
+        snprintf(name, sizeof(name), "stub:fmtMANY.DLL=fmtM%02d.DLL", i);
+        files.push_back(name);
+    }
+    return files;
+}
+
 TEST(Registry, BasicFolder) { EXPECT_EQ(RunScenario("basic", kBasic, "RegInBasic"), 0u); }
 TEST(Registry, ManyPluginsFolder) { EXPECT_EQ(RunScenario("registry", kRegistry, "RegInRegistry"), 0u); }
 TEST(Registry, VectorFolder) { EXPECT_EQ(RunScenario("vector", kVector, "RegInVector"), 0u); }
+TEST(Registry, EightyPluginsFolder) { EXPECT_EQ(RunScenario("many", ManyFolder(), "RegInMany"), 0u); }
 TEST(Registry, NoFallbackFolder) { EXPECT_EQ(RunScenario("nofallback", kNoFallback, "RegInNoFallback"), 0u); }
 
 // ---------------------------------------------------------------------------
@@ -579,6 +591,47 @@ TEST(RegInBasic, FallbackMakesAnIconPictureOnTheBackgroundColour)
     std::string missing = TestWorkPath("none/missing.txt");
     EXPECT_EQ(RasFileLoadData(missing.c_str(), nullptr, 0, &data), 0);
     PixHubSetBackgroundColor(0xFFFFFF);
+    PixHubEpilogue();
+}
+
+// ---------------------------------------------------------------------------
+// Folder with eighty-one plug-ins: the all-pictures entry outgrows any fixed field
+// ---------------------------------------------------------------------------
+
+TEST(RegInMany, AllPicturesEntryHoldsEveryType)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    ASSERT_EQ(RasFileTypeCnt(), 82);
+    EXPECT_STREQ(RasFileExtType(0), "*.*");
+    EXPECT_STREQ(RasFileExtType(1), "*.BMP");
+    EXPECT_STREQ(RasFileExtType(81), "*.M79");
+    std::string specs = "*.BMP";
+    for (int i = 0; i < 80; i++) {
+        char one[16];
+        snprintf(one, sizeof(one), ";*.M%02d", i);
+        specs += one;
+    }
+    PixHubChgLanguage(0);
+    std::string expected = "All Pictures(" + specs + ")" + std::string(1, '\0') + specs + std::string(1, '\0') +
+                           "BMP(*.BMP)" + std::string(1, '\0') + "*.BMP" + std::string(1, '\0');
+    for (int i = 0; i < 80; i++) {
+        char pair[32];
+        int n = snprintf(pair, sizeof(pair), "M%02d(*.M%02d)%c*.M%02d%c", i, i, 0, i, 0);
+        expected += std::string(pair, n);
+    }
+    expected += std::string("All Files (*.*)\0*.*\0\0", 21);
+    EXPECT_GT(expected.size(), 1024u);
+    std::string filter = FilterBytes(1);
+    EXPECT_EQ(filter, expected);
+    // Nothing beside the fallback's own field was overwritten.
+    char name[64], version[16], copyright[256];
+    ASSERT_EQ(RasGetLibraryVersion(0, name, version, copyright), 1);
+    EXPECT_STREQ(version, "1.02.01");
+    ASSERT_EQ(RasGetLibraryVersion(1, name, version, copyright), 1);
+    EXPECT_STREQ(version, "9.99.99");
+    EXPECT_STREQ(copyright, "stub BMP");
+    EXPECT_EQ(FilterBytes(1), expected); // and it builds the same again
     PixHubEpilogue();
 }
 
