@@ -314,6 +314,37 @@ int RASAPI RasFileRWchk(int total, int done, RasProgressProc progress);
 int RASAPI RasFileFreeData(RasFileData *data);
 
 /* ---- conversions: bit depth, quantiser, canvas and alpha, compaction, colour maps ---- */
+/* Every conversion returns a new RasMalloc block and never frees its source. Key colours
+   are passed as the address of four bytes B, G, R, 0 (a frame's keyBlue). */
+
+/* bmif at the depth for bpp (1, 4, 8, 16, 24 or 32): bmif itself when its depth is bpp
+   already (do not free it twice), else a new block (caller frees); NULL on failure.
+   With keyflag, the key bytes may be rewritten (and, when the key had to move to a free
+   colour, the source's key-coloured pixels recoloured) so the key stays usable. */
+BMIF *RASAPI RasConvOneDataBitPerPixel(BMIF *bmif, int keyflag, BYTE *keycolour, int bpp);
+/* Converts *image in place (the old picture freed); 0 when there is no picture or memory. */
+int RASAPI RasConvKomaBitPerPixel(BMIF **image, int keyflag, BYTE *keycolour, int bpp);
+/* Every frame to bpp, in order; 0 at the first failure (earlier frames stay converted). */
+int RASAPI RasConvDataBitPerPixel(RasFileData *data, int bpp);
+
+/* Frame canvas walk: canvas is width x height pixels (B, G, R, fourth byte), rows
+   top-down, 0xFFFFFFFF where nothing is shown. The hook sees each 32-bit frame and the
+   canvas as the frames before it left it; nonzero goes on. */
+typedef int(CALLBACK *RasWalkKomaProc)(int width, int height, DWORD *canvas, RasFileKoma *koma, int arg);
+int RASAPI RasWalkKomas(RasFileData *data, RasWalkKomaProc hook, int arg);
+/* Alpha planes replaced by blends over what the earlier frames show and a key colour. */
+int RASAPI RasFlattenAlphaIfAny(RasFileData *data);
+int RASAPI RasFlattenAlpha(RasFileData *data);
+int RASAPI RasFlattenKomaAlpha(int width, int height, DWORD *canvas, RasFileKoma *koma);
+/* Key colours turned into alpha planes; 0 when memory runs out. */
+int RASAPI RasKeyColorToAlphaAll(RasFileData *data);
+int RASAPI RasKeyColorToAlpha(RasFileKoma *koma);
+/* 1 when some pixel's first bits/8 bytes equal colour's (24- and 32-bit pictures). */
+int RASAPI RasBMIFHasColor(const BMIF *bmif, const BYTE *colour);
+/* The first of the 4096 key candidates (channels 255, 239, ..., 15) absent from the
+   picture, red slowest and blue fastest; 0 (colour unchanged) when all occur. */
+int RASAPI RasFindFreeKeyColor(const BMIF *bmif, BYTE *colour);
+
 
 /* ---- resize, rotate and colour effects ---- */
 
