@@ -382,6 +382,16 @@ BMIF *RASAPI RasConvOneDataRotate(const BMIF *bmif, double degrees, COLORREF bac
 int RASAPI RasConvOneDataRotateWithAlpha(BMIF **out, BYTE **alphaOut, const BMIF *bmif, const BYTE *alpha,
                                          double degrees, COLORREF background);
 
+/* Colour effects on a copy of the same size, depth and table layout (caller frees with
+ * RasFree); palette pictures change their table only. Null when memory runs out. */
+/* Adds dr, dg, db to red, green and blue, each limited to 0..255. */
+BMIF *RASAPI RasCreateColorChgBMIF(const BMIF *bmif, int dr, int dg, int db);
+/* Grey: red = green = blue = (B + 4 G + 2 R) div 7. */
+BMIF *RASAPI RasCreateMonoChgBMIF(const BMIF *bmif);
+/* mode 0: every colour inverted (from and to not read). Else colour from (0x00BBGGRR)
+ * becomes colour to; null when no pixel or table entry had it. */
+BMIF *RASAPI RasCreateColorPutOrInvBMIF(const BMIF *bmif, int mode, COLORREF from, COLORREF to);
+
 /* ---- plug-in registry, detection, capability queries and front ends ---- */
 struct tagOFNA;
 
