@@ -650,7 +650,15 @@ BMIF *WINAPI RasConvOneDataMagSize2(const BMIF *bmif, int width, int height, int
         width = 1;
     if (height < 1)
         height = 1;
-    return RasMagSizeCore(bmif, width, height, flags, key, progress);
+    BMIF *out = RasMagSizeCore(bmif, width, height, flags, key, progress);
+    if (!out || !(flags & kFlagBack))
+        return out;
+    // Back to the source depth; the conversion hands back the record itself when the depth
+    // already matches (nearest, or a smooth 24-bit source).
+    BMIF *back = RasConvOneDataBitPerPixel(out, 0, nullptr, bmif->biBitCount);
+    if (back != out)
+        RasFree(out);
+    return back;
 }
 
 BMIF *WINAPI RasConvOneDataMagSize(const BMIF *bmif, int width, int height, int flags, const BYTE *key)

@@ -210,6 +210,52 @@ TEST(Resize, OneBitSmoothGivesARamp)
     RasFree(src);
 }
 
+TEST(Resize, BackToTheSourceDepth)
+{
+    // Black left half, white right half: smoothing makes greys at the border, and flags 6
+    // takes the picture back to 1 bit with black and white halves.
+    RGBQUAD table[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    BMIF *src = RasCreateSameParamBMIF(table, 2, 16, 16, 1);
+    ASSERT_NE(src, nullptr);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            SetPixel(src, x, y, x >= 8);
+    BMIF *grey = RasConvOneDataMagSize(src, 8, 8, 2, nullptr);
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(grey->biBitCount, 8);
+    EXPECT_EQ(GetPixel(grey, 3, 0), 255u / 17);  // 1 part white in 17
+    RasFree(grey);
+    BMIF *out = RasConvOneDataMagSize(src, 8, 8, 6, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->biBitCount, 1);
+    EXPECT_EQ(RasGetColorCntFromBMIF(out), 2);
+    // (The depth conversion chooses the two colours; the border grey joins the black side.)
+    DWORD left = GetPixel(out, 0, 0), right = GetPixel(out, 7, 0);
+    EXPECT_NE(left, right);
+    EXPECT_LT(ColourAt(out, 0, 0).r, 16);
+    EXPECT_EQ(ColourAt(out, 7, 0), (Rgb{255, 255, 255}));
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            ASSERT_EQ(GetPixel(out, x, y), x < 4 ? left : right) << x << "," << y;
+    RasFree(out);
+    RasFree(src);
+
+    // Other depths come back to their own depth; nearest and 24 bits stay as they are.
+    for (int depth : {4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(depth);
+        BMIF *pic = MakePicture(depth, 12, 10, 3);
+        for (int flags : {4, 6, 7}) {
+            const BYTE key[3] = {0, 0, 0};
+            BMIF *r = RasConvOneDataMagSize(pic, 7, 5, flags, key);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->biBitCount, depth);
+            EXPECT_EQ(r->biWidth, 7);
+            RasFree(r);
+        }
+        RasFree(pic);
+    }
+}
+
 TEST(Resize, KeyColourStaysOutOfTheAverages)
 {
     // Left half the key colour, right half one plain colour: with the key kept out, every
