@@ -487,6 +487,11 @@ int RASAPI RasFileMultiOpen(const char *path, RasProgressProc progress, RasFileM
 BMIF *RASAPI RasFileMultiGetFrame(RasFileMultiData *multi, int frame); /* caller frees with RasFree */
 int RASAPI RasFileMultiClose(RasFileMultiData *multi);
 
+/* Save front end */
+int RASAPI RasFileSaveDataWithType(const char *path, int flag, RasFileData *data, int index);
+int RASAPI RasFileSaveData(const char *path, int flag, RasFileData *data);
+int RASAPI RasFileSaveBmpData(const char *path, const BMIF *bmif); /* the caller keeps its picture */
+
 /* Save options */
 int RASAPI RasGetDefaultSaveOption(int index, DWORD *option);
 int RASAPI RasSetSaveOption(HWND owner, int index, DWORD *option);

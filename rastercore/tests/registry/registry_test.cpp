@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -633,6 +634,196 @@ TEST(RegInMany, AllPicturesEntryHoldsEveryType)
     EXPECT_STREQ(copyright, "stub BMP");
     EXPECT_EQ(FilterBytes(1), expected); // and it builds the same again
     PixHubEpilogue();
+}
+
+// ---------------------------------------------------------------------------
+// Saving (same folder: the BMP stub saves, the GIF stub does not)
+// ---------------------------------------------------------------------------
+
+// A record of frames of the given depths, each 50 x 40, on a canvas of 70 x 50.
+void MakeRecord(RasFileData *data, std::initializer_list<int> depths)
+{
+    ZeroMemory(data, sizeof(*data));
+    data->mark = RAS_LAYOUT_MARK;
+    data->komaCount = (int)depths.size();
+    data->koma = (RasFileKoma *)RasMalloc(data->komaCount * (int)sizeof(RasFileKoma));
+    ZeroMemory(data->koma, data->komaCount * sizeof(RasFileKoma));
+    int i = 0;
+    for (int bits : depths)
+        data->koma[i++].image = RasCreateClearBMIFStruct(1, bits, 50, 40);
+    data->width = 70;
+    data->height = 50;
+}
+
+// Starts the registry with the BMP stub declaring these flags and this depth mask.
+int StartSaver(const char *flags, const char *mask)
+{
+    Env("REGSTUB_BMP_FLAGS", flags);
+    Env("REGSTUB_BMP_MASK", mask);
+    int started = Start();
+    Env("REGSTUB_BMP_FLAGS", nullptr);
+    Env("REGSTUB_BMP_MASK", nullptr);
+    ClearLog();
+    return started;
+}
+
+TEST(RegInBasic, SaveNegotiatesTheDepthAgainstTheMask)
+{
+    SCENARIO_ONLY();
+    struct Case {
+        const char *mask;
+        int result;
+        const char *seen; // frames as the plug-in saw them
+    } cases[] = {
+        {"0x80", 1, ":2:8,8:"},      // 8 itself
+        {"0x800000", 1, ":2:24,24:"}, // upward from 8
+        {"0x1", 1, ":2:1,1:"},       // downward from 8
+        {"0x88", 1, ":2:4,8:"},      // every frame storable: nothing changes
+        {"0x0", 0, nullptr},         // nothing storable
+    };
+    std::string path = TestWorkPath("save/negotiate.bmp");
+    for (const Case &c : cases) {
+        ASSERT_EQ(StartSaver("0x1", c.mask), 1);
+        RasFileData data;
+        MakeRecord(&data, {4, 8});
+        EXPECT_EQ(RasFileSaveDataWithType(path.c_str(), 0, &data, 1), c.result) << c.mask;
+        if (c.seen)
+            EXPECT_NE(Log().find(c.seen), std::string::npos) << c.mask << ": " << Log();
+        else
+            EXPECT_EQ(Log(), "") << c.mask;
+        EXPECT_EQ(data.komaCount, 2);
+        RasFileFreeData(&data);
+        PixHubEpilogue();
+    }
+}
+
+TEST(RegInBasic, SaveOfASinglePictureTypeWritesNumberedFiles)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(StartSaver("0", "0x80"), 1);
+    std::string folder = TestWorkPath("save/numbered");
+    TestMakeDirs(folder);
+    EmptyFolder(folder);
+    RasFileData data;
+    MakeRecord(&data, {8, 8, 8});
+    data.koma[1].x = 10;
+    data.koma[1].y = 5;
+    RasFileKoma *frames = data.koma;
+    HWND owner = GetDesktopWindow();
+    PixHubSetParentWindow(owner);
+    data.progress = (RasProgressProc)1; // cleared before any plug-in sees it
+    std::string path = folder + "\\anim.bmp";
+    ASSERT_EQ(RasFileSaveDataWithType(path.c_str(), 1, &data, 1), 1);
+    PixHubSetParentWindow(nullptr);
+    EXPECT_EQ(Log(), "save:BMP:" + folder + "\\anim.bmp:1:8:50x40:00000004:7200,7200;" +
+                         "save:BMP:" + folder + "\\anim00001.BMP:1:8:60x45:00000004:7200,7200;" +
+                         "save:BMP:" + folder + "\\anim00002.BMP:1:8:50x40:00000004:7200,7200;");
+    EXPECT_EQ(TestReadFile(folder + "\\anim00002.BMP").size(), 3u);
+    // The record is whole again afterwards.
+    EXPECT_EQ(data.komaCount, 3);
+    EXPECT_EQ(data.koma, frames);
+    EXPECT_EQ(data.width, 70);
+    EXPECT_EQ(data.height, 50);
+    EXPECT_EQ(data.owner, owner);
+    EXPECT_EQ(data.progress, nullptr);
+
+    // Another extension stays where it is and the number follows it.
+    ClearLog();
+    path = folder + "\\anim.xyz";
+    ASSERT_EQ(RasFileSaveDataWithType(path.c_str(), 0, &data, 1), 1);
+    EXPECT_NE(Log().find("\\anim.xyz:1:"), std::string::npos);
+    EXPECT_NE(Log().find("\\anim.xyz00001:1:"), std::string::npos);
+    EXPECT_NE(Log().find("\\anim.xyz00002:1:"), std::string::npos);
+
+    // Lower-case codes give lower-case extensions; a failing frame stops the rest.
+    RasSetFileExtBig(0);
+    ClearLog();
+    Env("REGSTUB_BMP_SAVERESULT", "0");
+    path = folder + "\\low.BMP";
+    EXPECT_EQ(RasFileSaveDataWithType(path.c_str(), 0, &data, 1), 0);
+    Env("REGSTUB_BMP_SAVERESULT", nullptr);
+    EXPECT_EQ(Log(), "save:BMP:" + folder + "\\low.BMP:1:8:50x40:00000000:7200,7200;");
+    ClearLog();
+    ASSERT_EQ(RasFileSaveDataWithType(path.c_str(), 0, &data, 1), 1);
+    EXPECT_NE(Log().find("\\low00002.bmp:1:"), std::string::npos);
+    RasSetFileExtBig(1);
+    EXPECT_EQ(data.komaCount, 3);
+    RasFileFreeData(&data);
+    PixHubEpilogue();
+}
+
+TEST(RegInBasic, SaveRefusesWhatNoTypeCanSave)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(StartSaver("0x1", "0x80"), 1);
+    std::string path = TestWorkPath("save/refused.bmp");
+    RasFileData data;
+    MakeRecord(&data, {8});
+    struct Case {
+        const char *path;
+        int type;
+    } cases[] = {{path.c_str(), 0}, {path.c_str(), 2}, {path.c_str(), 3}, {path.c_str(), -1}, {"", 1}};
+    for (const Case &c : cases) {
+        RasSetErrorAndWarningCode(0);
+        EXPECT_EQ(RasFileSaveDataWithType(c.path, 0, &data, c.type), 0) << c.type;
+        EXPECT_EQ(RasGetErrorAndWarningCode(), RasErrCannotSave) << c.type;
+    }
+    RasFileData empty;
+    ZeroMemory(&empty, sizeof(empty));
+    RasSetErrorAndWarningCode(0);
+    EXPECT_EQ(RasFileSaveDataWithType(path.c_str(), 0, &empty, 1), 0);
+    EXPECT_EQ(RasGetErrorAndWarningCode(), RasErrCannotSave);
+    EXPECT_EQ(Log(), "");
+    std::string gif = TestWorkPath("save/refused.gif");
+    EXPECT_EQ(RasFileSaveData(gif.c_str(), 0, &data), 0);
+    EXPECT_EQ(RasGetErrorAndWarningCode(), RasErrCannotSave);
+    EXPECT_EQ(RasFileSaveData(path.c_str(), 0, &data), 1);
+    EXPECT_NE(Log().find("refused.bmp:1:8:"), std::string::npos);
+
+    // The one-picture form saves a copy and leaves the caller's picture alone.
+    ClearLog();
+    BMIF *image = RasCreateClearBMIFStruct(1, 4, 6, 3);
+    std::string one = TestWorkPath("save/one.bmp");
+    EXPECT_EQ(RasFileSaveBmpData(one.c_str(), image), 1);
+    EXPECT_NE(Log().find("one.bmp:1:8:6x3:"), std::string::npos) << Log();
+    EXPECT_EQ(image->biBitCount, 4);
+    RasFree(image);
+    RasFileFreeData(&data);
+    PixHubEpilogue();
+}
+
+TEST(RegInBasic, SavePreparesAlphaForWhatTheTypeStores)
+{
+    SCENARIO_ONLY();
+    struct Case {
+        const char *flags;
+        bool alpha;    // the frame comes with an alpha plane
+        bool key;      // the frame comes with a key colour
+        const char *seen;
+    } cases[] = {
+        {"0x1", true, false, ":1:24:"},            // no alpha storage: flattened away
+        {"0x4000001", false, true, ":1:24A:"},     // alpha but no key colour: key becomes alpha
+        {"0x4000011", false, true, ":1:24K:"},     // both stored: left alone
+        {"0x4000011", true, false, ":1:24A:"},
+    };
+    std::string path = TestWorkPath("save/alpha.bmp");
+    for (const Case &c : cases) {
+        ASSERT_EQ(StartSaver(c.flags, "0x800000"), 1);
+        RasFileData data;
+        MakeRecord(&data, {24});
+        if (c.alpha) {
+            data.koma[0].alpha = (BYTE *)RasMalloc(50 * 40);
+            memset(data.koma[0].alpha, 255, 50 * 40);
+            data.koma[0].alpha[0] = 0;
+        }
+        if (c.key) {
+            data.koma[0].flags |= RAS_KOMA_KEYVALID; // black, which every pixel is
+        }
+        EXPECT_EQ(RasFileSaveDataWithType(path.c_str(), 0, &data, 1), 1) << c.flags;
+        EXPECT_NE(Log().find(c.seen), std::string::npos) << c.flags << ": " << Log();
+        RasFileFreeData(&data);
+        PixHubEpilogue();
+    }
 }
 
 // ---------------------------------------------------------------------------

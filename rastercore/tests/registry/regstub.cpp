@@ -150,10 +150,13 @@ int WINAPI E(Load2)(const char *path, RasFileData *data) { return StubLoad(path,
 // Logs the path, the frames' depths and the canvas, and writes a small file.
 int WINAPI E(Save)(const char *path, RasFileData *data)
 {
+    // Per frame: depth, then A when it has an alpha plane and K when its key colour is valid.
     char depths[256] = "";
-    for (int i = 0; i < data->komaCount; i++) {
+    for (int i = 0; i < data->komaCount && i < 16; i++) {
+        const RasFileKoma *k = &data->koma[i];
         char one[16];
-        snprintf(one, sizeof(one), "%s%d", i ? "," : "", data->koma[i].image ? data->koma[i].image->biBitCount : 0);
+        snprintf(one, sizeof(one), "%s%d%s%s", i ? "," : "", k->image ? k->image->biBitCount : 0,
+                 k->alpha ? "A" : "", (k->flags & RAS_KOMA_KEYVALID) ? "K" : "");
         strcat(depths, one);
     }
     Log("save:%s:%s:%d:%s:%dx%d:%08x:%d,%d;", CODE_TEXT, path, data->komaCount, depths, data->width,
