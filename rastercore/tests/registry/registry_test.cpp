@@ -801,7 +801,7 @@ TEST(RegInBasic, SavePreparesAlphaForWhatTheTypeStores)
         bool key;      // the frame comes with a key colour
         const char *seen;
     } cases[] = {
-        {"0x1", true, false, ":1:24:"},            // no alpha storage: flattened away
+        {"0x1", true, false, ":1:24K:"},           // no alpha storage: flattened into a key colour
         {"0x4000001", false, true, ":1:24A:"},     // alpha but no key colour: key becomes alpha
         {"0x4000011", false, true, ":1:24K:"},     // both stored: left alone
         {"0x4000011", true, false, ":1:24A:"},
