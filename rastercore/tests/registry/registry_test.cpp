@@ -123,7 +123,8 @@ const std::vector<std::string> kRegistry = {
     "out:fmtNONE.dll",  "stub:fmtBMP.DLL",  "stub:fmtGIF.DLL",    "stub:fmtCHK.DLL",
     "stub:fmtLTWO.DLL", "stub:fmtNTYP.DLL", "stub:fmtVEC.DLL",    "stub:fmtLONGER.DLL",
     "stub:fmtPCX.DLL",  "stub:fmtBMP.DLL=fmt.dll", "out:fmtTIF.DLL", "out:fmtJPE.DLL",
-    "out:fmtJPEG.DLL",  "out:fmtDLL.DLL",   "stub:fmtJPG.DLL",    "stub:fmtEXE.DLL"};
+    "out:fmtJPEG.DLL",  "out:fmtDLL.DLL",   "stub:fmtJPG.DLL",    "stub:fmtEXE.DLL",
+    "stub:fmtDOLLAR.DLL=fmt$X.dll"};
 
 const std::vector<std::string> kVector = {"out:fmtNONE.dll", "stub:fmtVEC.DLL", "stub:fmtMULT.DLL",
                                           "stub:shapekit.dll"};
@@ -299,7 +300,20 @@ TEST(RegInBasic, DetectionByExtensionAndByContents)
     std::string gif = MakeFile("detect/b.gif", "GIF89a");
     EXPECT_EQ(GetRasFileType(gif.c_str(), 1), 2);
     std::string unknown = MakeFile("detect/c.gif", "nothing known");
+    ClearLog();
     EXPECT_EQ(GetRasFileType(unknown.c_str(), 1), 0);
+    EXPECT_EQ(Log(), "chk:GIF;chk:BMP;chk:GIF;"); // the extension's type first, then table order
+    PixHubEpilogue();
+
+    // A type that asks to be checked last is asked after all others.
+    Env("REGSTUB_BMP_FLAGS", "0x2000000");
+    ASSERT_EQ(Start(), 1);
+    Env("REGSTUB_BMP_FLAGS", nullptr);
+    std::string other = MakeFile("detect/d.xyz", "nothing known");
+    ClearLog();
+    EXPECT_EQ(GetRasFileType(other.c_str(), 1), 0);
+    EXPECT_EQ(Log(), "chk:GIF;chk:BMP;");
+    EXPECT_EQ(GetRasFileType(bmpNamedGif.c_str(), 1), 1);
     PixHubEpilogue();
 }
 
@@ -861,7 +875,8 @@ TEST(RegInRegistry, RegistrationRules)
     SetCurrentDirectoryA(before);
     ASSERT_EQ(started, 1);
     // Not here: Chk-only, Load2-only without the switch, the TIF alias without its target,
-    // a code too long for the spec field, the name without a code.
+    // a code too long for the spec field, the name without a code, and the code "$X",
+    // whose spec would sort before the fallback's.
     EXPECT_EQ(Specs(), (std::vector<std::string>{"*.*", "*.BMP", "*.DLL", "*.EXE", "*.GIF", "*.JPE", "*.JPEG",
                                                  "*.JPG", "*.NTYP", "*.PCX", "*.VEC"}));
     EXPECT_EQ(Log().find("skinit"), std::string::npos);
