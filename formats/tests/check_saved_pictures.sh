@@ -2,7 +2,8 @@
 # Usage: check_saved_pictures.sh FOLDER
 # Pictures our writers made, checked with netpbm and ImageMagick. For X.bmp the test
 # program wrote X.ppm (the pixels it meant); for X.gif one X.fN.ppm per frame N (from 0).
-# Names holding "_16bit" are compared on 5 bits per channel (the decoders widen 5-bit
+# For X.gif with X.info.want, every line of it appears, in that order, within the lines of
+# `gifsicle --info X.gif`. Names holding "_16bit" are compared on 5 bits per channel (the decoders widen 5-bit
 # channels each in its own way).
 set -eu
 dir=$1
@@ -41,7 +42,24 @@ for pic in "$dir"/*.bmp "$dir"/*.gif; do
                 check "$pic" "$base.f$i.ppm" "$base.f$i.netpbm.ppm" "$pic[$i]"
             fi
             i=$((i + 1))
-        done ;;
+        done
+        if [ -e "$base.info.want" ]; then
+            n=$((n + 1))
+            gifsicle --info "$pic" > "$base.info.got" 2>&1 || true
+            if ! python3 - "$base.info.want" "$base.info.got" <<'PY'
+import sys
+want = [l.rstrip("\n") for l in open(sys.argv[1]) if l.strip()]
+got = [l.rstrip("\n") for l in open(sys.argv[2])]
+at = 0
+for w in want:
+    while at < len(got) and w not in got[at]:
+        at += 1
+    if at == len(got):
+        sys.exit(f"gifsicle --info does not show: {w}")
+    at += 1
+PY
+            then echo "in $pic (gifsicle --info in $base.info.got)"; fail=1; fi
+        fi ;;
     esac
 done
 if [ "$n" -eq 0 ]; then

@@ -85,7 +85,7 @@ inline RgbImage FrameToRgb(const BMIF *b)
     return out;
 }
 
-// A binary PPM (P6, maxval 255); width 0 when unreadable.
+// A binary PPM (P6) or PGM (P5) of maxval 255 as RGB (grey repeated); width 0 when unreadable.
 inline RgbImage ReadPpm(const std::string &path)
 {
     RgbImage img;
@@ -107,16 +107,21 @@ inline RgbImage ReadPpm(const std::string &path)
             t += (char)f[pos++];
         return t;
     };
-    if (token() != "P6")
+    std::string magic = token();
+    if (magic != "P6" && magic != "P5")
         return img;
+    int channels = magic == "P6" ? 3 : 1;
     int w = atoi(token().c_str()), h = atoi(token().c_str());
     int maxval = atoi(token().c_str());
     pos++;
-    if (w <= 0 || h <= 0 || maxval != 255 || f.size() < pos + (size_t)w * h * 3)
+    if (w <= 0 || h <= 0 || maxval != 255 || f.size() < pos + (size_t)w * h * channels)
         return img;
     img.width = w;
     img.height = h;
-    img.rgb.assign(f.begin() + pos, f.begin() + pos + (size_t)w * h * 3);
+    img.rgb.resize((size_t)w * h * 3);
+    for (size_t i = 0; i < (size_t)w * h; i++)
+        for (int c = 0; c < 3; c++)
+            img.rgb[i * 3 + c] = f[pos + i * channels + (channels == 3 ? c : 0)];
     return img;
 }
 

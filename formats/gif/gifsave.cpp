@@ -1,0 +1,555 @@
+// fmtGIF's writer: one shared colour table where the colours allow, every frame with its
+// offset, transparency, delay, disposal and interlace, the loop block, frame comments in
+// the program's own block and the file texts as comment blocks.
+#include <string.h>
+
+#include "fmtgif.h"
+#include "pixhub.h"
+#include "pixsize.h"
+
+namespace {
+
+// Bounded output: a write past the end sets the flag and is dropped.
+struct GifOut {
+    uint8_t *p;
+    int32_t size;
+    int32_t pos;
+    int overflow;
+};
+
+void Put(GifOut *o, int v)
+{
+    if (o->pos >= o->size) {
+        o->overflow = 1;
+        return;
+    }
+    o->p[o->pos++] = (uint8_t)v;
+}
+void Put16(GifOut *o, int v)
+{
+    Put(o, v & 0xFF);
+    Put(o, (v >> 8) & 0xFF);
+}
+void PutBytes(GifOut *o, const void *src, int32_t n)
+{
+    if (n > o->size - o->pos) {
+        o->overflow = 1;
+        return;
+    }
+    memcpy(o->p + o->pos, src, (size_t)n);
+    o->pos += n;
+}
+// Bytes as data sub-blocks of at most 255 bytes (no terminator).
+void PutSubBlocks(GifOut *o, const void *src, int32_t n)
+{
+    const uint8_t *s = (const uint8_t *)src;
+    while (n > 0) {
+        int piece = n > 255 ? 255 : n;
+        Put(o, piece);
+        PutBytes(o, s, piece);
+        s += piece;
+        n -= piece;
+    }
+}
+
+inline uint32_t ColourOf(const RGBQUAD &q)
+{
+    return (uint32_t)q.rgbRed << 16 | (uint32_t)q.rgbGreen << 8 | q.rgbBlue;
+}
+inline RGBQUAD QuadOf(uint32_t c)
+{
+    return RGBQUAD{(BYTE)c, (BYTE)(c >> 8), (BYTE)(c >> 16), 0};
+}
+inline uint32_t KeyOf(const RasFileKoma &k)
+{
+    return (uint32_t)k.keyRed << 16 | (uint32_t)k.keyGreen << 8 | k.keyBlue;
+}
+
+// Colour-table bits for n colours (table size 2^bits).
+int BitsFor(int n)
+{
+    int bits = 1;
+    while (bits < 8 && (1 << bits) < n)
+        bits++;
+    return bits;
+}
+
+int Find(const uint32_t *list, int n, uint32_t c)
+{
+    for (int i = 0; i < n; i++)
+        if (list[i] == c)
+            return i;
+    return -1;
+}
+
+// The first colour of the 216-colour cube that the list does not hold; -1 when none.
+int64_t FirstFreeColour(const uint32_t *list, int n)
+{
+    static const int levels[6] = {255, 192, 128, 64, 32, 0};
+    for (int r = 0; r < 6; r++)
+        for (int g = 0; g < 6; g++)
+            for (int b = 0; b < 6; b++) {
+                uint32_t c = (uint32_t)levels[r] << 16 | (uint32_t)levels[g] << 8 | (uint32_t)levels[b];
+                if (Find(list, n, c) < 0)
+                    return c;
+            }
+    return -1;
+}
+
+// Palette entries of a frame's 8-bit picture (indices past the table count as 0).
+int PaletteCount(const BMIF *b)
+{
+    int n = RasGetColorCntFromBMIF(b);
+    return n < 1 ? 1 : n;
+}
+
+// Which palette entries the frame's pixels use.
+void MarkUsed(const BMIF *b, uint8_t used[256])
+{
+    memset(used, 0, 256);
+    int n = PaletteCount(b);
+    const uint8_t *bits = RasBmifBits(b);
+    int32_t stride = RasStride(b->biWidth, 8);
+    for (int32_t y = 0; y < b->biHeight; y++) {
+        const uint8_t *row = bits + (int64_t)y * stride;
+        for (int32_t x = 0; x < b->biWidth; x++)
+            used[row[x] < n ? row[x] : 0] = 1;
+    }
+}
+
+// Rebuilds every frame on one shared palette when fewer than 256 colours are in use.
+// 0 when the save cannot go on.
+int GifUnifyPalettes(RasFileData *d)
+{
+    int ok = 0;
+    uint32_t *list = (uint32_t *)RasMalloc(256 * d->komaCount * (int)sizeof(uint32_t) + 4);
+    if (!list)
+        return 0;
+    int count = 0, someTransparent = 0;
+    for (int f = 0; f < d->komaCount; f++) {
+        RasFileKoma *k = &d->koma[f];
+        if (!k->image || k->image->biBitCount != 8) {
+            // (deeper frames would need the depth conversion first)
+            RasSetErrorAndWarningCode(RasErrCannotSave);
+            goto done;
+        }
+        uint8_t used[256];
+        MarkUsed(k->image, used);
+        const RGBQUAD *pal = RasBmifPalette(k->image);
+        int n = PaletteCount(k->image);
+        if (k->flags & RAS_KOMA_KEYVALID) {
+            int found = 0;
+            for (int i = 0; i < n; i++)
+                if (ColourOf(pal[i]) == KeyOf(*k)) {
+                    used[i] = 0;
+                    found = 1;
+                }
+            if (found)
+                someTransparent = 1;
+            else
+                k->flags &= ~(DWORD)RAS_KOMA_KEYVALID;
+        }
+        for (int i = 0; i < n; i++)
+            if (used[i] && Find(list, count, ColourOf(pal[i])) < 0)
+                list[count++] = ColourOf(pal[i]);
+    }
+    if (count >= 256) {
+        // Too many colours for one table: every frame keeps its own palette.
+        ok = 1;
+        goto done;
+    }
+    if (someTransparent) {
+        int64_t shared = -1;
+        for (int f = 0; f < d->komaCount && shared < 0; f++) {
+            const RasFileKoma &k = d->koma[f];
+            if ((k.flags & RAS_KOMA_KEYVALID) && Find(list, count, KeyOf(k)) < 0)
+                shared = KeyOf(k);
+        }
+        if (shared < 0)
+            shared = FirstFreeColour(list, count);
+        if (shared < 0) {
+            RasSetErrorAndWarningCode(RasErrCannotSave);
+            goto done;
+        }
+        list[count++] = (uint32_t)shared;
+    }
+    for (int f = 0; f < d->komaCount; f++) {
+        RasFileKoma *k = &d->koma[f];
+        BMIF *old = k->image;
+        int transparent = (k->flags & RAS_KOMA_KEYVALID) != 0;
+        int entries = (transparent || !someTransparent) ? count : count - 1;
+        RGBQUAD table[256];
+        for (int i = 0; i < entries; i++)
+            table[i] = QuadOf(list[i]);
+        BMIF *img = RasCreateSameParamBMIF(table, entries, old->biWidth, old->biHeight, 8);
+        if (!img)
+            goto done;
+        const RGBQUAD *pal = RasBmifPalette(old);
+        int n = PaletteCount(old);
+        uint8_t map[256];
+        for (int i = 0; i < n; i++) {
+            int at = Find(list, entries, ColourOf(pal[i]));
+            if (transparent && ColourOf(pal[i]) == KeyOf(*k))
+                at = count - 1;  // the frame's transparent colour becomes the shared one
+            map[i] = (uint8_t)(at < 0 ? 0 : at);
+        }
+        for (int i = n; i < 256; i++)
+            map[i] = map[0];
+        int32_t stride = RasStride(old->biWidth, 8);
+        const uint8_t *src = RasBmifBits(old);
+        uint8_t *dst = RasBmifBits(img);
+        for (int64_t i = 0; i < (int64_t)stride * old->biHeight; i++)
+            dst[i] = map[src[i]];
+        RasFree(old);
+        k->image = img;
+        uint32_t key = transparent ? list[count - 1] : 0;
+        k->keyRed = (BYTE)(key >> 16);
+        k->keyGreen = (BYTE)(key >> 8);
+        k->keyBlue = (BYTE)key;
+    }
+    ok = 1;
+done:
+    RasFree(list);
+    return ok;
+}
+
+// ---- LZW encoder: the GIF variable-length scheme with a hashed string table ----
+const int kHashSize = 5003;
+
+struct LzwState {
+    GifOut *out;
+    int32_t htab[kHashSize];   // key (character << 12) + prefix, -1 = empty
+    uint16_t codes[kHashSize]; // code of the string in that slot
+    int startWidth, width, clear, end, next;
+    uint32_t bits;
+    int bitCount;
+    uint8_t packet[255];
+    int packetLen;
+    int prefix;                // code of the string read so far; -1 before the first pixel
+};
+
+void FlushPacket(LzwState *s)
+{
+    if (s->packetLen == 0)
+        return;
+    Put(s->out, s->packetLen);
+    PutBytes(s->out, s->packet, s->packetLen);
+    s->packetLen = 0;
+}
+
+void SendCode(LzwState *s, int code)
+{
+    s->bits |= (uint32_t)code << s->bitCount;
+    s->bitCount += s->width;
+    while (s->bitCount >= 8) {
+        s->packet[s->packetLen++] = (uint8_t)s->bits;
+        if (s->packetLen == 254)
+            FlushPacket(s);
+        s->bits >>= 8;
+        s->bitCount -= 8;
+    }
+}
+
+void ClearTable(LzwState *s)
+{
+    for (int i = 0; i < kHashSize; i++)
+        s->htab[i] = -1;
+}
+
+void LzwBegin(LzwState *s, GifOut *out, int minSize)
+{
+    s->out = out;
+    s->startWidth = s->width = minSize + 1;
+    s->clear = 1 << minSize;
+    s->end = s->clear + 1;
+    s->next = s->clear + 2;
+    s->bits = 0;
+    s->bitCount = 0;
+    s->packetLen = 0;
+    s->prefix = -1;
+    ClearTable(s);
+    SendCode(s, s->clear);
+}
+
+// Sends a code and widens the codes once the next free code needs another bit.
+void SendAndWiden(LzwState *s, int code)
+{
+    SendCode(s, code);
+    if (s->next > (1 << s->width) - 1 && s->width < 12)
+        s->width++;
+}
+
+// Encodes n more pixels, each taken through map.
+void GifLzwEncode(LzwState *s, const uint8_t *pixels, int32_t n, const uint8_t map[256])
+{
+    int32_t i = 0;
+    if (s->prefix < 0 && n > 0)
+        s->prefix = map[pixels[i++]];
+    int prefix = s->prefix;
+    for (; i < n; i++) {
+        int c = map[pixels[i]];
+        int32_t key = (c << 12) + prefix;
+        int slot = (c << 4) ^ prefix;
+        if (s->htab[slot] == key) {
+            prefix = s->codes[slot];
+            continue;
+        }
+        if (s->htab[slot] >= 0) {
+            int step = slot == 0 ? 1 : kHashSize - slot;
+            int found = 0;
+            do {
+                slot -= step;
+                if (slot < 0)
+                    slot += kHashSize;
+                if (s->htab[slot] == key) {
+                    found = 1;
+                    break;
+                }
+            } while (s->htab[slot] >= 0);
+            if (found) {
+                prefix = s->codes[slot];
+                continue;
+            }
+        }
+        SendAndWiden(s, prefix);
+        if (s->next < 4095) {
+            s->codes[slot] = (uint16_t)s->next++;
+            s->htab[slot] = key;
+        } else {
+            ClearTable(s);
+            SendCode(s, s->clear);
+            s->next = s->clear + 2;
+            s->width = s->startWidth;
+        }
+        prefix = c;
+    }
+    s->prefix = prefix;
+}
+
+// The last prefix, the end code and the bits and sub-block still held.
+void LzwFinish(LzwState *s)
+{
+    if (s->prefix >= 0)
+        SendAndWiden(s, s->prefix);
+    SendCode(s, s->end);
+    if (s->bitCount > 0) {
+        s->packet[s->packetLen++] = (uint8_t)s->bits;
+        if (s->packetLen == 254)
+            FlushPacket(s);
+    }
+    FlushPacket(s);
+}
+
+// A palette without repeats (first appearance kept), and each old index's new place.
+int Distinct(const BMIF *b, uint32_t *colours, uint8_t map[256])
+{
+    const RGBQUAD *pal = RasBmifPalette(b);
+    int n = PaletteCount(b), count = 0;
+    for (int i = 0; i < n; i++) {
+        int at = Find(colours, count, ColourOf(pal[i]));
+        if (at < 0) {
+            at = count;
+            colours[count++] = ColourOf(pal[i]);
+        }
+        map[i] = (uint8_t)at;
+    }
+    for (int i = n; i < 256; i++)
+        map[i] = map[0];
+    return count;
+}
+
+void PutTable(GifOut *o, const uint32_t *colours, int count, int bits)
+{
+    for (int i = 0; i < (1 << bits); i++) {
+        uint32_t c = i < count ? colours[i] : 0;
+        Put(o, (int)(c >> 16) & 0xFF);
+        Put(o, (int)(c >> 8) & 0xFF);
+        Put(o, (int)c & 0xFF);
+    }
+}
+
+// One frame's blocks; *blockNo counts the blocks written, *imageBlock gets the image's.
+void GifWriteFrame(GifOut *o, const RasFileKoma *k, const uint32_t *global, int globalCount, int globalBits,
+                   int *blockNo, int *imageBlock)
+{
+    const BMIF *b = k->image;
+    uint32_t colours[256];
+    uint8_t map[256];
+    int count = Distinct(b, colours, map);
+    int useGlobal = count <= globalCount && memcmp(colours, global, (size_t)count * 4) == 0;
+    const uint32_t *table = useGlobal ? global : colours;
+    int tableCount = useGlobal ? globalCount : count;
+    int bits = useGlobal ? globalBits : BitsFor(count);
+    int transparent = (k->flags & RAS_KOMA_KEYVALID) != 0;
+    int disposal = (int)((k->flags & RAS_KOMA_DISPOSE_MASK) >> RAS_KOMA_DISPOSE_SHIFT);
+    if (transparent || (k->flags & RAS_KOMA_USERINPUT) || disposal != 0 || k->delay != 0) {
+        int at = Find(table, tableCount, KeyOf(*k));
+        int64_t delay = k->delay < 0 ? 0 : (int64_t)k->delay * 100 / 6000;
+        Put(o, 0x21);
+        Put(o, 0xF9);
+        Put(o, 4);
+        Put(o, (transparent ? 1 : 0) | ((k->flags & RAS_KOMA_USERINPUT) ? 2 : 0) | ((disposal & 7) << 2));
+        Put16(o, delay > 0xFFFF ? 0xFFFF : (int)delay);
+        Put(o, at < 0 ? 0 : at);
+        Put(o, 0);
+        (*blockNo)++;
+    }
+    int interlaced = (k->flags & RAS_KOMA_INTERLACE) != 0;
+    Put(o, 0x2C);
+    Put16(o, k->x);
+    Put16(o, k->y);
+    Put16(o, b->biWidth);
+    Put16(o, b->biHeight);
+    Put(o, (useGlobal ? 0 : 0x80 | (bits - 1)) | (interlaced ? 0x40 : 0));
+    *imageBlock = ++(*blockNo);
+    if (!useGlobal)
+        PutTable(o, colours, count, bits);
+    int minSize = bits < 2 ? 2 : bits;
+    Put(o, minSize);
+
+    const int32_t height = b->biHeight, stride = RasStride(b->biWidth, 8);
+    const uint8_t *rows = RasBmifBits(b);
+    static LzwState lzw;
+    LzwBegin(&lzw, o, minSize);
+    // Rows from the top; interlaced in the four passes.
+    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int p = 0; p < (interlaced ? 4 : 1); p++) {
+        int first = interlaced ? start[p] : 0, by = interlaced ? step[p] : 1;
+        for (int32_t y = first; y < height; y += by)
+            GifLzwEncode(&lzw, rows + (int64_t)(height - 1 - y) * stride, b->biWidth, map);
+    }
+    LzwFinish(&lzw);
+    Put(o, 0);
+}
+
+}  // namespace
+
+extern "C" int WINAPI SaveGIF(const char *path, RasFileData *d)
+{
+    if (!d || d->komaCount < 1 || !d->koma || !d->koma[0].image || d->koma[0].image->biBitCount != 8) {
+        RasSetErrorAndWarningCode(RasErrCannotSave);
+        return 0;
+    }
+    for (int f = 0; f < d->komaCount; f++) {
+        const BMIF *b = d->koma[f].image;
+        if (!b || b->biWidth <= 0 || b->biHeight <= 0 || b->biWidth > 0xFFFF || b->biHeight > 0xFFFF) {
+            RasSetErrorAndWarningCode(RasErrCannotSave);
+            return 0;
+        }
+    }
+    if (!GifUnifyPalettes(d))
+        return 0;
+
+    char *texts[5] = {d->author, d->title, d->copyright, d->software, d->description};
+    static const char *const prefixes[5] = {"Author:", "Title:", "Copyright:", "Software:", ""};
+    int64_t textLen = 0, commentLen = 0, pixels = 0;
+    int comments = 0, anyText = 0, anyTransparent = 0;
+    for (int i = 0; i < 5; i++) {
+        if (texts[i]) {
+            textLen += (int64_t)strlen(texts[i]);
+            anyText |= texts[i][0] != 0;
+        }
+    }
+    for (int f = 0; f < d->komaCount; f++) {
+        const RasFileKoma &k = d->koma[f];
+        pixels += (int64_t)k.image->biWidth * k.image->biHeight;
+        if (k.comment) {
+            comments++;
+            commentLen += (int64_t)strlen(k.comment);
+        }
+        anyTransparent |= (k.flags & RAS_KOMA_KEYVALID) != 0;
+    }
+    // Room for the whole file: twice the pixels and generous room for every block.
+    int64_t t = 256 * ((textLen + 254) / 255) + 3 + commentLen;
+    int32_t size = PixSizeFit(2 * (pixels + (t + 16 * (int64_t)comments + 2048) * d->komaCount));
+    GifOut o = {size > 0 ? (uint8_t *)RasMalloc(size) : nullptr, size, 0, 0};
+    if (!o.p) {
+        RasSetErrorAndWarningCode(RasErrNoMemory);
+        return 0;
+    }
+    int loop = (d->flags & RAS_FILE_LOOP) != 0;
+    int is89 = anyTransparent || loop || anyText || comments > 0 || d->komaCount > 1;
+    PutBytes(&o, is89 ? "GIF89a" : "GIF87a", 6);
+
+    uint32_t global[256];
+    uint8_t unusedMap[256];
+    int globalCount = Distinct(d->koma[0].image, global, unusedMap);
+    int globalBits = BitsFor(globalCount);
+    Put16(&o, d->width);
+    Put16(&o, d->height);
+    Put(&o, 0xF0 | (globalBits - 1));
+    Put(&o, 0);
+    Put(&o, 0);
+    PutTable(&o, global, globalCount, globalBits);
+
+    int blockNo = 0;
+    if (loop) {
+        Put(&o, 0x21);
+        Put(&o, 0xFF);
+        Put(&o, 11);
+        PutBytes(&o, "NETSCAPE2.0", 11);
+        Put(&o, 3);
+        Put(&o, 1);
+        Put16(&o, d->loopCount < 0 || d->loopCount > 0xFFFF ? 0xFFFF : d->loopCount);
+        Put(&o, 0);
+        blockNo++;
+    }
+    int *imageBlocks = (int *)RasMalloc(d->komaCount * (int)sizeof(int));
+    if (!imageBlocks) {
+        RasFree(o.p);
+        return 0;
+    }
+    for (int f = 0; f < d->komaCount && !o.overflow; f++)
+        GifWriteFrame(&o, &d->koma[f], global, globalCount, globalBits, &blockNo, &imageBlocks[f]);
+
+    if (comments > 0) {
+        Put(&o, 0x21);
+        Put(&o, 0xFF);
+        Put(&o, 11);
+        PutBytes(&o, "GIFCONnb1.0", 11);
+        Put(&o, 2);
+        Put16(&o, comments);
+        for (int f = 0; f < d->komaCount; f++) {
+            const char *c = d->koma[f].comment;
+            if (!c)
+                continue;
+            int32_t len = (int32_t)strlen(c) + 1;
+            Put(&o, 14);
+            Put16(&o, len);
+            Put16(&o, 2);
+            Put16(&o, imageBlocks[f]);
+            for (int i = 0; i < 8; i++)
+                Put(&o, 0);
+            PutSubBlocks(&o, c, len);
+        }
+        Put(&o, 0);
+    }
+    RasFree(imageBlocks);
+    if (anyText) {
+        for (int i = 0; i < 5; i++) {
+            if (!texts[i])
+                continue;
+            int32_t plen = (int32_t)strlen(prefixes[i]), tlen = (int32_t)strlen(texts[i]) + 1;
+            char *joined = (char *)RasMalloc(plen + tlen);
+            if (!joined) {
+                o.overflow = 1;
+                break;
+            }
+            memcpy(joined, prefixes[i], (size_t)plen);
+            memcpy(joined + plen, texts[i], (size_t)tlen);
+            Put(&o, 0x21);
+            Put(&o, 0xFE);
+            PutSubBlocks(&o, joined, plen + tlen);
+            Put(&o, 0);
+            RasFree(joined);
+        }
+    }
+    Put(&o, 0x3B);
+    int ok = 0;
+    if (o.overflow)
+        RasSetErrorAndWarningCode(RasErrNoMemory);
+    else
+        ok = SaveRasFile(path, o.p, o.pos);
+    RasFree(o.p);
+    return ok ? 1 : 0;
+}
