@@ -129,6 +129,10 @@ const std::vector<std::string> kRegistry = {
 const std::vector<std::string> kVector = {"out:fmtNONE.dll", "stub:fmtVEC.DLL", "stub:fmtMULT.DLL",
                                           "stub:shapekit.dll"};
 
+const std::vector<std::string> kShipped = {"out:fmtNONE.dll", "out:fmtBMP.DLL", "out:fmtJPG.DLL",
+                                           "out:fmtJPE.DLL",  "out:fmtJPEG.DLL", "out:fmtTIF.DLL",
+                                           "out:fmtDLL.DLL"};
+
 const std::vector<std::string> kNoFallback = {"stub:fmtBMP.DLL", "stub:fmtGIF.DLL"};
 
 std::vector<std::string> ManyFolder()
@@ -146,6 +150,7 @@ TEST(Registry, BasicFolder) { EXPECT_EQ(RunScenario("basic", kBasic, "RegInBasic
 TEST(Registry, ManyPluginsFolder) { EXPECT_EQ(RunScenario("registry", kRegistry, "RegInRegistry"), 0u); }
 TEST(Registry, VectorFolder) { EXPECT_EQ(RunScenario("vector", kVector, "RegInVector"), 0u); }
 TEST(Registry, EightyPluginsFolder) { EXPECT_EQ(RunScenario("many", ManyFolder(), "RegInMany"), 0u); }
+TEST(Registry, ShippedPluginsFolder) { EXPECT_EQ(RunScenario("shipped", kShipped, "RegInShipped"), 0u); }
 TEST(Registry, NoFallbackFolder) { EXPECT_EQ(RunScenario("nofallback", kNoFallback, "RegInNoFallback"), 0u); }
 
 // ---------------------------------------------------------------------------
@@ -838,6 +843,84 @@ TEST(RegInBasic, SavePreparesAlphaForWhatTheTypeStores)
         RasFileFreeData(&data);
         PixHubEpilogue();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Folder with the shipped plug-ins: aliases read and write as their targets do
+// ---------------------------------------------------------------------------
+
+std::vector<BYTE> FirstFrameBytes(const std::string &path, int *type)
+{
+    RasFileData data;
+    *type = -1;
+    if (!RasFileLoadData(path.c_str(), nullptr, 0, &data))
+        return {};
+    *type = data.typeIndex;
+    std::vector<BYTE> bytes;
+    if (data.komaCount > 0 && data.koma[0].image) {
+        const BYTE *p = (const BYTE *)data.koma[0].image;
+        bytes.assign(p, p + RasGetBMIFSize(data.koma[0].image));
+    }
+    RasFileFreeData(&data);
+    return bytes;
+}
+
+TEST(RegInShipped, AliasesReadAndWriteAsTheirTargets)
+{
+    SCENARIO_ONLY();
+    ASSERT_EQ(Start(), 1);
+    // The TIFF and EXE plug-ins are not installed: their aliases are gone.
+    EXPECT_EQ(Specs(), (std::vector<std::string>{"*.*", "*.BMP", "*.JPE", "*.JPEG", "*.JPG"}));
+    int jpg = IndexOf("*.JPG"), jpe = IndexOf("*.JPE"), jpeg = IndexOf("*.JPEG");
+    PixHubChgLanguage(0);
+    char *filter = nullptr;
+    ASSERT_EQ(RasGetOFNspecFilter(&filter, 1), 1);
+    EXPECT_EQ(std::string(filter).find("TIF"), std::string::npos);
+    RasFree(filter);
+
+    // A 24-bit gradient saved as JPEG.
+    RasFileData data;
+    MakeRecord(&data, {24});
+    BMIF *image = data.koma[0].image;
+    BYTE *bits = RasBmifBits(image);
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 50; x++) {
+            BYTE *p = bits + y * RasStride(50, 24) + 3 * x;
+            p[0] = (BYTE)(x * 5);
+            p[1] = (BYTE)(y * 6);
+            p[2] = 128;
+        }
+    data.width = 50;
+    data.height = 40;
+    data.jpegQuality = 90;
+    std::string a = TestWorkPath("shipped/a.jpg");
+    TestMakeDirs(FolderOf(a));
+    ASSERT_EQ(RasFileSaveDataWithType(a.c_str(), 0, &data, jpg), 1);
+    std::string b = TestWorkPath("shipped/b.jpeg");
+    ASSERT_EQ(RasFileSaveData(b.c_str(), 0, &data), 1);
+    RasFileFreeData(&data);
+    EXPECT_EQ(TestReadFile(a), TestReadFile(b));
+
+    std::string e = TestWorkPath("shipped/a.jpe"), f = TestWorkPath("shipped/a.jpeg");
+    ASSERT_TRUE(CopyFileA(a.c_str(), e.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(a.c_str(), f.c_str(), FALSE));
+    int ta, te, tf;
+    std::vector<BYTE> pa = FirstFrameBytes(a, &ta), pe = FirstFrameBytes(e, &te), pf = FirstFrameBytes(f, &tf);
+    EXPECT_EQ(ta, jpg);
+    EXPECT_EQ(te, jpe);
+    EXPECT_EQ(tf, jpeg);
+    ASSERT_GT(pa.size(), 40u + 50 * 40 * 3);
+    EXPECT_EQ(pa, pe);
+    EXPECT_EQ(pa, pf);
+
+    // A bitmap under a JPEG name is found by its contents.
+    MakeRecord(&data, {8});
+    std::string c = TestWorkPath("shipped/bitmap.jpg");
+    ASSERT_EQ(RasFileSaveDataWithType(c.c_str(), 0, &data, IndexOf("*.BMP")), 1);
+    RasFileFreeData(&data);
+    EXPECT_EQ(GetRasFileType(c.c_str(), 0), jpg);
+    EXPECT_EQ(GetRasFileType(c.c_str(), 1), IndexOf("*.BMP"));
+    PixHubEpilogue();
 }
 
 // ---------------------------------------------------------------------------
