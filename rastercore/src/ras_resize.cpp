@@ -137,33 +137,6 @@ bool RasMagSizeAxisWeights(RasWeightTable *t, int n, int m)
     return true;
 }
 
-// The same weights regrouped by source index (destinations ascending within a source).
-bool RasMagSizeWeightsBySource(RasWeightTable *bySource, const RasWeightTable *byDest, int m)
-{
-    int entries = byDest->start[byDest->count];
-    if (!RasAllocWeightTable(bySource, m, entries))
-        return false;
-    int *s = bySource->start;
-    memset(s, 0, (m + 1) * sizeof(int));
-    for (int k = 0; k < entries; k++)
-        s[byDest->other[k] + 1]++;
-    for (int j = 0; j < m; j++)
-        s[j + 1] += s[j];
-    // Fill using start[] as running positions, then shift them back.
-    for (int i = 0; i < byDest->count; i++) {
-        for (int k = byDest->start[i]; k < byDest->start[i + 1]; k++) {
-            int j = byDest->other[k];
-            int at = s[j]++;
-            bySource->other[at] = i;
-            bySource->weight[at] = byDest->weight[k];
-        }
-    }
-    for (int j = m; j > 0; j--)
-        s[j] = s[j - 1];
-    s[0] = 0;
-    return true;
-}
-
 // Largest sum of weights of one destination index.
 int RasMaxWeightSum(const RasWeightTable *byDest)
 {
@@ -178,26 +151,22 @@ int RasMaxWeightSum(const RasWeightTable *byDest)
     return best;
 }
 
-// Both axes' tables: horizontal by source column, vertical by destination row.
+// Both axes' tables, by destination (image rows counted from the top).
 struct RasMagWeights {
-    RasWeightTable colsByDest;    // horizontal, by destination column
-    RasWeightTable colsBySource;  // horizontal, by source column
-    RasWeightTable rows;          // vertical, by destination row (image rows, top first)
+    RasWeightTable cols;  // horizontal
+    RasWeightTable rows;  // vertical
 };
 
 void RasFreeMagWeights(RasMagWeights *mw)
 {
-    RasFreeWeightTable(&mw->colsByDest);
-    RasFreeWeightTable(&mw->colsBySource);
+    RasFreeWeightTable(&mw->cols);
     RasFreeWeightTable(&mw->rows);
 }
 
 bool RasMagSizeWeights(RasMagWeights *mw, int w, int h, int sw, int sh)
 {
     memset(mw, 0, sizeof(*mw));
-    if (RasMagSizeAxisWeights(&mw->colsByDest, w, sw) &&
-        RasMagSizeWeightsBySource(&mw->colsBySource, &mw->colsByDest, sw) &&
-        RasMagSizeAxisWeights(&mw->rows, h, sh))
+    if (RasMagSizeAxisWeights(&mw->cols, w, sw) && RasMagSizeAxisWeights(&mw->rows, h, sh))
         return true;
     RasFreeMagWeights(mw);
     return false;
@@ -337,52 +306,104 @@ void RasUnpackRow(const RasSmoothJob *job, const BYTE *row, DWORD *px)
     }
 }
 
-// Horizontal weighing of one unpacked source row into per-destination sums.
-// Layout per destination column: C channel sums, then (with Key) counted and key weight.
+// The integer sums are the same in any order, so each output row first adds up its
+// source rows column by column (weight wy), then weighs those column sums across (weight
+// wx): every source pixel of a contributing row is read once per output row, and the
+// horizontal weighing runs once per output row rather than once per source row.
+
+// Adds source row `row` with weight wy to the column sums. Layout per source column: C
+// channel sums, then (with Key) the counted weight and the key weight.
 template <int C, bool Key>
-void RasHorizontal(const DWORD *px, int sw, const RasWeightTable *bySource, DWORD *hs, int w,
-                   DWORD keyValue)
+void RasVerticalAdd(const RasSmoothJob *job, const BYTE *row, DWORD wy, DWORD *col, DWORD *px)
 {
     const int S = C + (Key ? 2 : 0);
-    memset(hs, 0, (size_t)w * S * sizeof(DWORD));
-    const int *start = bySource->start;
-    const int *other = bySource->other;
-    const int *weight = bySource->weight;
-    for (int x = 0; x < sw; x++) {
+    int n = job->src.width;
+    if (!Key && job->kind != RasSmoothBits && job->src.depth >= 24) {
+        // Bytes B, G, R (and a fourth, skipped) are the channel order of the sums.
+        if (job->src.depth == 24) {
+            for (int i = 0; i < 3 * n; i++)
+                col[i] += wy * row[i];
+        } else {
+            for (int x = 0; x < n; x++, row += 4, col += 3) {
+                col[0] += wy * row[0];
+                col[1] += wy * row[1];
+                col[2] += wy * row[2];
+            }
+        }
+        return;
+    }
+    if (!Key && job->kind == RasSmoothPlane) {
+        for (int x = 0; x < n; x++)
+            col[x] += wy * row[x];
+        return;
+    }
+    RasUnpackRow(job, row, px);
+    for (int x = 0; x < n; x++, col += S) {
         DWORD p = px[x];
-        int k = start[x], end = start[x + 1];
-        if (Key && p == keyValue) {
-            for (; k < end; k++)
-                hs[other[k] * S + C + 1] += weight[k];
+        if (Key && p == job->keyValue) {
+            col[C + 1] += wy;
             continue;
         }
-        DWORD c0 = p & 0xFF;
-        DWORD c1 = (p >> 8) & 0xFF;
-        DWORD c2 = (p >> 16) & 0xFF;
-        for (; k < end; k++) {
-            DWORD wt = weight[k];
-            DWORD *d = hs + other[k] * S;
-            d[0] += wt * c0;
+        col[0] += wy * (p & 0xFF);
+        if (C == 3) {
+            col[1] += wy * ((p >> 8) & 0xFF);
+            col[2] += wy * ((p >> 16) & 0xFF);
+        }
+        if (Key)
+            col[C] += wy;
+    }
+}
+
+// Weighs the column sums across into one output row.
+template <typename Acc, int C, bool Key>
+void RasHorizontalOut(const RasSmoothJob *job, const RasWeightTable *cols, const DWORD *col, const DWORD *colSum,
+                      Acc rowSum, BYTE *out)
+{
+    const int S = C + (Key ? 2 : 0);
+    int w = job->dst.width;
+    for (int d = 0; d < w; d++) {
+        Acc a0 = 0, a1 = 0, a2 = 0, cnt = 0, key = 0;
+        for (int k = cols->start[d]; k < cols->start[d + 1]; k++) {
+            const DWORD *c = col + (size_t)cols->other[k] * S;
+            Acc wt = (Acc)cols->weight[k];
+            a0 += wt * c[0];
             if (C == 3) {
-                d[1] += wt * c1;
-                d[2] += wt * c2;
+                a1 += wt * c[1];
+                a2 += wt * c[2];
             }
-            if (Key)
-                d[C] += wt;
+            if (Key) {
+                cnt += wt * c[C];
+                key += wt * c[C + 1];
+            }
+        }
+        Acc counted = Key ? cnt : (Acc)colSum[d] * rowSum;
+        if (Key && key > counted) {
+            if (C == 3) {
+                out[3 * d] = job->keyOut[0];
+                out[3 * d + 1] = job->keyOut[1];
+                out[3 * d + 2] = job->keyOut[2];
+            } else {
+                out[d] = job->keyOut[0];
+            }
+            continue;
+        }
+        if (counted == 0)
+            counted = 1;  // key weight only, and not more of it than none: cannot happen
+        if (C == 3) {
+            out[3 * d] = (BYTE)(a0 / counted);
+            out[3 * d + 1] = (BYTE)(a1 / counted);
+            out[3 * d + 2] = (BYTE)(a2 / counted);
+        } else if (job->kind == RasSmoothBits) {
+            out[d] = (BYTE)(a0 * 255 / counted);
+        } else {
+            Acc v = a0 / counted;
+            out[d] = (BYTE)(v > 255 ? 255 : v);
         }
     }
 }
 
-// Two most recent horizontal rows, since neighbouring output rows share source rows.
-struct RasRowCache {
-    int tag[2];     // source image row held by each slot; -1 = none
-    DWORD *sums[2]; // w x S sums of each slot
-    int next;       // slot to replace next
-};
-
 template <typename Acc, int C, bool Key>
-int RasSmoothRun(RasSmoothJob *job, const RasMagWeights *mw, DWORD *px, RasRowCache *cache, Acc *acc,
-                 const DWORD *colSum)
+int RasSmoothRun(RasSmoothJob *job, const RasMagWeights *mw, DWORD *px, DWORD *col, const DWORD *colSum)
 {
     const int S = C + (Key ? 2 : 0);
     int w = job->dst.width, h = job->dst.height;
@@ -391,56 +412,14 @@ int RasSmoothRun(RasSmoothJob *job, const RasMagWeights *mw, DWORD *px, RasRowCa
     // Memory order: the bottom image row first.
     for (int done = 0; done < h; done++) {
         int y = h - 1 - done;
-        memset(acc, 0, (size_t)w * S * sizeof(Acc));
+        memset(col, 0, (size_t)job->src.width * S * sizeof(DWORD));
         Acc rowSum = 0;
         for (int k = rows->start[y]; k < rows->start[y + 1]; k++) {
-            int sy = rows->other[k];
-            Acc wy = (Acc)rows->weight[k];
-            rowSum += wy;
-            const DWORD *hs;
-            if (cache->tag[0] == sy) {
-                hs = cache->sums[0];
-            } else if (cache->tag[1] == sy) {
-                hs = cache->sums[1];
-            } else {
-                int slot = cache->next;
-                cache->next ^= 1;
-                RasUnpackRow(job, RasImageRow(&job->src, sy), px);
-                RasHorizontal<C, Key>(px, job->src.width, &mw->colsBySource, cache->sums[slot], w,
-                                      job->keyValue);
-                cache->tag[slot] = sy;
-                hs = cache->sums[slot];
-            }
-            for (int i = 0; i < w * S; i++)
-                acc[i] += wy * hs[i];
+            rowSum += (Acc)rows->weight[k];
+            RasVerticalAdd<C, Key>(job, RasImageRow(&job->src, rows->other[k]), rows->weight[k], col, px);
         }
         BYTE *out = RasImageRow(&job->dst, y);
-        for (int x = 0; x < w; x++) {
-            const Acc *a = acc + (size_t)x * S;
-            Acc counted = Key ? a[C] : (Acc)colSum[x] * rowSum;
-            if (Key && a[C + 1] > counted) {
-                if (C == 3) {
-                    out[3 * x] = job->keyOut[0];
-                    out[3 * x + 1] = job->keyOut[1];
-                    out[3 * x + 2] = job->keyOut[2];
-                } else {
-                    out[x] = job->keyOut[0];
-                }
-                continue;
-            }
-            if (counted == 0)
-                counted = 1;  // only key weight, and no more of it than nothing: cannot happen
-            if (C == 3) {
-                out[3 * x] = (BYTE)(a[0] / counted);
-                out[3 * x + 1] = (BYTE)(a[1] / counted);
-                out[3 * x + 2] = (BYTE)(a[2] / counted);
-            } else if (job->kind == RasSmoothBits) {
-                out[x] = (BYTE)(a[0] * 255 / counted);
-            } else {
-                Acc v = a[0] / counted;
-                out[x] = (BYTE)(v > 255 ? 255 : v);
-            }
-        }
+        RasHorizontalOut<Acc, C, Key>(job, &mw->cols, col, colSum, rowSum, out);
         memset(out + used, 0, job->dst.stride - used);
         if (!RasFileRWchk(h, done + 1, job->progress))
             return 0;
@@ -449,16 +428,13 @@ int RasSmoothRun(RasSmoothJob *job, const RasMagWeights *mw, DWORD *px, RasRowCa
 }
 
 template <typename Acc>
-int RasSmoothDispatch(RasSmoothJob *job, const RasMagWeights *mw, DWORD *px, RasRowCache *cache, void *acc,
-                      const DWORD *colSum)
+int RasSmoothDispatch(RasSmoothJob *job, const RasMagWeights *mw, DWORD *px, DWORD *col, const DWORD *colSum)
 {
-    Acc *a = static_cast<Acc *>(acc);
-    bool one = job->kind != RasSmoothColour;
-    if (one)
-        return job->useKey ? RasSmoothRun<Acc, 1, true>(job, mw, px, cache, a, colSum)
-                           : RasSmoothRun<Acc, 1, false>(job, mw, px, cache, a, colSum);
-    return job->useKey ? RasSmoothRun<Acc, 3, true>(job, mw, px, cache, a, colSum)
-                       : RasSmoothRun<Acc, 3, false>(job, mw, px, cache, a, colSum);
+    if (job->kind != RasSmoothColour)
+        return job->useKey ? RasSmoothRun<Acc, 1, true>(job, mw, px, col, colSum)
+                           : RasSmoothRun<Acc, 1, false>(job, mw, px, col, colSum);
+    return job->useKey ? RasSmoothRun<Acc, 3, true>(job, mw, px, col, colSum)
+                       : RasSmoothRun<Acc, 3, false>(job, mw, px, col, colSum);
 }
 
 // Smooth pass. 0 on cancel or lack of memory.
@@ -471,38 +447,34 @@ int RasMagSizeSmooth(RasSmoothJob *job)
         return 0;
     int C = job->kind == RasSmoothColour ? 3 : 1;
     int S = C + (job->useKey ? 2 : 0);
-    // Sums stay in 32 bits when the largest possible one fits, else the accumulators take 64.
-    int64_t maxX = RasMaxWeightSum(&mw.colsByDest);
+    // Column sums hold at most 255 x (a row's weight sum); the final sums at most that times
+    // a column's weight sum: 32 bits when it fits, else 64.
+    int64_t maxX = RasMaxWeightSum(&mw.cols);
     int64_t maxY = RasMaxWeightSum(&mw.rows);
     bool wide = 255 * maxX * maxY > 0xFFFFFFFFLL;
     int ok = 0;
     void *block = nullptr;
-    if (255 * maxX > 0xFFFFFFFFLL) {
-        RasSetErrorAndWarningCode(RasErrNoMemory);  // a row wider than the sums can hold
+    if (255 * maxY > 0xFFFFFFFFLL) {
+        RasSetErrorAndWarningCode(RasErrNoMemory);  // more rows to a sum than 32 bits hold
     } else {
-        // One block: unpacked source row, two cached sum rows, accumulators, column sums.
-        int64_t words = (int64_t)sw + 2 * (int64_t)w * S + (int64_t)w * S * (wide ? 2 : 1) + w;
+        // One block: unpacked source row, column sums, output columns' weight sums.
+        int64_t words = (int64_t)sw + (int64_t)sw * S + w;
         int32_t bytes = PixSizeMulAdd(words, sizeof(DWORD), 0);
         block = bytes < 0 ? nullptr : RasMalloc(bytes);
         if (!block) {
             RasSetErrorAndWarningCode(RasErrNoMemory);
         } else {
             DWORD *px = static_cast<DWORD *>(block);
-            RasRowCache cache;
-            cache.tag[0] = cache.tag[1] = -1;
-            cache.sums[0] = px + sw;
-            cache.sums[1] = cache.sums[0] + (size_t)w * S;
-            cache.next = 0;
-            void *acc = cache.sums[1] + (size_t)w * S;
-            DWORD *colSum = static_cast<DWORD *>(acc) + (size_t)w * S * (wide ? 2 : 1);
+            DWORD *col = px + sw;
+            DWORD *colSum = col + (size_t)sw * S;
             for (int x = 0; x < w; x++) {
-                DWORD s = 0;
-                for (int k = mw.colsByDest.start[x]; k < mw.colsByDest.start[x + 1]; k++)
-                    s += mw.colsByDest.weight[k];
-                colSum[x] = s;
+                DWORD sum = 0;
+                for (int k = mw.cols.start[x]; k < mw.cols.start[x + 1]; k++)
+                    sum += mw.cols.weight[k];
+                colSum[x] = sum;
             }
-            ok = wide ? RasSmoothDispatch<uint64_t>(job, &mw, px, &cache, acc, colSum)
-                      : RasSmoothDispatch<DWORD>(job, &mw, px, &cache, acc, colSum);
+            ok = wide ? RasSmoothDispatch<uint64_t>(job, &mw, px, col, colSum)
+                      : RasSmoothDispatch<DWORD>(job, &mw, px, col, colSum);
         }
     }
     RasFree(block);
