@@ -145,8 +145,12 @@ extern "C" {
 int WINAPI RasFileLoadDataWithFirstFlag(const char *path, RasProgressProc progress, int flag, int first,
                                         RasFileData *data)
 {
-    if (!path || !*path || !data)
+    if (!data)
         return 0;
+    if (!path || !*path) {
+        ZeroMemory(data, sizeof(*data)); // a failed load always hands back a clear record
+        return 0;
+    }
     int32_t width = 0, height = 0;
     return LoadDetected(path, progress, flag, first, RAS_VECTOR_BOX_W, RAS_VECTOR_BOX_H, 0, data, &width,
                         &height);

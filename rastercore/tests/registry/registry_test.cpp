@@ -505,7 +505,9 @@ TEST(RegInBasic, WholeLoadPreparesTheRecordAndFillsResolution)
     ASSERT_EQ(RasFileLoadDataWithFirstFlag(bmp.c_str(), nullptr, 0, 1, &data), 1);
     EXPECT_EQ(Log(), "chk:BMP;load:BMP:00000008:76;");
     RasFileFreeData(&data);
+    memset(&data, 0x55, sizeof(data));
     EXPECT_EQ(RasFileLoadData("", nullptr, 0, &data), 0);
+    EXPECT_TRUE(AllZero(&data, sizeof(data)));
     EXPECT_EQ(RasFileLoadData(bmp.c_str(), nullptr, 0, nullptr), 0);
     PixHubSetParentWindow(nullptr);
     PixHubEpilogue();
