@@ -117,6 +117,101 @@ void MarkUsed(const BMIF *b, uint8_t used[256])
     }
 }
 
+// More than 255 colours in all: the frames, stacked into one 24-bit picture, are reduced
+// together to one palette of 256 and cut out again, transparent pixels in a colour of
+// their own. 0 when memory runs out.
+int GifJointReduce(RasFileData *d, const uint32_t *list, int count)
+{
+    int64_t freeColour = FirstFreeColour(list, count);
+    uint32_t fill = freeColour < 0 ? 0 : (uint32_t)freeColour;
+    int someTransparent = 0;
+    int32_t width = d->width, height = 0;
+    for (int f = 0; f < d->komaCount; f++) {
+        const BMIF *b = d->koma[f].image;
+        width = b->biWidth > width ? b->biWidth : width;
+        height = PixSizeMulAdd(1, height, b->biHeight);
+        if (height < 0)
+            break;
+        someTransparent |= (d->koma[f].flags & RAS_KOMA_KEYVALID) != 0;
+    }
+    if (height < 0 || PixImageBytes(width, height, 24) < 0) {
+        RasSetErrorAndWarningCode(RasErrNoMemory);
+        return 0;
+    }
+    BMIF *stack = RasCreateClearBMIFStruct(1, 24, width, height);
+    if (!stack)
+        return 0;
+    const int32_t sstride = RasStride(width, 24);
+    uint8_t *sbits = RasBmifBits(stack);
+    for (int32_t y = 0; y < height; y++) {
+        uint8_t *row = sbits + (int64_t)y * sstride;
+        for (int32_t x = 0; x < width; x++) {
+            row[3 * x] = (uint8_t)fill;
+            row[3 * x + 1] = (uint8_t)(fill >> 8);
+            row[3 * x + 2] = (uint8_t)(fill >> 16);
+        }
+    }
+    int32_t top = 0;  // image row of the stack where the frame starts
+    for (int f = 0; f < d->komaCount; f++) {
+        RasFileKoma *k = &d->koma[f];
+        BMIF *b = k->image;
+        RGBQUAD *pal = RasBmifPalette(b);
+        int n = PaletteCount(b);
+        if (k->flags & RAS_KOMA_KEYVALID)
+            for (int i = 0; i < n; i++)
+                if (ColourOf(pal[i]) == KeyOf(*k))
+                    pal[i] = QuadOf(fill);
+        const int32_t stride = RasStride(b->biWidth, 8);
+        for (int32_t y = 0; y < b->biHeight; y++) {
+            const uint8_t *src = RasBmifBits(b) + (int64_t)(b->biHeight - 1 - y) * stride;
+            uint8_t *dst = sbits + (int64_t)(height - 1 - top - y) * sstride;
+            for (int32_t x = 0; x < b->biWidth; x++) {
+                const RGBQUAD &q = pal[src[x] < n ? src[x] : 0];
+                dst[3 * x] = q.rgbBlue;
+                dst[3 * x + 1] = q.rgbGreen;
+                dst[3 * x + 2] = q.rgbRed;
+            }
+        }
+        top += b->biHeight;
+    }
+    BYTE key[4] = {(BYTE)fill, (BYTE)(fill >> 8), (BYTE)(fill >> 16), 0};
+    int keyed = someTransparent && freeColour >= 0;
+    BMIF *reduced = RasConvOneDataBitPerPixel(stack, keyed, key, 8);
+    if (reduced == stack)
+        stack = nullptr;
+    RasFree(stack);
+    if (!reduced)
+        return 0;
+    const RGBQUAD *shared = RasBmifPalette(reduced);
+    int sharedCount = RasGetColorCntFromBMIF(reduced);
+    const int32_t rstride = RasStride(width, 8);
+    int ok = 1;
+    top = 0;
+    for (int f = 0; f < d->komaCount && ok; f++) {
+        RasFileKoma *k = &d->koma[f];
+        BMIF *old = k->image;
+        BMIF *img = RasCreateSameParamBMIF(shared, sharedCount, old->biWidth, old->biHeight, 8);
+        if (!img) {
+            ok = 0;
+            break;
+        }
+        const int32_t stride = RasStride(old->biWidth, 8);
+        for (int32_t y = 0; y < old->biHeight; y++)
+            memcpy(RasBmifBits(img) + (int64_t)(old->biHeight - 1 - y) * stride,
+                   RasBmifBits(reduced) + (int64_t)(height - 1 - top - y) * rstride, (size_t)old->biWidth);
+        top += old->biHeight;
+        RasFree(old);
+        k->image = img;
+        if (k->flags & RAS_KOMA_KEYVALID) {
+            k->keyBlue = key[0];
+            k->keyGreen = key[1];
+            k->keyRed = key[2];
+        }
+    }
+    RasFree(reduced);
+    return ok;
+}
+
 // Rebuilds every frame on one shared palette when fewer than 256 colours are in use.
 // 0 when the save cannot go on.
 int GifUnifyPalettes(RasFileData *d)
@@ -126,13 +221,10 @@ int GifUnifyPalettes(RasFileData *d)
     if (!list)
         return 0;
     int count = 0, someTransparent = 0;
+    if (!RasConvDataBitPerPixel(d, 8))
+        goto done;
     for (int f = 0; f < d->komaCount; f++) {
         RasFileKoma *k = &d->koma[f];
-        if (!k->image || k->image->biBitCount != 8) {
-            // (deeper frames would need the depth conversion first)
-            RasSetErrorAndWarningCode(RasErrCannotSave);
-            goto done;
-        }
         uint8_t used[256];
         MarkUsed(k->image, used);
         const RGBQUAD *pal = RasBmifPalette(k->image);
@@ -154,8 +246,9 @@ int GifUnifyPalettes(RasFileData *d)
                 list[count++] = ColourOf(pal[i]);
     }
     if (count >= 256) {
-        // Too many colours for one table: every frame keeps its own palette.
-        ok = 1;
+        // Too many colours for one table: the frames keep their own palettes, or all share
+        // one reduced palette.
+        ok = (d->flags & RAS_FILE_LOCALPALETTE) ? 1 : GifJointReduce(d, list, count);
         goto done;
     }
     if (someTransparent) {

@@ -668,6 +668,60 @@ TEST(GifSave, ManyColoursKeepOwnPalettesWithLocalFlag)
     EXPECT_EQ(CountDiff(FrameToRgb(l.d.koma[1].image), w1), 0);
 }
 
+TEST(GifSave, ManyColoursShareOneReducedPaletteWithoutLocalFlag)
+{
+    Built r(16, 16, 2);
+    std::vector<RGBQUAD> a, b;
+    for (int i = 0; i < 256; i++) {
+        a.push_back(Q(i, 0, 0));
+        b.push_back(Q(0, i, 0));
+    }
+    r.Frame(0, 16, 16, a, [](int x, int y) { return y * 16 + x; });
+    r.Frame(1, 16, 16, b, [](int x, int y) { return y * 16 + x; });
+    r.d.koma[1].flags = RAS_KOMA_KEYVALID;  // green 0 is transparent
+    Saved(r.d, "joint_palette");
+    std::string want = "global color table\n+ image #0 16x16\n+ image #1 16x16 transparent\n";
+    TestWriteFile(TestWorkPath("saved/joint_palette.info.want"), want.data(), want.size());
+    EXPECT_EQ(0, memcmp(RasBmifPalette(r.d.koma[0].image), RasBmifPalette(r.d.koma[1].image), 4 * 256));
+    Loaded l(TestWorkPath("saved/joint_palette.gif"));
+    ASSERT_EQ(l.ok, 1);
+    ASSERT_EQ(l.d.komaCount, 2);
+    // One table for both frames; the transparent pixel keeps a colour of its own.
+    const BMIF *f0 = l.d.koma[0].image, *f1 = l.d.koma[1].image;
+    ASSERT_EQ(RasGetColorCntFromBMIF(f0), RasGetColorCntFromBMIF(f1));
+    EXPECT_EQ(0, memcmp(RasBmifPalette(f0), RasBmifPalette(f1), 4 * RasGetColorCntFromBMIF(f0)));
+    EXPECT_EQ(l.d.koma[1].flags & RAS_KOMA_KEYVALID, (DWORD)RAS_KOMA_KEYVALID);
+    const RGBQUAD *pal = RasBmifPalette(f1);
+    int keyIndex = IndexAt(f1, 0, 0);
+    EXPECT_EQ(pal[keyIndex].rgbRed, l.d.koma[1].keyRed);
+    EXPECT_EQ(pal[keyIndex].rgbGreen, l.d.koma[1].keyGreen);
+    for (int i = 1; i < 256; i++)
+        ASSERT_NE(IndexAt(f1, i % 16, i / 16), keyIndex) << i;
+    // reduced colours stay near the originals
+    RgbImage got = FrameToRgb(l.d.koma[0].image);
+    for (int i = 0; i < 256; i++)
+        EXPECT_NEAR(got.rgb[i * 3], i, 24) << i;
+}
+
+TEST(GifSave, DeeperLaterFramesAreConverted)
+{
+    Built r(4, 2, 2);
+    r.Frame(0, 4, 2, {Q(1, 2, 3), Q(4, 5, 6)}, [](int x, int) { return x & 1; });
+    BMIF *deep = RasCreateClearBMIFStruct(1, 24, 4, 2);
+    for (int i = 0; i < 8; i++) {
+        BYTE *p = RasBmifBits(deep) + (i / 4) * 12 + (i % 4) * 3;
+        p[0] = (BYTE)(i * 30);
+        p[1] = 7;
+        p[2] = 9;
+    }
+    r.d.koma[1].image = deep;
+    RgbImage want = FrameToRgb(deep);
+    Saved(r.d, "deeper_second");
+    Loaded l(TestWorkPath("saved/deeper_second.gif"));
+    ASSERT_EQ(l.ok, 1);
+    EXPECT_EQ(CountDiff(FrameToRgb(l.d.koma[1].image), want), 0);
+}
+
 TEST(GifSave, RefusesDeeperFirstFrame)
 {
     Built r(2, 2, 1);
