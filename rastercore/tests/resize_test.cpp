@@ -127,6 +127,39 @@ TEST(Resize, SmoothDoublingWeighsTwelveAndFour)
     RasFree(src);
 }
 
+TEST(Resize, SmoothDoublingInBothDirections)
+{
+    // Rows follow the same rule as columns, counted from the top image row: output row 0
+    // is 12 parts source row 0 and 4 parts row 1; the last two output rows repeat the last.
+    auto weights = [](int i, int m, int *j, int w[2]) {
+        int k = i / 2;
+        if (k >= m - 1) {
+            j[0] = j[1] = m - 1, w[0] = 16, w[1] = 0;
+        } else {
+            j[0] = k, j[1] = k + 1;
+            w[0] = i % 2 ? 4 : 12, w[1] = 16 - w[0];
+        }
+    };
+    BMIF *src = MakePicture(24, 4, 3, 77);
+    BMIF *out = RasConvOneDataMagSize(src, 8, 6, 2, nullptr);
+    ASSERT_NE(out, nullptr);
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 8; x++) {
+            int jx[2], wx[2], jy[2], wy[2];
+            weights(x, 4, jx, wx);
+            weights(y, 3, jy, wy);
+            for (int c = 0; c < 3; c++) {
+                int sum = 0;
+                for (int a = 0; a < 2; a++)
+                    for (int b = 0; b < 2; b++)
+                        sum += wx[a] * wy[b] * Channel(src, jx[a], jy[b], c);
+                ASSERT_EQ(Channel(out, x, y, c), sum / 256) << x << "," << y;
+            }
+        }
+    RasFree(out);
+    RasFree(src);
+}
+
 TEST(Resize, SmoothSameSizeTakesASeventeenthOfTheNeighbours)
 {
     // 2-D weights 256, 16, 16, 1 over 289: right-hand neighbour and the pixel below.
