@@ -1,0 +1,128 @@
+#!/bin/sh
+# Benchmark of the BMP and GIF plug-ins against netpbm and gifsicle on the same generated
+# files (not a test; not run by ctest).
+#
+#   sh bench/run_formats.sh [RUNS]
+#
+# Cases: a 200-frame 400 x 400 animated GIF decoded (against `giftopnm --image=all`), encoded
+# (against `pamtogif` on the same pixels as one 800 x 40000 picture) and decoded
+# and encoded again (against `gifsicle -U`, which decodes every frame and writes it
+# anew); an 8000 x 8000 24-bit BMP loaded (against `bmptopnm`) and saved (against
+# `ppmtobmp` from the same pixels as PPM).
+#
+# Peers are timed as whole runs (start-up included, output to a file); ours is timed inside
+# the program around the plug-in's entry (file reading or writing included; Wine's own
+# start-up is left out). Each time is the best of RUNS runs (default 3). Ratio = ours /
+# peer's; below 1 means we are faster.
+set -eu
+. "$(dirname "$0")/../scripts/env.sh"
+RUNS=${1:-3}
+sh "$ROOT/scripts/setup.sh"
+if [ -f "$BUILD/CMakeCache.txt" ]; then
+    cmake --build "$BUILD" -j "$(nproc)" --target format_bench fmtbmp fmtgif >/dev/null
+else
+    pix_configure_build >/dev/null
+fi
+BIN=$BUILD/bench/format_bench.exe
+WORK=$BUILD/bench/formats.work
+mkdir -p "$WORK"
+GIF=$WORK/anim200.gif
+if [ ! -s "$GIF" ]; then
+    echo "making the 200-frame 400 x 400 GIF (once)"
+    rm -rf "$WORK/frames"
+    mkdir -p "$WORK/frames"
+    convert -seed 4 -size 400x400 plasma:fractal +dither -colors 200 "$WORK/frames/base.gif"
+    i=0
+    while [ $i -lt 200 ]; do
+        convert "$WORK/frames/base.gif" -roll "+$((i * 7))+$((i * 3))" "$WORK/frames/f$(printf %03d $i).gif"
+        i=$((i + 1))
+    done
+    gifsicle --loopcount=forever --delay 4 "$WORK"/frames/f*.gif -o "$GIF.tmp"
+    mv "$GIF.tmp" "$GIF"
+    rm -rf "$WORK/frames"
+fi
+STACK=$WORK/anim200_stacked.ppm
+if [ ! -s "$STACK" ]; then
+    # every frame is a whole 400 x 400 picture: two side by side, the pairs one under
+    # another (one 800 x 40000 picture: GIF heights stop at 65535)
+    giftopnm --image=all "$GIF" 2>/dev/null | python3 -c '
+import sys
+data, frames, pos = sys.stdin.buffer.read(), [], 0
+while pos < len(data):
+    fields = []
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    w, h = int(fields[1]), int(fields[2])
+    pos += 1
+    frames.append(data[pos:pos + w * h * 3])
+    pos += w * h * 3
+rows = []
+for a, b in zip(frames[0::2], frames[1::2]):
+    for r in range(h):
+        rows.append(a[r * w * 3:(r + 1) * w * 3] + b[r * w * 3:(r + 1) * w * 3])
+sys.stdout.buffer.write(b"P6\n%d %d\n255\n" % (2 * w, len(rows)) + b"".join(rows))
+' > "$STACK"
+fi
+BMP=$WORK/big24.bmp
+PPM=$WORK/big24.ppm
+if [ ! -s "$BMP" ]; then
+    echo "making the 8000 x 8000 24-bit BMP (once)"
+    convert -size 8000x8000 radial-gradient:yellow-navy -depth 8 "$PPM"
+    ppmtobmp -bpp 24 "$PPM" > "$BMP.tmp" 2>/dev/null
+    mv "$BMP.tmp" "$BMP"
+fi
+
+trap pix_env_stop EXIT INT TERM
+pix_env_start
+export WINEPATH="Z:$(echo "$BUILD/out" | tr / '\\')"
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# best_ms COMMAND...: best wall time of RUNS runs, in milliseconds.
+best_ms() {
+    best=""
+    i=0
+    while [ $i -lt "$RUNS" ]; do
+        t0=$(now_ms)
+        "$@" >/dev/null 2>&1
+        t=$(($(now_ms) - t0))
+        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+        i=$((i + 1))
+    done
+    echo "$best"
+}
+
+# ours CASE IN OUT: best time in ms of RUNS repeats inside one run.
+ours() {
+    line=$(wine "$BIN" "$1" "Z:$2" "Z:$3" "$RUNS" | tr -d '\r')
+    ms=$(echo "$line" | sed -n 's/.*ms=\([0-9.]*\).*/\1/p')
+    if [ -z "$ms" ]; then echo "format_bench failed: $line" >&2; exit 1; fi
+    echo "$ms"
+}
+
+worst=0
+printf '%-28s %10s %-30s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
+report() {
+    ratio=$(awk -v a="$2" -v b="$4" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    printf '%-28s %10s %-30s %9s %7s\n' "$1" "$2" "$3" "$4" "$ratio"
+    worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
+}
+
+report "GIF 200 x 400x400 decode" "$(ours gifload "$GIF" "$WORK/unused.gif")" "giftopnm --image=all" \
+    "$(best_ms sh -c "giftopnm --image=all '$GIF' > '$WORK/netpbm_frames.ppm'")"
+report "GIF 200 x 400x400 encode" "$(ours gifsave "$GIF" "$WORK/ours.gif")" "pamtogif (frames in one)" \
+    "$(best_ms sh -c "pamtogif '$STACK' > '$WORK/netpbm_stacked.gif'")"
+report "GIF decode + encode" "$(ours gifboth "$GIF" "$WORK/ours2.gif")" "gifsicle -U" \
+    "$(best_ms gifsicle -U "$GIF" -o "$WORK/gifsicle.gif")"
+echo "sizes: ours $(wc -c < "$WORK/ours.gif"), gifsicle $(wc -c < "$WORK/gifsicle.gif"), pamtogif (one picture) $(wc -c < "$WORK/netpbm_stacked.gif") bytes"
+report "BMP 8000x8000x24 load" "$(ours bmpload "$BMP" "$WORK/unused.bmp")" "bmptopnm" \
+    "$(best_ms sh -c "bmptopnm '$BMP' > '$WORK/netpbm_big.ppm'")"
+report "BMP 8000x8000x24 save" "$(ours bmpsave "$BMP" "$WORK/ours_big.bmp")" "ppmtobmp" \
+    "$(best_ms sh -c "ppmtobmp -bpp 24 '$PPM' > '$WORK/netpbm_big.bmp'")"
+if cmp -s "$WORK/ours_big.bmp" "$BMP"; then echo "(our saved BMP is byte for byte the input)"; fi
+echo "worst ratio: $worst (goal: at most 1)"

@@ -1,0 +1,98 @@
+// Every failing load, for every plug-in: a missing file, an empty file, a file of another
+// type and the fixture cut short at every eighth of its length. A load that fails returns 0,
+// sets the last-error code and leaves the 104-byte record all zero; a cut-short file that a
+// format still reads (plain bitmap rows, GIF frames completed) gives well-formed frames.
+#include <gtest/gtest.h>
+
+#include "fmttest.h"
+
+namespace {
+
+struct Row {
+    const char *dll;        // plug-in file in the shipped folder
+    const char *code;       // type code: the entry words are followed by it
+    const char *fixture;    // a good file of the type, inside the fixture folder
+    const char *otherType;  // a good file of another type
+    bool cutMayLoad;        // the format reads what a cut-short file still holds
+};
+
+// Plug-ins add their rows here.
+const Row kRows[] = {
+    {"fmtBMP.DLL", "BMP", "bmp/ppm_24.bmp", "gif/im_single.gif", true},
+    {"fmtBMP.DLL", "BMP", "bmp/im_rle8.bmp", "gif/im_anim.gif", false},
+    {"fmtBMP.DLL", "BMP", "bmp/ppm_os2_8.bmp", "gif/im_single.gif", true},
+    {"fmtGIF.DLL", "GIF", "gif/im_anim.gif", "bmp/ppm_8.bmp", true},
+    {"fmtGIF.DLL", "GIF", "gif/gs_texts.gif", "bmp/im_rle8.bmp", true},
+};
+
+// A successful load must hand back frames a caller can use.
+void ExpectWellFormed(const RasFileData &d, const std::string &what)
+{
+    ASSERT_GE(d.komaCount, 1) << what;
+    ASSERT_NE(d.koma, nullptr) << what;
+    for (int i = 0; i < d.komaCount; i++) {
+        const BMIF *b = d.koma[i].image;
+        ASSERT_NE(b, nullptr) << what << " frame " << i;
+        EXPECT_EQ(b->biSize, 40u) << what;
+        EXPECT_GT(b->biWidth, 0) << what;
+        EXPECT_GT(b->biHeight, 0) << what;
+        EXPECT_GE(RasVMsize((void *)b), RasGetBMIFSize(b)) << what << " frame " << i;
+    }
+}
+
+class FailingLoad : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FailingLoad, ReturnsZeroAndLeavesRecordZero)
+{
+    const Row &row = GetParam();
+    Plugin p(row.dll, row.code);
+    ASSERT_NE(p.module, nullptr) << row.dll;
+    RasLoadProc load = p.Load();
+    ASSERT_NE(load, nullptr);
+    std::vector<unsigned char> good = TestReadFile(FixturePath(row.fixture));
+    ASSERT_GT(good.size(), 16u) << "fixture missing: " << row.fixture;
+    std::string dir = std::string(row.code) + "/";
+
+    struct Variant {
+        std::string name, path;
+        bool mustFail;
+    };
+    std::vector<Variant> variants;
+    variants.push_back({"missing", TestWorkPath(dir + "no such file." + row.code), true});
+    std::string empty = TestWorkPath(dir + "empty");
+    TestWriteFile(empty, "", 0);
+    variants.push_back({"empty", empty, true});
+    variants.push_back({"other type", FixturePath(row.otherType), true});
+    for (int k = 1; k < 8; k++) {
+        std::string path = TestWorkPath(dir + "cut" + std::to_string(k) + "_" + std::to_string(&row - kRows));
+        TestWriteFile(path, good.data(), good.size() * k / 8);
+        variants.push_back({"cut at " + std::to_string(k) + "/8", path, !row.cutMayLoad});
+    }
+    for (const Variant &v : variants) {
+        SCOPED_TRACE(std::string(row.fixture) + ": " + v.name);
+        RasFileData d{};
+        RasSetErrorAndWarningCode(0);
+        int ok = load(v.path.c_str(), &d);
+        if (ok) {
+            EXPECT_FALSE(v.mustFail) << "loaded";
+            ExpectWellFormed(d, v.name);
+            RasFileFreeData(&d);
+            continue;
+        }
+        EXPECT_EQ(ok, 0);
+        EXPECT_TRUE(RecordIsZero(d));
+        EXPECT_NE(RasGetErrorAndWarningCode(), 0);
+    }
+    // and the good file itself loads
+    RasFileData d{};
+    ASSERT_NE(load(FixturePath(row.fixture).c_str(), &d), 0);
+    ExpectWellFormed(d, "whole file");
+    RasFileFreeData(&d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, FailingLoad, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row> &info) {
+                             return std::string(info.param.code) + std::to_string(info.index);
+                         });
+
+}  // namespace
