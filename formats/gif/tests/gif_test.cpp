@@ -482,6 +482,7 @@ TEST(GifLoad, FailuresLeaveRecordEmpty)
         {"sig", Bytes().str("GIF88a").u16(1).u16(1).u8(0).u8(0).u8(0)},
         {"short", Bytes().str("GIF89a")},
         {"no_image", [] { Bytes f = GifHead(2, 2, 1); Comment(f, "Author:x"); return f.u8(0x3B); }()},
+        {"zero_size_image", [] { Bytes f = GifHead(2, 2, 1); return f.u8(0x2C).u16(0).u16(0).u16(0).u16(5).u8(0).u8(2).u8(1).u8(0x4C).u8(0).u8(0x3B); }()},
         {"huge_image", [] { Bytes f = GifHead(2, 2, 1); return f.u8(0x2C).u16(0).u16(0).u16(65535).u16(65535).u8(0).u8(2).u8(1).u8(0x4C).u8(0); }()},
     };
     for (Case &c : cases) {
