@@ -345,6 +345,19 @@ int RASAPI RasBMIFHasColor(const BMIF *bmif, const BYTE *colour);
    picture, red slowest and blue fastest; 0 (colour unchanged) when all occur. */
 int RASAPI RasFindFreeKeyColor(const BMIF *bmif, BYTE *colour);
 
+/* Frames cropped to what they change / widened to the whole canvas (composite nonzero:
+   each frame becomes the whole picture seen at that frame). */
+int RASAPI RasCompactData(RasFileData *data);
+int RASAPI RasDecompactData(RasFileData *data, int composite);
+int RASAPI RasCompactKoma(int width, int height, DWORD *canvas, RasFileKoma *koma, int unused);
+int RASAPI RasDecompactKoma(int width, int height, DWORD *canvas, RasFileKoma *koma, int composite);
+
+/* Full-length colour table (RasConvColormapBMIF) or one rebuilt from the colours used
+   (RasConvColormapForceBMIF); *bmif is replaced (old one freed) only when a new record
+   was made. 0 only for NULL arguments. */
+int RASAPI RasConvColormapBMIF(BMIF **bmif);
+int RASAPI RasConvColormapForceBMIF(BMIF **bmif);
+
 
 /* ---- resize, rotate and colour effects ---- */
 

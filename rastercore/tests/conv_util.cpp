@@ -8,19 +8,22 @@ static int Stride(const BMIF *b) { return RasStride(b->biWidth, b->biBitCount); 
 
 BMIF *MakePic(int bits, int w, int h, const std::vector<DWORD> &palette)
 {
-    BMIF *b = RasCreateClearBMIFStruct(1, bits, w, h);
+    BMIF *b;
+    if (bits <= 8 && !palette.empty()) {
+        std::vector<RGBQUAD> table(palette.size());
+        for (size_t i = 0; i < palette.size(); i++) {
+            table[i].rgbRed = (BYTE)(palette[i] >> 16);
+            table[i].rgbGreen = (BYTE)(palette[i] >> 8);
+            table[i].rgbBlue = (BYTE)palette[i];
+            table[i].rgbReserved = 0;
+        }
+        // Room for every entry, even more than the depth's table holds.
+        b = RasCreateSameParamBMIF(table.data(), (int)table.size(), w, h, bits);
+    } else {
+        b = RasCreateClearBMIFStruct(1, bits, w, h);
+    }
     if (!b)
         return nullptr;
-    if (bits <= 8 && !palette.empty()) {
-        b->biClrUsed = b->biClrImportant = (DWORD)palette.size();
-        RGBQUAD *pal = RasBmifPalette(b);
-        for (size_t i = 0; i < palette.size(); i++) {
-            pal[i].rgbRed = (BYTE)(palette[i] >> 16);
-            pal[i].rgbGreen = (BYTE)(palette[i] >> 8);
-            pal[i].rgbBlue = (BYTE)palette[i];
-            pal[i].rgbReserved = 0;
-        }
-    }
     memset(RasBmifBits(b), 0, (size_t)Stride(b) * h);
     return b;
 }
