@@ -16,7 +16,10 @@ function(pix_add_dll name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -Wl,--kill-at)
   if(A_DIR)
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_DIR})
+    # (a test DLL may share its file name with a shipped one: its import library must
+    # not overwrite the shipped one's)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_DIR}
+                          ARCHIVE_OUTPUT_DIRECTORY ${A_DIR}/lib)
   endif()
   get_target_property(dllname ${name} OUTPUT_NAME)
   get_filename_component(deffile ${A_DEF} ABSOLUTE)

@@ -1,0 +1,253 @@
+// The AVI plug-in's reader, called directly, on videos made by ffmpeg and compared with
+// the frames ffmpeg decodes from them.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "fmtavi.h"
+#include "fmttest.h"
+#include "jpgtestutil.h"
+
+namespace {
+
+std::string Fixture(const std::string &name) { return std::string(AVI_FIXTURES) + "/" + name; }
+
+class AviEnv : public ::testing::Environment {
+public:
+    void SetUp() override { LibInitAVI(); }
+    void TearDown() override { LibEpilogueAVI(); }
+};
+const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new AviEnv);
+
+struct Loaded {
+    RasFileData d{};
+    int ok = 0;
+    explicit Loaded(const std::string &path, DWORD flags = 0)
+    {
+        d.mark = RAS_LAYOUT_MARK;
+        d.flags = flags;
+        ok = LoadAVI(path.c_str(), &d);
+    }
+    ~Loaded() { RasFileFreeData(&d); }
+};
+
+// Largest channel difference between a frame and ffmpeg's decode, after dropping `shift`
+// low bits (16-bit frames are compared on their 5 bits); -1 when the sizes differ.
+int FrameDiff(const BMIF *b, const std::string &ppm, int shift)
+{
+    RgbPicture want;
+    if (!ReadPnm(ppm, &want))
+        return -1;
+    RgbImage got = FrameToRgb(b);
+    if (got.width != want.width || got.height != want.height)
+        return -1;
+    int m = 0;
+    for (size_t i = 0; i < got.rgb.size(); ++i) {
+        int d = abs((got.rgb[i] >> shift) - (want.rgb[i] >> shift));
+        m = d > m ? d : m;
+    }
+    return m;
+}
+
+std::string RefName(const char *video, int n)
+{
+    char buf[16];
+    snprintf(buf, sizeof buf, ".%02d.ppm", n);
+    return Fixture(std::string(video) + buf);
+}
+
+struct VideoCase {
+    const char *name;
+    int sourceFrames;         // frames ffmpeg wrote
+    uint32_t scale, rate;     // the stream's time base
+    std::vector<int> delays;  // the first delays, where the source frames all differ
+    int tolerance;            // largest channel difference from ffmpeg's frames
+};
+
+// Delay of source frame j in 1/6000 s, so that the delays add up to the true times.
+int SourceDelay(uint32_t scale, uint32_t rate, int j)
+{
+    return (int)((int64_t)scale * (j + 1) * 6000 / rate - (int64_t)scale * j * 6000 / rate);
+}
+
+class AviLoad : public ::testing::TestWithParam<VideoCase> {};
+
+// Every run of frames that ffmpeg decodes identically is one frame with their delays
+// summed; the pixels are ffmpeg's.
+TEST_P(AviLoad, FramesAndDelaysAsFfmpegSeesThem)
+{
+    const VideoCase &c = GetParam();
+    std::vector<std::vector<unsigned char>> refs;
+    std::vector<int> firstOf, delays;
+    for (int j = 0; j < c.sourceFrames; ++j) {
+        refs.push_back(TestReadFile(RefName(c.name, j + 1)));
+        ASSERT_FALSE(refs.back().empty());
+        if (j > 0 && refs[j] == refs[j - 1]) {
+            delays.back() += SourceDelay(c.scale, c.rate, j);
+        } else {
+            firstOf.push_back(j);
+            delays.push_back(SourceDelay(c.scale, c.rate, j));
+        }
+    }
+    Loaded l(Fixture(std::string(c.name) + ".avi"));
+    ASSERT_TRUE(l.ok);
+    ASSERT_EQ(l.d.komaCount, (int)firstOf.size());
+    EXPECT_EQ(l.d.width, 64);
+    EXPECT_EQ(l.d.height, 48);
+    for (size_t i = 0; i < c.delays.size(); ++i)
+        EXPECT_EQ(l.d.koma[i].delay, c.delays[i]) << "frame " << i;
+    for (int i = 0; i < l.d.komaCount; ++i) {
+        const BMIF *b = l.d.koma[i].image;
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(l.d.koma[i].x, 0);
+        EXPECT_EQ(l.d.koma[i].y, 0);
+        EXPECT_EQ(l.d.koma[i].delay, delays[i]) << "frame " << i;
+        int shift = b->biBitCount == 16 ? 3 : 0;
+        int diff = FrameDiff(b, RefName(c.name, firstOf[i] + 1), shift);
+        EXPECT_GE(diff, 0) << "frame " << i;
+        EXPECT_LE(diff, c.tolerance) << c.name << " frame " << i << " depth " << b->biBitCount;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Videos, AviLoad,
+    ::testing::Values(VideoCase{"raw25", 12, 1, 25, {240, 240, 240}, 0},
+                      VideoCase{"raw2997", 12, 1001, 30000, {200, 200, 200, 200, 201, 200, 200, 200, 200, 201}, 0},
+                      VideoCase{"msvc2997", 12, 1001, 30000, {}, 0},
+                      VideoCase{"cvid25", 12, 1, 25, {}, 8},
+                      VideoCase{"audiofirst", 5, 1, 25, {240, 240, 240, 240, 240}, 0}),
+    [](const ::testing::TestParamInfo<VideoCase> &i) { return std::string(i.param.name); });
+
+TEST(AviReader, IdenticalFramesCollapseIntoOneWithTheirDelaysSummed)
+{
+    Loaded l(Fixture("still.avi"));
+    ASSERT_TRUE(l.ok);
+    ASSERT_EQ(l.d.komaCount, 3);
+    EXPECT_EQ(l.d.koma[0].delay, 2400);
+    EXPECT_EQ(l.d.koma[1].delay, 240);
+    EXPECT_EQ(l.d.koma[2].delay, 240);
+    EXPECT_EQ(FrameDiff(l.d.koma[0].image, RefName("still", 10), 0), 0);
+    EXPECT_EQ(FrameDiff(l.d.koma[1].image, RefName("still", 11), 0), 0);
+}
+
+TEST(AviReader, FirstFrameOnlyStopsAtTwo)
+{
+    Loaded l(Fixture("raw25.avi"), RAS_FILE_FIRSTONLY);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.d.komaCount, 2);
+    Loaded s(Fixture("still.avi"), RAS_FILE_FIRSTONLY);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.d.komaCount, 2);
+}
+
+TEST(AviReader, CheckWantsAnAviRiffWithAList)
+{
+    EXPECT_EQ(ChkAVI(Fixture("raw25.avi").c_str()), 1);
+    EXPECT_EQ(ChkAVI(Fixture("cvid25.avi").c_str()), 1);
+    EXPECT_EQ(ChkAVI(Fixture("notavideo.wav").c_str()), 0);
+    EXPECT_EQ(ChkAVI(Fixture("raw25.01.ppm").c_str()), 0);
+    EXPECT_EQ(ChkAVI(Fixture("missing.avi").c_str()), 0);
+}
+
+TEST(AviReader, IdentityEntries)
+{
+    char ver[16], ja[128], en[128];
+    LibVerAVI(ver);
+    EXPECT_STREQ(ver, "1.07.00");
+    LibTypeTextAVI(ja, en);
+    EXPECT_STREQ(ja, "AVI (ｴｰﾌﾞｲｱｲ)");
+    EXPECT_STREQ(en, "AVI");
+    EXPECT_EQ(LibBitPerPixelAVI(), 0x80808089u);
+    EXPECT_EQ(LibTypeAVI(), 0xE080A3u);
+    EXPECT_EQ(LibDelayOneSecAVI(), 1000);
+}
+
+// Frame by frame gives what the whole-file load gives.
+TEST(AviReader, FrameByFrameMatchesTheWholeLoad)
+{
+    for (const char *name : {"raw25.avi", "msvc2997.avi", "cvid25.avi", "still.avi", "audiofirst.avi"}) {
+        Loaded whole(Fixture(name));
+        ASSERT_TRUE(whole.ok) << name;
+        RasFileMultiData m{};
+        m.mark = RAS_LAYOUT_MARK;
+        ASSERT_EQ(MultiOpenAVI(Fixture(name).c_str(), &m), 1) << name;
+        EXPECT_EQ(m.current, -1);
+        EXPECT_GE(m.totalFrames, whole.d.komaCount);
+        std::vector<BMIF *> frames;
+        for (int i = 0;; ++i) {
+            BMIF *b = MultiGetFrameAVI(&m, i);
+            if (!b)
+                break;
+            frames.push_back(b);
+            EXPECT_EQ(m.current, i);
+            EXPECT_EQ(m.known, i + 1);
+        }
+        EXPECT_NE(m.endReached, 0) << name;
+        ASSERT_EQ((int)frames.size(), whole.d.komaCount) << name;
+        for (int i = 0; i < whole.d.komaCount; ++i) {
+            const BMIF *a = whole.d.koma[i].image;
+            ASSERT_EQ(RasGetBMIFSize(frames[i]), RasGetBMIFSize(a)) << name << " " << i;
+            EXPECT_EQ(memcmp(frames[i], a, RasGetBMIFSize(a)), 0) << name << " frame " << i;
+            EXPECT_EQ(m.koma[i].delay, whole.d.koma[i].delay) << name << " frame " << i;
+            EXPECT_EQ(m.koma[i].x, whole.d.koma[i].x);
+            EXPECT_EQ(m.koma[i].y, whole.d.koma[i].y);
+        }
+        EXPECT_EQ(m.width, whole.d.width);
+        EXPECT_EQ(m.height, whole.d.height);
+        // the last directory entry counts every source frame read
+        EXPECT_EQ((intptr_t)m.koma[m.known - 1].alpha, (intptr_t)m.totalFrames) << name;
+        if (whole.d.komaCount > 7) {
+            BMIF *seven = MultiGetFrameAVI(&m, 7);
+            BMIF *three = MultiGetFrameAVI(&m, 3);
+            ASSERT_NE(three, nullptr);
+            EXPECT_EQ(m.current, 3);
+            EXPECT_EQ(memcmp(three, whole.d.koma[3].image, RasGetBMIFSize(three)), 0) << name;
+            RasFree(seven);
+            RasFree(three);
+        }
+        EXPECT_EQ(MultiGetFrameAVI(&m, -1), nullptr);
+        EXPECT_EQ(MultiGetFrameAVI(&m, m.known + 1), nullptr);
+        EXPECT_EQ(MultiGetFrameAVI(&m, m.known), nullptr);  // past the end
+        for (BMIF *b : frames)
+            RasFree(b);
+        MultiCloseAVI(&m);
+        RasFileMultiData zero{};
+        EXPECT_EQ(memcmp(&m, &zero, sizeof m), 0);
+    }
+}
+
+TEST(AviReader, DamagedFilesFailWithTheRecordLeftAsGiven)
+{
+    const char *bad[] = {"bad_trunc_half.avi", "bad_trunc_head.avi", "bad_riffsize.avi",
+                         "bad_length.avi",     "bad_rate.avi",       "bad_width.avi",
+                         "bad_strhsize.avi",   "bad_index.avi",      "notavideo.wav",
+                         "missing.avi"};
+    for (const char *f : bad) {
+        RasFileData d{};
+        d.mark = RAS_LAYOUT_MARK;
+        RasFileData want = d;
+        EXPECT_EQ(LoadAVI(Fixture(f).c_str(), &d), 0) << f;
+        EXPECT_EQ(memcmp(&d, &want, sizeof d), 0) << f;
+        RasFileFreeData(&d);
+        RasFileMultiData m{};
+        EXPECT_EQ(MultiOpenAVI(Fixture(f).c_str(), &m), 0) << f;
+        EXPECT_EQ(m.state, nullptr) << f;
+        MultiCloseAVI(&m);
+    }
+}
+
+TEST(AviReader, BitFlipsInFrameDataLoadOrFailCleanly)
+{
+    for (const char *f : {"flip0.avi", "flip1.avi"}) {
+        Loaded l(Fixture(f));
+        if (l.ok)
+            EXPECT_GT(l.d.komaCount, 0) << f;
+        else
+            EXPECT_EQ(l.d.koma, nullptr) << f;
+    }
+}
+
+}  // namespace
