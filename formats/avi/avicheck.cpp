@@ -52,11 +52,18 @@ int CheckStreamList(PixReader *r, int32_t fileSize)
             uint32_t rate = PixReadU32LE(&c);
             PixReadU32LE(&c);  // start
             uint32_t length = PixReadU32LE(&c);
+            uint32_t buffer = PixReadU32LE(&c);
+            PixReadU32LE(&c);  // quality
+            uint32_t sampleSize = PixReadU32LE(&c);
             if (c.failed)
                 return 0;
             video = type == Fourcc("vids");
-            // each frame needs at least a chunk header in the file
-            if (video && (scale == 0 || rate == 0 || length > (uint32_t)fileSize / 8))
+            if (video && (scale == 0 || rate == 0))
+                return 0;
+            // each frame (or buffer of samples) needs at least a chunk header in the file:
+            // the reader sizes its frame table from these
+            uint32_t chunks = sampleSize == 0 ? length : buffer ? length / buffer : 0;
+            if (chunks > (uint32_t)fileSize / 8)
                 return 0;
             haveHeader = 1;
         } else if (id == Fourcc("strf") && video) {
@@ -85,6 +92,7 @@ int CheckHeaderList(const uint8_t *data, int32_t size, int32_t fileSize)
     PixReader r;
     PixReaderInit(&r, data, size);
     int streams = 0, main = 0;
+    uint32_t declared = 0;
     while (PixReaderLeft(&r) >= 8) {
         uint32_t id = PixReadU32LE(&r);
         int32_t n = (int32_t)PixReadU32LE(&r);
@@ -96,6 +104,8 @@ int CheckHeaderList(const uint8_t *data, int32_t size, int32_t fileSize)
         if (id == Fourcc("avih")) {
             if (n < 56)
                 return 0;
+            PixReaderSkip(&c, 24);
+            declared = PixReadU32LE(&c);  // the reader takes the stream count from here
             main = 1;
         } else if (id == Fourcc("LIST") && n >= 4 && PixReadU32LE(&c) == Fourcc("strl")) {
             PixReader body;
@@ -105,7 +115,7 @@ int CheckHeaderList(const uint8_t *data, int32_t size, int32_t fileSize)
             ++streams;
         }
     }
-    return main && streams > 0 && !r.failed;
+    return main && streams > 0 && (uint32_t)streams == declared && !r.failed;
 }
 
 int CheckIndex(HANDLE f, int32_t pos, int32_t size, int32_t moviList, int32_t fileSize)

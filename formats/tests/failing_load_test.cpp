@@ -14,15 +14,23 @@ struct Row {
     const char *fixture;    // a good file of the type, inside the fixture folder
     const char *otherType;  // a good file of another type
     bool cutMayLoad;        // the format reads what a cut-short file still holds
+    bool codeFromCoreOnly;  // the plug-in sets no error code of its own: a failure leaves
+                            // only what the raster core's file routines set, if anything
 };
 
 // Plug-ins add their rows here.
 const Row kRows[] = {
-    {"fmtBMP.DLL", "BMP", "bmp/ppm_24.bmp", "gif/im_single.gif", true},
-    {"fmtBMP.DLL", "BMP", "bmp/im_rle8.bmp", "gif/im_anim.gif", false},
-    {"fmtBMP.DLL", "BMP", "bmp/ppm_os2_8.bmp", "gif/im_single.gif", true},
-    {"fmtGIF.DLL", "GIF", "gif/im_anim.gif", "bmp/ppm_8.bmp", true},
-    {"fmtGIF.DLL", "GIF", "gif/gs_texts.gif", "bmp/im_rle8.bmp", true},
+    {"fmtBMP.DLL", "BMP", "bmp/ppm_24.bmp", "gif/im_single.gif", true, false},
+    {"fmtBMP.DLL", "BMP", "bmp/im_rle8.bmp", "gif/im_anim.gif", false, false},
+    {"fmtBMP.DLL", "BMP", "bmp/ppm_os2_8.bmp", "gif/im_single.gif", true, false},
+    {"fmtGIF.DLL", "GIF", "gif/im_anim.gif", "bmp/ppm_8.bmp", true, false},
+    {"fmtGIF.DLL", "GIF", "gif/gs_texts.gif", "bmp/im_rle8.bmp", true, false},
+    {"fmtJPG.DLL", "JPG", "jpg/base.jpg", "bmp/ppm_24.bmp", false, true},
+    {"fmtJPG.DLL", "JPG", "jpg/prog.jpg", "gif/im_single.gif", false, true},
+    {"fmtJPG.DLL", "JPG", "jpg/exif.jpg", "avi/raw25.avi", false, true},
+    {"fmtAVI.DLL", "AVI", "avi/raw25.avi", "jpg/base.jpg", false, true},
+    {"fmtAVI.DLL", "AVI", "avi/msvc2997.avi", "avi/notavideo.wav", false, true},
+    {"fmtAVI.DLL", "AVI", "avi/cvid25.avi", "bmp/ppm_24.bmp", false, true},
 };
 
 // A successful load must hand back frames a caller can use.
@@ -47,6 +55,7 @@ TEST_P(FailingLoad, ReturnsZeroAndLeavesRecordZero)
     const Row &row = GetParam();
     Plugin p(row.dll, row.code);
     ASSERT_NE(p.module, nullptr) << row.dll;
+    PluginSession session(p);
     RasLoadProc load = p.Load();
     ASSERT_NE(load, nullptr);
     std::vector<unsigned char> good = TestReadFile(FixturePath(row.fixture));
@@ -81,7 +90,9 @@ TEST_P(FailingLoad, ReturnsZeroAndLeavesRecordZero)
         }
         EXPECT_EQ(ok, 0);
         EXPECT_TRUE(RecordIsZero(d));
-        EXPECT_NE(RasGetErrorAndWarningCode(), 0);
+        if (!row.codeFromCoreOnly) {
+            EXPECT_NE(RasGetErrorAndWarningCode(), 0);
+        }
     }
     // and the good file itself loads
     RasFileData d{};

@@ -39,6 +39,23 @@ struct Plugin {
     RasChkProc Chk() const { return (RasChkProc)Entry("Chk"); }
 };
 
+// The plug-in's LibInit entry for the life of the object and its LibEpilogue after, as
+// the raster core calls them around a plug-in's use (the AVI plug-in starts the system's
+// AVI library there).
+struct PluginSession {
+    const Plugin &plugin;
+    explicit PluginSession(const Plugin &p) : plugin(p)
+    {
+        if (RasLibInitProc init = (RasLibInitProc)plugin.Entry("LibInit"))
+            init();
+    }
+    ~PluginSession()
+    {
+        if (RasLibEpilogueProc end = (RasLibEpilogueProc)plugin.Entry("LibEpilogue"))
+            end();
+    }
+};
+
 // A picture as top-down RGB triples.
 struct RgbImage {
     int width = 0;

@@ -22,6 +22,8 @@ struct Target {
 const Target kTargets[] = {
     {"fmtBMP.DLL", "BMP", "bmp", "bmp"},
     {"fmtGIF.DLL", "GIF", "gif", "gif"},
+    {"fmtJPG.DLL", "JPG", "jpg", "jpg"},
+    {"fmtAVI.DLL", "AVI", "avi", "avi"},
 };
 
 volatile LONG g_progress = 0;
@@ -133,6 +135,7 @@ int main(int argc, char **argv)
     size_t heapBase = 0, commitBase = 0;
     for (const Target &t : kTargets) {
         Plugin p(t.dll, t.code);
+        PluginSession session(p);
         RasLoadProc load = p.Load();
         if (!load) {
             fprintf(stderr, "%s has no load entry\n", t.dll);

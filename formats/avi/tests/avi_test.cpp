@@ -223,7 +223,7 @@ TEST(AviReader, DamagedFilesFailWithTheRecordLeftAsGiven)
 {
     const char *bad[] = {"bad_trunc_half.avi", "bad_trunc_head.avi", "bad_riffsize.avi",
                          "bad_length.avi",     "bad_rate.avi",       "bad_width.avi",
-                         "bad_strhsize.avi",   "bad_index.avi",      "notavideo.wav",
+                         "bad_strhsize.avi",   "bad_index.avi",      "bad_streamcount.avi", "notavideo.wav",
                          "missing.avi"};
     for (const char *f : bad) {
         RasFileData d{};

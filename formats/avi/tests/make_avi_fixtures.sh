@@ -46,6 +46,9 @@ open('bad_strhsize.avi', 'wb').write(d)
 idx = find(b'idx1')
 d = bytearray(data); d[idx + 8 + 16 + 8:idx + 8 + 16 + 12] = struct.pack('<I', 0x7FFF0000)
 open('bad_index.avi', 'wb').write(d)
+avih = find(b'avih')
+d = bytearray(data); d[avih + 8 + 24:avih + 8 + 28] = struct.pack('<I', 2)  # streams
+open('bad_streamcount.avi', 'wb').write(d)
 # bit flips inside frame data: other pixels, never a crash
 for k, pos in enumerate((len(data) // 3, len(data) // 2)):
     d = bytearray(data); d[pos] ^= 0x40

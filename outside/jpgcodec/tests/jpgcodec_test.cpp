@@ -244,8 +244,9 @@ TEST_P(EncodeRoundTrip, WritesWhatItWasToldAndReadsBack)
     RgbPicture got = FromBmif(d.image);
     double mean = MeanChannelDiff(got, src);
     EXPECT_GE(mean, 0);
-    if (c.quality >= 30)
-        EXPECT_LT(mean, 12.0);  // a noisy picture: the independent check compares with cjpeg
+    if (c.quality >= 30) {
+        EXPECT_LT(mean, 12.0);
+    }  // a noisy picture: the independent check compares with cjpeg
     WritePpm(TestWorkPath(std::string("enc/") + c.name + ".ours.ppm"), got);
     RasFree(data);
     RasFree(exif);
