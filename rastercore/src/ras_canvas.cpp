@@ -116,6 +116,10 @@ int RasWalkKomasEx(RasFileData *rec, RasWalkStep step, void *arg)
     }
     if (!RasConvDataBitPerPixel(rec, 32))
         return 0;
+    // (a 32-bit frame comes back as it was: make sure its size is one we can walk)
+    for (int i = 0; i < rec->komaCount; i++)
+        if (!RasPictureUsable(rec->koma[i].image))
+            return 0;
     for (int i = 0; i < rec->komaCount; i++)
         ClearFourthBytes(rec->koma[i].image);
 
@@ -242,7 +246,7 @@ int WINAPI RasFindFreeKeyColor(const BMIF *bmif, BYTE *colour)
 
 int WINAPI RasFlattenKomaAlpha(int width, int height, DWORD *canvas, RasFileKoma *koma)
 {
-    if (!koma || !koma->image || koma->image->biBitCount != 32 || !canvas)
+    if (!koma || !koma->image || koma->image->biBitCount != 32 || !canvas || !RasPictureUsable(koma->image))
         return 1;
     BMIF *img = koma->image;
     int w = img->biWidth, h = img->biHeight;
@@ -323,7 +327,7 @@ int WINAPI RasFlattenAlphaIfAny(RasFileData *data)
 
 int WINAPI RasKeyColorToAlpha(RasFileKoma *koma)
 {
-    if (!koma || !koma->image)
+    if (!koma || !RasPictureUsable(koma->image))
         return 0;
     BMIF *img = koma->image;
     BMIF *rgb = RasConvOneDataBitPerPixel(img, 0, nullptr, 24);

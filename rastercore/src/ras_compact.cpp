@@ -73,7 +73,7 @@ extern "C" {
 
 int WINAPI RasCompactKoma(int width, int height, DWORD *canvas, RasFileKoma *koma, int)
 {
-    if (!koma || !koma->image || koma->image->biBitCount != 32 || !canvas)
+    if (!koma || !koma->image || koma->image->biBitCount != 32 || !canvas || !RasPictureUsable(koma->image))
         return 1;
     BMIF *img = koma->image;
     int w = img->biWidth, h = img->biHeight;
@@ -154,7 +154,7 @@ int WINAPI RasCompactKoma(int width, int height, DWORD *canvas, RasFileKoma *kom
 
 int WINAPI RasDecompactKoma(int width, int height, DWORD *canvas, RasFileKoma *koma, int composite)
 {
-    if (!koma || !koma->image || koma->image->biBitCount != 32 || !canvas)
+    if (!koma || !koma->image || koma->image->biBitCount != 32 || !canvas || !RasPictureUsable(koma->image))
         return 1;
     BMIF *img = koma->image;
     int w = img->biWidth, h = img->biHeight;

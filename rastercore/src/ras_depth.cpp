@@ -374,10 +374,8 @@ BMIF *WINAPI RasConvOneDataBitPerPixel(BMIF *bmif, int keyflag, BYTE *keycolour,
             result = dst;
         } else {
             // A wanted count of 0 (one-entry palette plus a key) has no answer.
-            if (keyflag && n - 1 < 1) {
-                RasSetErrorAndWarningCode(RasErrNoMemory);
+            if (keyflag && n - 1 < 1)
                 goto done;
-            }
             int ncells = 0;
             if (!RasQuantizeWithKey(list, n, &count, bmif, keyflag, keycolour, &cells, &ncells))
                 goto done;

@@ -214,16 +214,18 @@ TEST(KeyColours, KeyToAlphaFailsWhenThePlaneCannotBeMade)
     EXPECT_NE(rec.koma[0].alpha, nullptr);
     RasFileFreeData(&rec);
 
-    // A plane whose size does not fit 32 bits fails the same way (the picture is only a
-    // header claiming the size; nothing reads its pixels).
+    // A picture whose plane (and 24-bit copy) would not fit 32 bits fails the same way
+    // instead of wrapping (the picture is only a header claiming the size; nothing
+    // reads its pixels).
     RasFileKoma big = {};
-    big.image = MakePic(24, 1, 1);
+    big.image = MakePic(1, 1, 1);
     big.image->biWidth = 50000;
     big.image->biHeight = 50000;
     SetKey(&big, 0);
     RasSetErrorAndWarningCode(0);
     EXPECT_EQ(RasKeyColorToAlpha(&big), 0);
     EXPECT_EQ(RasGetErrorAndWarningCode(), RasErrNoMemory);
+    EXPECT_EQ(big.alpha, nullptr);
     RasFree(big.image);
 }
 
@@ -360,6 +362,15 @@ TEST(Walk, CanvasTooLargeFailsAsOutOfMemory)
     RasSetErrorAndWarningCode(0);
     EXPECT_EQ(RasWalkKomas(&rec, Record, 1), 0);
     EXPECT_EQ(RasGetErrorAndWarningCode(), RasErrNoMemory);
+    RasFileFreeData(&rec);
+    // A frame whose header gives no usable size stops the walk instead of being read.
+    MakeRecord(&rec, 2, 4, 4);
+    SetFrame(&rec.koma[0], 0, 0, 2, 2, 0);
+    SetFrame(&rec.koma[1], 0, 0, 2, 2, 0);
+    rec.koma[1].image->biHeight = -2;
+    EXPECT_EQ(RasWalkKomas(&rec, Record, 1), 0);
+    EXPECT_EQ(RasCompactData(&rec), 0);
+    rec.koma[1].image->biHeight = 2;
     RasFileFreeData(&rec);
     EXPECT_EQ(RasFlattenAlpha(nullptr), 0);
     RasFileData empty = {};
