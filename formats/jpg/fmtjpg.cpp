@@ -137,9 +137,8 @@ int WINAPI SaveJPG(const char *path, RasFileData *data)
 {
     if (data->komaCount < 1 || !data->koma)
         return 0;
-    for (int i = 0; i < data->komaCount; ++i)
-        if (!data->koma[i].image || data->koma[i].image->biBitCount != 24)
-            return 0;
+    if (!RasConvDataBitPerPixel(data, 24))
+        return 0;
     int quality = data->mark >= RAS_LAYOUT_MARK ? data->jpegQuality : kDefaultQuality;
     int unit = 0, xd = 1, yd = 1;
     if (data->resX != 0) {

@@ -282,6 +282,36 @@ TEST(JpgPlugin, SaveWritesFrameZeroOnly)
     EXPECT_EQ(l.d.height, 45);
 }
 
+TEST(JpgPlugin, PaletteFramesAreWidenedTo24BitsBeforeSaving)
+{
+    RasFileData d{};
+    d.mark = RAS_LAYOUT_MARK;
+    d.jpegQuality = 95;
+    d.komaCount = 1;
+    d.koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
+    memset(d.koma, 0, sizeof(RasFileKoma));
+    RGBQUAD table[2] = {{0, 0, 255, 0}, {255, 255, 255, 0}};  // red, white
+    BMIF *b = RasCreateSameParamBMIF(table, 2, 32, 16, 1);
+    BYTE *bits = RasBmifBits(b);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 4; ++x)
+            bits[y * 4 + x] = x < 2 ? 0x00 : 0xFF;  // left half red, right half white
+    d.koma[0].image = b;
+    d.width = 32;
+    d.height = 16;
+    std::string path = TestWorkPath("saved/q95_palette.jpg");
+    ASSERT_NE(SaveJPG(path.c_str(), &d), 0);
+    EXPECT_EQ(d.koma[0].image->biBitCount, 24);  // converted in place
+    RasFileFreeData(&d);
+    Loaded l(path);
+    ASSERT_TRUE(l.ok);
+    RgbPicture got = FromBmif(l.d.koma[0].image);
+    const unsigned char *red = &got.rgb[(8 * 32 + 4) * 3], *white = &got.rgb[(8 * 32 + 28) * 3];
+    EXPECT_GT(red[0], 230);
+    EXPECT_LT(red[1], 25);
+    EXPECT_GT(white[1], 230);
+}
+
 TEST(JpgPlugin, SaveFailsWithoutFramesAndWritesNothing)
 {
     RasFileData d{};
