@@ -498,6 +498,10 @@ int WINAPI SaveBMP(const char *path, RasFileData *data)
         RasSetErrorAndWarningCode(RasErrCannotSave);
         return 0;
     }
+    // Compact depth: the table rebuilt from the colours in use, the depth lowered when
+    // few remain (the record's frame then holds the new picture).
+    if ((data->flags & RAS_FILE_COMPACTBPP) && !RasConvColormapForceBMIF(&data->koma[0].image))
+        return 0;
     BMIF *image = data->koma[0].image;
     int bits = image->biBitCount;
     int32_t rowBytes = PixImageBytes(image->biWidth, image->biHeight, bits);

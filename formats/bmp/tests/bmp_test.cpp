@@ -192,6 +192,35 @@ TEST(BmpSave, WritesPlainRowsWhateverTheFrameHeaderSays)
     RasFileFreeData(&d);
 }
 
+TEST(BmpSave, CompactDepthWritesTwoColoursAsOneBit)
+{
+    BMIF *img = RasCreateClearBMIFStruct(1, 24, 9, 3);
+    BYTE *rows = RasBmifBits(img);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 9; x++) {
+            BYTE *p = rows + y * RasStride(9, 24) + 3 * x;
+            p[0] = p[1] = p[2] = (BYTE)(((x + y) & 1) ? 255 : 10);
+        }
+    RasFileData d{};
+    d.komaCount = 1;
+    d.koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
+    memset(d.koma, 0, sizeof(RasFileKoma));
+    d.koma[0].image = img;
+    RgbImage want = FrameToRgb(img);
+    d.flags = RAS_FILE_COMPACTBPP;
+    std::string out = TestWorkPath("saved/compact");
+    ASSERT_EQ(SaveBMP((out + ".bmp").c_str(), &d), 1);
+    ASSERT_TRUE(WritePpm(out + ".ppm", want));
+    EXPECT_EQ(d.koma[0].image->biBitCount, 1);  // the record holds the reduced picture
+    std::vector<uint8_t> f = ReadAll(out + ".bmp");
+    ASSERT_GT(f.size(), 30u);
+    EXPECT_EQ(f[28], 1);
+    Loaded l(out + ".bmp");
+    ASSERT_EQ(l.ok, 1);
+    EXPECT_EQ(CountDiff(FrameToRgb(l.image()), want), 0);
+    RasFileFreeData(&d);
+}
+
 TEST(BmpSave, RefusesRecordWithoutImage)
 {
     RasFileData d{};
