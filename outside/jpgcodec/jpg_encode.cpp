@@ -2,7 +2,6 @@
 // quantisation tables scaled by quality, Huffman tables built for each picture (or each
 // scan of a progressive file) from its own symbol counts. Progressive files use spectral
 // selection only: one DC scan of all components, then the AC bands of each component.
-#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -28,7 +27,7 @@ const uint8_t kChromaBase[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66,
                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-// Scale factors of the fast float DCT's outputs.
+// Scale factors of the fast DCT's outputs (folded into the quantiser's divisors).
 const double kAanScale[8] = {1.0, 1.387039845, 1.306562965, 1.175875602,
                              1.0, 0.785694958, 0.541196100, 0.275899379};
 
@@ -354,43 +353,74 @@ template <typename F> int ForEachMcu(Component *comp, int ncomp, int mcusX, int 
     return 1;
 }
 
-// Fast float DCT (scaled) of one 8x8 block of level-shifted samples, then quantised
-// with divisors that fold in the scaling; result in zigzag order.
-void ForwardDct(float *d, const float *divisors, int16_t *out)
+// Fast integer DCT (scaled, after Arai, Agui and Nakajima) of one 8x8 block of
+// level-shifted samples, in place; the outputs carry 8 x the scale factors of kAanScale,
+// which the quantiser's divisors fold in.
+inline int32_t Mul8(int32_t v, int32_t c) { return (v * c) >> 8; }
+
+void ForwardDct(int32_t *d)
 {
+    const int32_t c0382 = 98, c0541 = 139, c0707 = 181, c1306 = 334;  // constants x 256
     for (int pass = 0; pass < 2; ++pass) {
-        int step = pass == 0 ? 1 : 8;   // along a row, then along a column
+        int step = pass == 0 ? 1 : 8;  // along a row, then along a column
         int next = pass == 0 ? 8 : 1;
         for (int i = 0; i < 8; ++i) {
-            float *p = d + i * next;
-            float t0 = p[0] + p[7 * step], t7 = p[0] - p[7 * step];
-            float t1 = p[step] + p[6 * step], t6 = p[step] - p[6 * step];
-            float t2 = p[2 * step] + p[5 * step], t5 = p[2 * step] - p[5 * step];
-            float t3 = p[3 * step] + p[4 * step], t4 = p[3 * step] - p[4 * step];
-            float t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+            int32_t *p = d + i * next;
+            int32_t t0 = p[0] + p[7 * step], t7 = p[0] - p[7 * step];
+            int32_t t1 = p[step] + p[6 * step], t6 = p[step] - p[6 * step];
+            int32_t t2 = p[2 * step] + p[5 * step], t5 = p[2 * step] - p[5 * step];
+            int32_t t3 = p[3 * step] + p[4 * step], t4 = p[3 * step] - p[4 * step];
+            int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
             p[0] = t10 + t11;
             p[4 * step] = t10 - t11;
-            float z1 = (t12 + t13) * 0.707106781f;
+            int32_t z1 = Mul8(t12 + t13, c0707);
             p[2 * step] = t13 + z1;
             p[6 * step] = t13 - z1;
             t10 = t4 + t5;
             t11 = t5 + t6;
             t12 = t6 + t7;
-            float z5 = (t10 - t12) * 0.382683433f;
-            float z2 = 0.541196100f * t10 + z5;
-            float z4 = 1.306562965f * t12 + z5;
-            float z3 = t11 * 0.707106781f;
-            float z11 = t7 + z3, z13 = t7 - z3;
+            int32_t z5 = Mul8(t10 - t12, c0382);
+            int32_t z2 = Mul8(t10, c0541) + z5;
+            int32_t z4 = Mul8(t12, c1306) + z5;
+            int32_t z3 = Mul8(t11, c0707);
+            int32_t z11 = t7 + z3, z13 = t7 - z3;
             p[5 * step] = z13 + z2;
             p[3 * step] = z13 - z2;
             p[step] = z11 + z4;
             p[7 * step] = z11 - z4;
         }
     }
+}
+
+// Divisors of one quantisation table for the scaled DCT outputs, as reciprocals.
+struct Quantiser {
+    uint32_t half[64];   // divisor / 2, for rounding
+    uint32_t recip[64];  // 2^24 / divisor, rounded up (exact for every quotient that matters)
+};
+
+void MakeQuantiser(const uint8_t *qt, Quantiser *q)
+{
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            int n = r * 8 + c;
+            double d = qt[n] * kAanScale[r] * kAanScale[c] * 8.0;
+            uint32_t div = (uint32_t)(d + 0.5);
+            div = div < 1 ? 1 : div;
+            q->half[n] = div >> 1;
+            q->recip[n] = (uint32_t)(((1u << 24) + div - 1) / div);
+        }
+}
+
+// Quantises a transformed block into zigzag order.
+inline void Quantise(const int32_t *d, const Quantiser *q, int16_t *out)
+{
     for (int k = 0; k < 64; ++k) {
         int n = kZigzag[k];
-        int v = (int)(d[n] * divisors[n] + 16384.5f) - 16384;
-        out[k] = (int16_t)(v < -1023 ? -1023 : v > 1023 ? 1023 : v);  // 8-bit data range
+        int32_t v = d[n];
+        uint32_t a = (uint32_t)(v < 0 ? -v : v) + q->half[n];
+        int32_t m = (int32_t)(((uint64_t)a * q->recip[n]) >> 24);
+        m = m > 1023 ? 1023 : m;  // the range of 8-bit data
+        out[k] = (int16_t)(v < 0 ? -m : m);
     }
 }
 
@@ -404,14 +434,37 @@ void ScaleTable(const uint8_t *base, int quality, uint8_t *out)
     }
 }
 
-// Colour conversion of one picture row: Y, Cb, Cr planes of padded width (edge repeated).
-void ConvertRow(const uint8_t *bgr, int width, int padded, float *y, float *cb, float *cr)
+// Colour conversion tables: each channel's share of Y, Cb and Cr, scaled by 2^16.
+struct ColourTables {
+    int32_t ry[256], gy[256], by[256];
+    int32_t rcb[256], gcb[256], bcb[256];  // (b's share of Cb equals r's share of Cr)
+    int32_t gcr[256], bcr[256];
+};
+
+void MakeColourTables(ColourTables *t)
+{
+    for (int i = 0; i < 256; ++i) {
+        t->ry[i] = (int32_t)(0.299 * 65536 * i + 0.5);
+        t->gy[i] = (int32_t)(0.587 * 65536 * i + 0.5);
+        t->by[i] = (int32_t)(0.114 * 65536 * i + 0.5) + 32768;  // rounding
+        t->rcb[i] = -(int32_t)(0.168736 * 65536 * i + 0.5);
+        t->gcb[i] = -(int32_t)(0.331264 * 65536 * i + 0.5);
+        t->bcb[i] = (int32_t)(0.5 * 65536 * i) + 32768;
+        t->gcr[i] = -(int32_t)(0.418688 * 65536 * i + 0.5);
+        t->bcr[i] = -(int32_t)(0.081312 * 65536 * i + 0.5);
+    }
+}
+
+// Colour conversion of one picture row: level-shifted Y, Cb, Cr samples of padded width
+// (the last pixel repeated).
+void ConvertRow(const uint8_t *bgr, int width, int padded, const ColourTables *t, int16_t *y, int16_t *cb,
+                int16_t *cr)
 {
     for (int x = 0; x < width; ++x) {
-        float b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
-        y[x] = 0.299f * r + 0.587f * g + 0.114f * b - 128.0f;
-        cb[x] = -0.168736f * r - 0.331264f * g + 0.5f * b;
-        cr[x] = 0.5f * r - 0.418688f * g - 0.081312f * b;
+        int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
+        y[x] = (int16_t)(((t->ry[r] + t->gy[g] + t->by[b]) >> 16) - 128);
+        cb[x] = (int16_t)((t->rcb[r] + t->gcb[g] + t->bcb[b]) >> 16);
+        cr[x] = (int16_t)((t->bcb[r] + t->gcr[g] + t->bcr[b]) >> 16);
     }
     for (int x = width; x < padded; ++x) {
         y[x] = y[width - 1];
@@ -421,47 +474,70 @@ void ConvertRow(const uint8_t *bgr, int width, int padded, float *y, float *cb, 
 }
 
 // All blocks of the picture, transformed and quantised into the three components.
-int TransformPicture(const BMIF *image, Component *comp, const float divisors[2][64])
+// With `count`, the symbols of a baseline scan are counted on the way (the blocks come in
+// scan order), which saves a second walk over all coefficients.
+int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant, Coder *count)
 {
     int width = image->biWidth, height = image->biHeight;
     int padded = comp[0].bw * 8;
     int stride = PixRowBytes(width, 24);
     const uint8_t *bits = RasBmifBits(image);
-    float *rows = (float *)malloc(sizeof(float) * (size_t)padded * 16 * 3);
-    if (!rows)
+    ColourTables *tables = (ColourTables *)malloc(sizeof(ColourTables));
+    int16_t *rows = (int16_t *)malloc(sizeof(int16_t) * (size_t)padded * 16 * 3);
+    if (!rows || !tables) {
+        free(rows);
+        free(tables);
         return 0;
-    float *ys = rows, *cbs = rows + (size_t)padded * 16, *crs = cbs + (size_t)padded * 16;
-    float blk[64];
+    }
+    MakeColourTables(tables);
+    int16_t *ys = rows, *cbs = rows + (size_t)padded * 16, *crs = cbs + (size_t)padded * 16;
+    int32_t blk[64];
     for (int my = 0; my < comp[0].bh / 2; ++my) {
         for (int i = 0; i < 16; ++i) {
             int y = my * 16 + i;
             if (y >= height)
                 y = height - 1;
             const uint8_t *src = bits + (size_t)(height - 1 - y) * stride;
-            ConvertRow(src, width, padded, ys + (size_t)i * padded, cbs + (size_t)i * padded,
+            ConvertRow(src, width, padded, tables, ys + (size_t)i * padded, cbs + (size_t)i * padded,
                        crs + (size_t)i * padded);
         }
         for (int mx = 0; mx < comp[0].bw / 2; ++mx) {
             for (int b = 0; b < 4; ++b) {
                 int ox = mx * 16 + (b & 1) * 8, oy = (b >> 1) * 8;
-                for (int r = 0; r < 8; ++r)
-                    memcpy(blk + r * 8, ys + (size_t)(oy + r) * padded + ox, 8 * sizeof(float));
+                for (int r = 0; r < 8; ++r) {
+                    const int16_t *s = ys + (size_t)(oy + r) * padded + ox;
+                    for (int x = 0; x < 8; ++x)
+                        blk[r * 8 + x] = s[x];
+                }
+                ForwardDct(blk);
                 int row = my * 2 + (b >> 1), col = mx * 2 + (b & 1);
-                ForwardDct(blk, divisors[0], comp[0].coef + ((size_t)row * comp[0].bw + col) * 64);
+                int16_t *out = comp[0].coef + ((size_t)row * comp[0].bw + col) * 64;
+                Quantise(blk, &quant[0], out);
+                if (count) {
+                    CodeDc(count, out, 0, 0);
+                    CodeAcSequential(count, out, 0);
+                }
             }
             for (int ci = 1; ci < 3; ++ci) {
-                const float *plane = ci == 1 ? cbs : crs;
+                const int16_t *plane = ci == 1 ? cbs : crs;
                 for (int r = 0; r < 8; ++r) {
-                    const float *a = plane + (size_t)(2 * r) * padded + mx * 16;
-                    const float *b = a + padded;
-                    for (int x = 0; x < 8; ++x)
-                        blk[r * 8 + x] = (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1]) * 0.25f;
+                    const int16_t *a = plane + (size_t)(2 * r) * padded + mx * 16;
+                    const int16_t *b = a + padded;
+                    for (int x = 0; x < 8; ++x)  // rounding alternates so that no side gains
+                        blk[r * 8 + x] = (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2;
                 }
-                ForwardDct(blk, divisors[1], comp[ci].coef + ((size_t)my * comp[ci].bw + mx) * 64);
+                ForwardDct(blk);
+                int16_t *out = comp[ci].coef + ((size_t)my * comp[ci].bw + mx) * 64;
+                Quantise(blk, &quant[1], out);
+                if (count) {
+                    CodeDc(count, out, ci, 1);
+                    CodeAcSequential(count, out, 1);
+                }
             }
         }
     }
     free(rows);
+    free(tables);
     return 1;
 }
 
@@ -507,40 +583,34 @@ void ResetHuff(Huff *h)
     memset(h->freq, 0, sizeof h->freq);
 }
 
-// Baseline: one interleaved scan with two tables of each class.
+// Baseline: one interleaved scan with two tables of each class, whose symbols the
+// transform counted already.
 int WriteBaseline(OutBuf *o, Component *comp, int mcusX, int mcusY, Huff *tables)
 {
-    Huff *dc0 = &tables[0], *dc1 = &tables[1], *ac0 = &tables[2], *ac1 = &tables[3];
     Coder c;
     memset(&c, 0, sizeof c);
     c.w.out = o;
-    c.dc[0] = dc0;
-    c.dc[1] = dc1;
-    c.ac[0] = ac0;
-    c.ac[1] = ac1;
-    for (int pass = 0; pass < 2; ++pass) {
-        c.counting = pass == 0;
-        memset(c.lastDc, 0, sizeof c.lastDc);
-        if (pass == 1) {
-            for (int t = 0; t < 4; ++t)
-                BuildHuff(&tables[t]);
-            PutHuffTable(o, dc0, 0, 0);
-            PutHuffTable(o, dc1, 0, 1);
-            PutHuffTable(o, ac0, 1, 0);
-            PutHuffTable(o, ac1, 1, 1);
-            Component *all[3] = {&comp[0], &comp[1], &comp[2]};
-            int dct[3] = {0, 1, 1}, act[3] = {0, 1, 1};
-            PutScanHeader(o, all, 3, dct, act, 0, 63);
-            if (o->failed)
-                return 0;
-        }
-        if (!ForEachMcu(comp, 3, mcusX, mcusY, &c, [&](int ci, const int16_t *blk) {
-                int t = comp[ci].tbl;
-                CodeDc(&c, blk, ci, t);
-                CodeAcSequential(&c, blk, t);
-            }))
-            return 0;
-    }
+    c.dc[0] = &tables[0];
+    c.dc[1] = &tables[1];
+    c.ac[0] = &tables[2];
+    c.ac[1] = &tables[3];
+    for (int t = 0; t < 4; ++t)
+        BuildHuff(&tables[t]);
+    PutHuffTable(o, &tables[0], 0, 0);
+    PutHuffTable(o, &tables[1], 0, 1);
+    PutHuffTable(o, &tables[2], 1, 0);
+    PutHuffTable(o, &tables[3], 1, 1);
+    Component *all[3] = {&comp[0], &comp[1], &comp[2]};
+    int dct[3] = {0, 1, 1}, act[3] = {0, 1, 1};
+    PutScanHeader(o, all, 3, dct, act, 0, 63);
+    if (o->failed)
+        return 0;
+    if (!ForEachMcu(comp, 3, mcusX, mcusY, &c, [&](int ci, const int16_t *blk) {
+            int t = comp[ci].tbl;
+            CodeDc(&c, blk, ci, t);
+            CodeAcSequential(&c, blk, t);
+        }))
+        return 0;
     if (!Reserve(o, 16))
         return 0;
     FinishBits(&c.w);
@@ -666,13 +736,17 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         uint8_t qt[2][64];
         ScaleTable(kLumaBase, quality, qt[0]);
         ScaleTable(kChromaBase, quality, qt[1]);
-        float divisors[2][64];
-        for (int t = 0; t < 2; ++t)
-            for (int r = 0; r < 8; ++r)
-                for (int col = 0; col < 8; ++col)
-                    divisors[t][r * 8 + col] =
-                        (float)(1.0 / (qt[t][r * 8 + col] * kAanScale[r] * kAanScale[col] * 8.0));
-        if (!TransformPicture(image, comp, divisors))
+        Quantiser quant[2];
+        MakeQuantiser(qt[0], &quant[0]);
+        MakeQuantiser(qt[1], &quant[1]);
+        Coder count;
+        memset(&count, 0, sizeof count);
+        count.counting = 1;
+        count.dc[0] = &tables[0];
+        count.dc[1] = &tables[1];
+        count.ac[0] = &tables[2];
+        count.ac[1] = &tables[3];
+        if (!TransformPicture(image, comp, quant, progressive ? nullptr : &count))
             break;
 
         if (!Reserve(&o, (size_t)allBytes / 4 + 65536))
