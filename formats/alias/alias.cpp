@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "fmtcopyright.h"
 #include "fmtentry.h"
 
 #define ALIAS_TIF 1
@@ -39,7 +40,7 @@ static const char kTarget[] = "*.JPG";
 #error ALIAS_KIND must name one of the aliases
 #endif
 
-static const char kCopyright[] = "Copyright (C) Zelvar Creation. All rights reserved.";
+static const char kCopyright[] = FMT_COPYRIGHT_TEXT;
 
 extern "C" {
 

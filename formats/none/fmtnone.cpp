@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <string.h>
 
+#include "fmtcopyright.h"
 #include "fmtentry.h"
 #include "pixhub.h"
 #include "zlvdir.h"
@@ -100,7 +101,7 @@ void WINAPI LibTypeTextNONE(char *japanese, char *english)
 
 void WINAPI LibCopyrightNONE(char *copyright)
 {
-    strcpy(copyright, "Copyright (C) Zelvar Creation. All rights reserved.");
+    strcpy(copyright, FMT_COPYRIGHT_TEXT);
 }
 
 DWORD WINAPI LibBitPerPixelNONE(void)
