@@ -31,6 +31,7 @@ const Row kRows[] = {
     {"fmtAVI.DLL", "AVI", "avi/raw25.avi", "jpg/base.jpg", false, true},
     {"fmtAVI.DLL", "AVI", "avi/msvc2997.avi", "avi/notavideo.wav", false, true},
     {"fmtAVI.DLL", "AVI", "avi/cvid25.avi", "bmp/ppm_24.bmp", false, true},
+    {"fmtPSD.DLL", "PSD", "psd/rgba_rle.psd", "bmp/ppm_24.bmp", true, false},
 };
 
 // A successful load must hand back frames a caller can use.

@@ -24,6 +24,7 @@ const Target kTargets[] = {
     {"fmtGIF.DLL", "GIF", "gif", "gif"},
     {"fmtJPG.DLL", "JPG", "jpg", "jpg"},
     {"fmtAVI.DLL", "AVI", "avi", "avi"},
+    {"fmtPSD.DLL", "PSD", "psd", "psd"},
 };
 
 volatile LONG g_progress = 0;
