@@ -22,13 +22,24 @@ check() {  # picture, expected ppm, netpbm decoder output, ImageMagick frame spe
     fi
     if ! python3 "$cmp_py" "$2.im.ppm" "$2" $shift_bits; then echo "ImageMagick sees other pixels in $1 ($2)"; fail=1; fi
 }
-for pic in "$dir"/*.bmp "$dir"/*.gif; do
+for pic in "$dir"/*.bmp "$dir"/*.gif "$dir"/*.xbm "$dir"/*.ras "$dir"/*.xpm; do
     [ -e "$pic" ] || continue
     base=${pic%.*}
     case $pic in
     *.bmp)
         n=$((n + 1))
         if ! { bmptopnm "$pic" | ppmtoppm | pamdepth 255 > "$base.netpbm.ppm"; } 2>/dev/null; then
+            echo "netpbm could not read $pic"; fail=1; continue
+        fi
+        check "$pic" "$base.ppm" "$base.netpbm.ppm" "$pic" ;;
+    *.xbm|*.ras|*.xpm)
+        n=$((n + 1))
+        case $pic in
+        *.xbm) decode=xbmtopbm ;;
+        *.ras) decode=rasttopnm ;;
+        *) decode=xpmtoppm ;;
+        esac
+        if ! { $decode "$pic" | ppmtoppm | pamdepth 255 > "$base.netpbm.ppm"; } 2>/dev/null; then
             echo "netpbm could not read $pic"; fail=1; continue
         fi
         check "$pic" "$base.ppm" "$base.netpbm.ppm" "$pic" ;;

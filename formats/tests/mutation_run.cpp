@@ -25,6 +25,7 @@ const Target kTargets[] = {
     {"fmtJPG.DLL", "JPG", "jpg", "jpg"},
     {"fmtAVI.DLL", "AVI", "avi", "avi"},
     {"fmtPSD.DLL", "PSD", "psd", "psd"},
+    {"fmtXBM.DLL", "XBM", "xbm", "xbm"},
 };
 
 volatile LONG g_progress = 0;
