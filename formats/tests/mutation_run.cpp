@@ -26,6 +26,7 @@ const Target kTargets[] = {
     {"fmtAVI.DLL", "AVI", "avi", "avi"},
     {"fmtPSD.DLL", "PSD", "psd", "psd"},
     {"fmtXBM.DLL", "XBM", "xbm", "xbm"},
+    {"fmtPCT.DLL", "PCT", "pct", "pct"},
 };
 
 volatile LONG g_progress = 0;
