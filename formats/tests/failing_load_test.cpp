@@ -34,6 +34,7 @@ const Row kRows[] = {
     {"fmtPSD.DLL", "PSD", "psd/rgba_rle.psd", "bmp/ppm_24.bmp", true, false},
     {"fmtXBM.DLL", "XBM", "xbm/pbm_x10.xbm", "gif/im_single.gif", true, false},
     {"fmtPCT.DLL", "PCT", "pct/hand_v2_comment.pct", "psd/rgb_rle.psd", true, false},
+    {"fmtICO.DLL", "ICO", "ico/tool_multi.ico", "gif/im_single.gif", true, false},
 };
 
 // A successful load must hand back frames a caller can use.

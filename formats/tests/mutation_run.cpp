@@ -27,6 +27,7 @@ const Target kTargets[] = {
     {"fmtPSD.DLL", "PSD", "psd", "psd"},
     {"fmtXBM.DLL", "XBM", "xbm", "xbm"},
     {"fmtPCT.DLL", "PCT", "pct", "pct"},
+    {"fmtICO.DLL", "ICO", "ico", "ico"},
 };
 
 volatile LONG g_progress = 0;
