@@ -35,6 +35,8 @@ const Row kRows[] = {
     {"fmtXBM.DLL", "XBM", "xbm/pbm_x10.xbm", "gif/im_single.gif", true, false},
     {"fmtPCT.DLL", "PCT", "pct/hand_v2_comment.pct", "psd/rgb_rle.psd", true, false},
     {"fmtICO.DLL", "ICO", "ico/tool_multi.ico", "gif/im_single.gif", true, false},
+    {"fmtTGA.DLL", "TGA", "tga/nb_cmap_rle.tga", "bmp/ppm_24.bmp", false, false},
+    {"fmtTGA.DLL", "TGA", "tga/two_images.tga", "gif/im_single.gif", true, false},
 };
 
 // A successful load must hand back frames a caller can use.
@@ -77,7 +79,9 @@ TEST_P(FailingLoad, ReturnsZeroAndLeavesRecordZero)
     variants.push_back({"empty", empty, true});
     variants.push_back({"other type", FixturePath(row.otherType), true});
     for (int k = 1; k < 8; k++) {
-        std::string path = TestWorkPath(dir + "cut" + std::to_string(k) + "_" + std::to_string(&row - kRows));
+        // (named with the type's extension: some types are known by name as well)
+        std::string path = TestWorkPath(dir + "cut" + std::to_string(k) + "_" + std::to_string(&row - kRows) + "." +
+                                        row.code);
         TestWriteFile(path, good.data(), good.size() * k / 8);
         variants.push_back({"cut at " + std::to_string(k) + "/8", path, !row.cutMayLoad});
     }

@@ -28,6 +28,7 @@ const Target kTargets[] = {
     {"fmtXBM.DLL", "XBM", "xbm", "xbm"},
     {"fmtPCT.DLL", "PCT", "pct", "pct"},
     {"fmtICO.DLL", "ICO", "ico", "ico"},
+    {"fmtTGA.DLL", "TGA", "tga", "tga"},
 };
 
 volatile LONG g_progress = 0;
