@@ -37,6 +37,7 @@ const Row kRows[] = {
     {"fmtICO.DLL", "ICO", "ico/tool_multi.ico", "gif/im_single.gif", true, false},
     {"fmtTGA.DLL", "TGA", "tga/nb_cmap_rle.tga", "bmp/ppm_24.bmp", false, false},
     {"fmtTGA.DLL", "TGA", "tga/two_images.tga", "gif/im_single.gif", true, false},
+    {"fmtRAS.DLL", "RAS", "ras/pbm_8map_rle.ras", "xbm/im_17.xbm", true, false},
 };
 
 // A successful load must hand back frames a caller can use.

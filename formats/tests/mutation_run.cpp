@@ -29,6 +29,7 @@ const Target kTargets[] = {
     {"fmtPCT.DLL", "PCT", "pct", "pct"},
     {"fmtICO.DLL", "ICO", "ico", "ico"},
     {"fmtTGA.DLL", "TGA", "tga", "tga"},
+    {"fmtRAS.DLL", "RAS", "ras", "ras"},
 };
 
 volatile LONG g_progress = 0;
