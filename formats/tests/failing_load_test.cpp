@@ -38,6 +38,7 @@ const Row kRows[] = {
     {"fmtTGA.DLL", "TGA", "tga/nb_cmap_rle.tga", "bmp/ppm_24.bmp", false, false},
     {"fmtTGA.DLL", "TGA", "tga/two_images.tga", "gif/im_single.gif", true, false},
     {"fmtRAS.DLL", "RAS", "ras/pbm_8map_rle.ras", "xbm/im_17.xbm", true, false},
+    {"fmtCUR.DLL", "CUR", "cur/tool_two.cur", "ico/tool_multi.ico", true, false},
 };
 
 // A successful load must hand back frames a caller can use.

@@ -30,6 +30,7 @@ const Target kTargets[] = {
     {"fmtICO.DLL", "ICO", "ico", "ico"},
     {"fmtTGA.DLL", "TGA", "tga", "tga"},
     {"fmtRAS.DLL", "RAS", "ras", "ras"},
+    {"fmtCUR.DLL", "CUR", "cur", "cur"},
 };
 
 volatile LONG g_progress = 0;
