@@ -40,7 +40,7 @@ sys.exit(0 if a == b else "alpha differs")
 PY
     then echo "ImageMagick sees another alpha channel in $1"; fail=1; fi
 }
-for pic in "$dir"/*.bmp "$dir"/*.gif "$dir"/*.xbm "$dir"/*.ras "$dir"/*.xpm "$dir"/*.tga; do
+for pic in "$dir"/*.bmp "$dir"/*.gif "$dir"/*.xbm "$dir"/*.ras "$dir"/*.xpm "$dir"/*.tga "$dir"/*.pcx; do
     [ -e "$pic" ] || continue
     base=${pic%.*}
     case $pic in
@@ -70,6 +70,12 @@ for pic in "$dir"/*.bmp "$dir"/*.gif "$dir"/*.xbm "$dir"/*.ras "$dir"/*.xpm "$di
         check "$pic" "$base.ppm" "$base.netpbm.ppm" "$pic"
         im_opts=
         if [ -e "$base.alpha.pgm" ]; then alpha_check "$pic" "$base.alpha.pgm"; fi ;;
+    *.pcx)
+        n=$((n + 1))
+        if ! { pcxtoppm "$pic" | ppmtoppm | pamdepth 255 > "$base.netpbm.ppm"; } 2>/dev/null; then
+            echo "netpbm could not read $pic"; fail=1; continue
+        fi
+        check "$pic" "$base.ppm" "$base.netpbm.ppm" "$pic" ;;
     *.gif)
         i=0
         while [ -e "$base.f$i.ppm" ]; do

@@ -39,6 +39,8 @@ const Row kRows[] = {
     {"fmtTGA.DLL", "TGA", "tga/two_images.tga", "gif/im_single.gif", true, false},
     {"fmtRAS.DLL", "RAS", "ras/pbm_8map_rle.ras", "xbm/im_17.xbm", true, false},
     {"fmtCUR.DLL", "CUR", "cur/tool_two.cur", "ico/tool_multi.ico", true, false},
+    {"fmtPCX.DLL", "PCX", "pcx/nb_8.pcx", "bmp/ppm_24.bmp", true, false},
+    {"fmtPCX.DLL", "PCX", "pcx/nb_24.pcx", "gif/im_single.gif", true, false},
 };
 
 // A successful load must hand back frames a caller can use.

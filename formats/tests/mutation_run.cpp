@@ -31,6 +31,7 @@ const Target kTargets[] = {
     {"fmtTGA.DLL", "TGA", "tga", "tga"},
     {"fmtRAS.DLL", "RAS", "ras", "ras"},
     {"fmtCUR.DLL", "CUR", "cur", "cur"},
+    {"fmtPCX.DLL", "PCX", "pcx", "pcx"},
 };
 
 volatile LONG g_progress = 0;
