@@ -41,6 +41,7 @@ const Row kRows[] = {
     {"fmtCUR.DLL", "CUR", "cur/tool_two.cur", "ico/tool_multi.ico", true, false},
     {"fmtPCX.DLL", "PCX", "pcx/nb_8.pcx", "bmp/ppm_24.bmp", true, false},
     {"fmtPCX.DLL", "PCX", "pcx/nb_24.pcx", "gif/im_single.gif", true, false},
+    {"fmtPCD.DLL", "PCD", "pcd/pack.pcd", "pct/im_rgb.pct", false, false},
 };
 
 // A successful load must hand back frames a caller can use.

@@ -32,6 +32,7 @@ const Target kTargets[] = {
     {"fmtRAS.DLL", "RAS", "ras", "ras"},
     {"fmtCUR.DLL", "CUR", "cur", "cur"},
     {"fmtPCX.DLL", "PCX", "pcx", "pcx"},
+    {"fmtPCD.DLL", "PCD", "pcd", "pcd"},
 };
 
 volatile LONG g_progress = 0;
