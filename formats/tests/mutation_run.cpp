@@ -33,6 +33,7 @@ const Target kTargets[] = {
     {"fmtCUR.DLL", "CUR", "cur", "cur"},
     {"fmtPCX.DLL", "PCX", "pcx", "pcx"},
     {"fmtPCD.DLL", "PCD", "pcd", "pcd"},
+    {"fmtXPM.DLL", "XPM", "xpm", "xpm"},
 };
 
 volatile LONG g_progress = 0;
