@@ -43,6 +43,7 @@ const Row kRows[] = {
     {"fmtPCX.DLL", "PCX", "pcx/nb_24.pcx", "gif/im_single.gif", true, false},
     {"fmtPCD.DLL", "PCD", "pcd/pack.pcd", "pct/im_rgb.pct", false, false},
     {"fmtXPM.DLL", "XPM", "xpm/pbm_many_16bit.xpm", "xbm/pbm_x11.xbm", true, false},
+    {"fmtANI.DLL", "ANI", "ani/seq.ani", "cur/tool_two.cur", false, false},
 };
 
 // A successful load must hand back frames a caller can use.

@@ -34,6 +34,7 @@ const Target kTargets[] = {
     {"fmtPCX.DLL", "PCX", "pcx", "pcx"},
     {"fmtPCD.DLL", "PCD", "pcd", "pcd"},
     {"fmtXPM.DLL", "XPM", "xpm", "xpm"},
+    {"fmtANI.DLL", "ANI", "ani", "ani"},
 };
 
 volatile LONG g_progress = 0;
