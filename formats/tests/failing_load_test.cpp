@@ -44,6 +44,8 @@ const Row kRows[] = {
     {"fmtPCD.DLL", "PCD", "pcd/pack.pcd", "pct/im_rgb.pct", false, false},
     {"fmtXPM.DLL", "XPM", "xpm/pbm_many_16bit.xpm", "xbm/pbm_x11.xbm", true, false},
     {"fmtANI.DLL", "ANI", "ani/seq.ani", "cur/tool_two.cur", false, false},
+    {"fmtPIX.DLL", "PIX", "pix/rgb.pix", "bmp/ppm_24.bmp", true, false},
+    {"fmtPIX.DLL", "PIX", "pix/grey_runs.pix", "pcx/nb_8.pcx", true, false},
 };
 
 // A successful load must hand back frames a caller can use.

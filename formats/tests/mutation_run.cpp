@@ -35,6 +35,7 @@ const Target kTargets[] = {
     {"fmtPCD.DLL", "PCD", "pcd", "pcd"},
     {"fmtXPM.DLL", "XPM", "xpm", "xpm"},
     {"fmtANI.DLL", "ANI", "ani", "ani"},
+    {"fmtPIX.DLL", "PIX", "pix", "pix"},
 };
 
 volatile LONG g_progress = 0;
