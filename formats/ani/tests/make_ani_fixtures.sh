@@ -49,6 +49,17 @@ python3 "$here/make_ani.py" icons.ani "{'frames': ['i2.ico', 'c2.cur'], 'anih': 
 frames icons i2.ico 2 c2.cur 1
 printf '16 16 1000\n16 16 1000\n16 24 0\n' > icons.meta
 
+# rates by position across the images of one icon file: the second image of i2.ico takes
+# the second rate
+python3 "$here/make_ani.py" iconrates.ani "{'frames': ['i2.ico', 'c3.cur'], 'anih': {'frames': 2, 'steps': 3, 'rate': 10, 'flags': 1}, 'rate': [3, 4, 5]}"
+frames iconrates i2.ico 2 c3.cur 1
+printf '16 16 300\n16 16 400\n1 1 500\n' > iconrates.meta
+
+# a frame table of one entry: the second "icon" chunk is dropped
+python3 "$here/make_ani.py" tablefull.ani "{'frames': ['c2.cur', 'c1.cur'], 'anih': {'frames': 1, 'steps': 1, 'rate': 2, 'flags': 1}, 'author': 'Nobody'}"
+frames tablefull c2.cur 1
+printf '16 24 200\nauthor Nobody\n' > tablefull.meta
+
 # frames stored as raw data (flag bit 0 clear) are not read
 python3 "$here/make_ani.py" noflag.ani "{'frames': ['c1.cur'], 'anih': {'frames': 1, 'steps': 1, 'rate': 10, 'flags': 2}}"
 # a rate chunk before the header is an error
@@ -57,6 +68,8 @@ python3 "$here/make_ani.py" rate_first.ani "{'frames': ['c1.cur'], 'anih': {'fra
 cat > manifest.txt <<'LIST'
 seq 3
 icons 3
+iconrates 3
+tablefull 1
 noflag 0
 rate_first 0
 LIST

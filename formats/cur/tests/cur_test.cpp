@@ -100,6 +100,37 @@ TEST(CurLoad, BadFilesFail)
     }
 }
 
+// A full 256-entry table has no spare entry: the least used index (0, the first of
+// equal counts) gives its pixel to the nearest colour (entry 1) and becomes the
+// transparent one, so no opaque pixel takes the transparent colour.
+TEST(CurLoad, FullTableFreesAnIndexForTransparency)
+{
+    RGBQUAD table[256];
+    for (int i = 0; i < 256; i++)
+        table[i] = {(BYTE)i, (BYTE)i, (BYTE)i, 0};
+    std::vector<int> px(256), mask(256, 0);
+    for (int i = 0; i < 256; i++)
+        px[i] = i;
+    mask[5] = 1;
+    Bytes f = IconFile(2, {IconImageBytes(16, 16, 8, table, 256, px, mask)}, {{8, 8}});
+    Loaded l(WriteMade("full256.cur", f));
+    ASSERT_EQ(l.ok, 1);
+    const RasFileKoma &k = l.d.koma[0];
+    ASSERT_TRUE(k.flags & RAS_KOMA_KEYVALID);
+    const uint8_t *rows = RasBmifBits(k.image);
+    const RGBQUAD *pal = RasBmifPalette(k.image);
+    EXPECT_EQ(rows[5], 0);
+    EXPECT_EQ(rows[0], 1);
+    EXPECT_EQ(pal[0].rgbRed, k.keyRed);
+    for (int i = 1; i < 256; i++) {
+        if (i == 5)
+            continue;
+        EXPECT_EQ(rows[i], i);
+        EXPECT_FALSE(pal[rows[i]].rgbRed == k.keyRed && pal[rows[i]].rgbGreen == k.keyGreen &&
+                     pal[rows[i]].rgbBlue == k.keyBlue);
+    }
+}
+
 TEST(CurExports, CheckTypeAndResource)
 {
     EXPECT_EQ(CurChkType(0, 2), 1);
