@@ -209,6 +209,10 @@ TEST(Xbm, SavedTextLayout)
          "#define logo_width 3\r\n#define logo_height 1\r\n#define logo_x_hot 3\r\n#define logo_y_hot 4\r\n"
          "static unsigned char logo_bits[] = {\r\n",
          "  0x01,};\r\n"},
+        // a double-byte name whose second byte is a backslash stays whole
+        {"\x95\x5c.xbm", 3, 1, 0, 0,
+         "#define \x95\x5c_width 3\r\n#define \x95\x5c_height 1\r\nstatic unsigned char \x95\x5c_bits[] = {\r\n",
+         "  0x01,};\r\n"},
         {"logo.bmp", 3, 1, 0, 2,
          "#define logo.bmp_width 3\r\n#define logo.bmp_height 1\r\n#define logo.bmp_y_hot 2\r\n"
          "static unsigned char logo.bmp_bits[] = {\r\n",

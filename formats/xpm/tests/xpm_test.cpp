@@ -297,6 +297,7 @@ TEST(Xpm, CharactersPerPixelAndArrayName)
         {"c68.xpm", 68, "static char * c68[] = {", 1},
         {"c69.xpm", 69, "static char * c69[] = {", 2},
         {"a.b.xpm", 2, "static char * a.b[] = {", 1},
+        {"\x95\x5c.xpm", 2, "static char * \x95\x5c[] = {", 1},  // (the second byte is a backslash)
         {"c4557.xpm", 4557, "static char * c4557[] = {", 2},
         {"c4558.png", 4558, "static char * c4558.png[] = {", 3},
     };
