@@ -36,6 +36,7 @@ const Target kTargets[] = {
     {"fmtXPM.DLL", "XPM", "xpm", "xpm"},
     {"fmtANI.DLL", "ANI", "ani", "ani"},
     {"fmtPIX.DLL", "PIX", "pix", "pix"},
+    {"fmtEXE.DLL", "EXE", "exe", "dll"},
 };
 
 volatile LONG g_progress = 0;
