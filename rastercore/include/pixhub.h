@@ -510,6 +510,32 @@ int RASAPI RasGetDefaultSaveOption(int index, DWORD *option);
 int RASAPI RasSetSaveOption(HWND owner, int index, DWORD *option);
 int RASAPI RasSetLZWuse(int index, int on);
 
+/* ---- application folders ---- */
+/* Paths are written into the caller's buffer of at least 1,040 bytes (1,024 are used);
+   texts are single-byte or Shift-JIS. */
+/* The product's top data folder (base folder + "\ZelvarCreation"), created when missing;
+   the Windows folder when there is no base or it cannot be made. 1 when out is not empty. */
+int RASAPI RasGetAppTopDirName(char *out);
+/* Records a new base folder (created when missing) in the parameter file and moves the
+   product's data there; nonzero on success. */
+int RASAPI RasChangeAppTopDirName(const char *newBase);
+/* The folder's mirror folder (not created) into out; 1 when the thumbnail store may live
+   in the folder itself, 0 when it must use the mirror, -1 (out empty) when the mirror
+   path does not fit the buffer. */
+int RASAPI RasPDgetAppDir(char *out, const char *folder);
+/* The mirror root (top folder + "\mvsd"), created when missing; 1 when it exists. */
+int RASAPI RasPDgetMvsdTopDirName(char *out);
+/* Brings oldPath's file to newPath (move 1: moved, else copied without overwriting) when
+   the names differ, newPath is missing and oldPath exists; newPath ends hidden and not
+   read-only. 1 when newPath exists afterwards. */
+int RASAPI RasfileNameWithChkMove(const char *newPath, const char *oldPath, int move);
+/* Removes the folder tree when it holds no file; the number of files found (0 or 1). */
+int RASAPI RaschkDeleteDir(const char *folder);
+/* Creates the file's folder (with parents) when it is the top folder or lies under it. */
+int RASAPI RasPDcreateAppDirFromFname(const char *path);
+/* Clears read-only and sets (1) or clears (0) hidden; 0 for a missing file. */
+int RASAPI RasfileChkSetRWopt(const char *path, int hidden);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
