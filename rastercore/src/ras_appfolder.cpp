@@ -22,8 +22,9 @@ const char kParamName[] = "\\zlvparam.ini";
 const char kParamKey[] = "AppTopDir";
 const char kOleName[] = "zlvole.dll";
 const int kLineMax = 1024;       // longest line of the parameter file
-// Longest base folder: the top folder (base + "\ZelvarCreation") must fit a folder buffer.
-const int kBaseMax = kPath - 1 - (int)(sizeof(kTopName) - 1);
+// Longest base folder: the mirror root (base + "\ZelvarCreation\mvsd") must fit a
+// folder buffer.
+const int kBaseMax = kPath - 1 - (int)(sizeof(kTopName) - 1) - (int)(sizeof(kMirrorName) - 1);
 
 // Shell folder codes of the shell-folder query.
 const int kCodeDesktop = 16;
@@ -107,6 +108,18 @@ int IsSameOrInside(const char *path, const char *folder)
     if (RasTextCompareNoCase(head, folder) != 0)
         return 0;
     return path[n] == 0 || path[n] == '\\';
+}
+
+// 1 for a path from a drive root ("C:\...", or "C:" itself) or a network path. A base
+// folder must be one: a relative one would follow the current folder, which is the
+// folder of whatever picture was opened last.
+int IsAbsolute(const char *path)
+{
+    int c = (unsigned char)path[0];
+    int letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (letter && path[1] == ':' && (path[2] == '\\' || path[2] == 0))
+        return 1;
+    return path[0] == '\\' && path[1] == '\\';
 }
 
 int IsFolder(const char *path)
@@ -320,7 +333,7 @@ int AcceptLine(const char *line, int len, char *base)
     if (!NextToken(line, len, &pos, value, sizeof(value), &fits) || !fits || !value[0])
         return 0;
     CutTrailingBackslash(value);
-    if ((int)strlen(value) > kBaseMax || !IsFolder(value))
+    if ((int)strlen(value) > kBaseMax || !IsAbsolute(value) || !IsFolder(value))
         return 0;
     return CopyText(base, kPath, value);
 }
@@ -748,7 +761,7 @@ int WINAPI RasChangeAppTopDirName(const char *newBase)
         strchr(base, '\n'))
         return 0;
     CutTrailingBackslash(base);
-    if ((int)strlen(base) > kBaseMax)
+    if ((int)strlen(base) > kBaseMax || !IsAbsolute(base))
         return 0;
     if (!IsFolder(base) && !MakeFolders(base))
         return 0;

@@ -276,6 +276,8 @@ TEST_F(AfInOle, ParameterFileLines)
     TestMakeDirs(b);
     TestMakeDirs(c);
     std::string missing = root_ + "\\missing";
+    CreateDirectoryA("rel", nullptr);
+    ASSERT_TRUE(IsFolder("rel"));
     std::string longLine(1100, 'y');
     struct Case {
         std::string text;
@@ -291,6 +293,7 @@ TEST_F(AfInOle, ParameterFileLines)
         {"OtherKey=\"" + a + "\"\r\n", ""},
         {"AppTopDir\r\n", ""},
         {"AppTopDir=" + b + "\r\n", ""},                                      // unquoted: stops at the blank
+        {"AppTopDir=\"rel\"\r\n", ""},                                         // relative to the current folder
         {"AppTopDir=\"" + a + std::string(1100, '\\') + "\"\r\n", ""},        // overlong line
         // An overlong line is refused whole: its tail is not read as a line of its own.
         {longLine + "\nAppTopDir=\"" + a + "\"\n", a},
@@ -547,6 +550,8 @@ TEST_F(AfInOle, ChangeTopFolder)
     WriteText(Param(), "AppTopDir=\"" + base2 + "\"\r\n");
     EXPECT_EQ(RasChangeAppTopDirName((root_ + "\\a\"b").c_str()), 0);
     EXPECT_EQ(RasChangeAppTopDirName(""), 0);
+    EXPECT_EQ(RasChangeAppTopDirName("relative\\base"), 0);
+    EXPECT_FALSE(IsFolder("relative"));
     EXPECT_EQ(ReadText(Param()), "AppTopDir=\"" + base2 + "\"\r\n");
 }
 
