@@ -244,6 +244,14 @@ TEST_F(AfInOle, TopFolderDefaultsToCommonApplicationData)
     char calls[16] = "";
     GetEnvironmentVariableA("AFTEST_SH_CALLS", calls, sizeof(calls));
     EXPECT_GT(atoi(calls), 0);
+    EXPECT_EQ(GetModuleHandleA("zlvole.dll"), nullptr) << "released after each question";
+    // A shell folder given with a trailing backslash gives the same folders.
+    SetShell(common_ + "\\", user_, desktop_);
+    EXPECT_EQ(Top(), common_ + "\\ZelvarCreation");
+    std::string base = root_ + "\\b";
+    TestMakeDirs(base);
+    WriteText(Param(), "AppTopDir=\"" + base + "\"\r\n");
+    EXPECT_EQ(Top(), base + "\\ZelvarCreation");
 }
 
 TEST_F(AfInOle, WithoutCommonFolderTheUserFolderServes)
