@@ -40,13 +40,19 @@ int PaletteLength(uint32_t used, uint32_t important, int bits)
 }
 
 // Dots per 100 inches from pixels per metre, and back.
+// A resolution that does not fit a 32-bit value is no resolution: 0, "not known".
+int32_t RoundedOrUnknown(double v)
+{
+    v = v < 0 ? v - 0.5 : v + 0.5;
+    return (v > 2147483647.0 || v < -2147483648.0) ? 0 : (int32_t)v;
+}
 int32_t DotsFromPpm(int32_t ppm)
 {
-    return ppm == 0 ? 0 : (int32_t)(ppm * 2.54 + 0.5);
+    return RoundedOrUnknown(ppm * 2.54);
 }
 int32_t PpmFromDots(int32_t dots)
 {
-    return (int32_t)(dots * 0.39370078740157477 + 0.5);
+    return RoundedOrUnknown(dots * 0.39370078740157477);
 }
 
 // A new NUL-terminated copy of n bytes (RasMalloc, caller frees); null when out of memory.

@@ -254,6 +254,10 @@ TEST(BmpLoad, ResolutionFromPixelsPerMetre)
     EXPECT_EQ(l.d.resY, 7201);
     Loaded z(Write("res0.bmp", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0})));
     EXPECT_EQ(z.d.resX, 0);
+    // A value whose dots per 100 inches do not fit 32 bits is not known, not garbage.
+    Loaded huge(Write("reshuge.bmp", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}, {}, 0x7FFFFFFF)));
+    ASSERT_EQ(huge.ok, 1);
+    EXPECT_EQ(huge.d.resX, 0);
 }
 
 TEST(BmpLoad, RefusesLargerHeaders)
