@@ -25,6 +25,13 @@ const int kKindCursor = 1;            // resource types shown
 const int kKindBitmap = 2;
 const int kKindIcon = 3;
 const int32_t kFirstCapacity = 4;     // first size of the frame array; it doubles after
+const int32_t kPathBytes = 1024;      // longest path handed to the library loader, with its NUL
+
+// Shift-JIS lead byte: the byte after it belongs to the same character.
+int IsLeadByte(uint8_t c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 enum ExeLayout { kNotExe = 0, kExe16 = 1, kExe32 = 2 };
 
@@ -223,26 +230,59 @@ int ExeLoad16(ExeLoad *ld, const char *path, int32_t size, int32_t newHeader)
 
 // ---- 32-bit files ----
 
-// 1 when size bytes from p are all in readable memory: a damaged resource entry can give
-// a length past the end of the mapped file.
+// 1 when size bytes from p are all in readable memory of the mapping they start in: a
+// damaged resource entry can give a length past the end of the mapped file.
 int ExeReadable(const void *p, DWORD size)
 {
     uintptr_t at = (uintptr_t)p, end = at + size;
     if (end < at)
         return 0;
+    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    void *mapping = nullptr;
     while (at < end) {
         MEMORY_BASIC_INFORMATION mbi;
         if (!VirtualQuery((const void *)at, &mbi, sizeof(mbi)) || mbi.State != MEM_COMMIT)
             return 0;
-        DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                         PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-        if (!(mbi.Protect & readable) || (mbi.Protect & (PAGE_GUARD | PAGE_NOACCESS)))
+        if (!mapping)
+            mapping = mbi.AllocationBase;
+        if (mbi.AllocationBase != mapping || !(mbi.Protect & readable) || (mbi.Protect & PAGE_GUARD))
             return 0;
         uintptr_t next = (uintptr_t)mbi.BaseAddress + mbi.RegionSize;
         if (next <= at)
             return 0;
         at = next;
     }
+    return 1;
+}
+
+// The path as the system's library loader is to take it (into out, kPathBytes): a bare
+// name gets ".\\" in front so that no search path is tried, and a last component without
+// a dot gets a trailing dot so that no ".dll" is added. 0 when it does not fit.
+int ExeLoaderPath(const char *path, char *out)
+{
+    int32_t len = 0, lastPart = 0, dot = 0;
+    for (const uint8_t *p = (const uint8_t *)path; p[len];) {
+        uint8_t c = p[len];
+        if (IsLeadByte(c) && p[len + 1]) {
+            len += 2;
+            continue;
+        }
+        if (c == '\\' || c == '/' || c == ':') {
+            lastPart = len + 1;
+            dot = 0;
+        } else if (c == '.') {
+            dot = 1;
+        }
+        len++;
+    }
+    const char *prefix = lastPart == 0 ? ".\\" : "";
+    if ((int32_t)strlen(prefix) + len + 2 > kPathBytes)
+        return 0;
+    strcpy(out, prefix);
+    strcat(out, path);
+    if (!dot)
+        strcat(out, ".");
     return 1;
 }
 
@@ -270,7 +310,9 @@ BOOL CALLBACK ExeEnumName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR para
 // 0 when the file cannot be mapped.
 int ExeLoad32(ExeLoad *ld, const char *path)
 {
-    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    char loaderPath[kPathBytes];
+    HMODULE module = ExeLoaderPath(path, loaderPath) ? LoadLibraryExA(loaderPath, nullptr, LOAD_LIBRARY_AS_DATAFILE)
+                                                     : nullptr;
     if (!module)
         return 0;
     static const int kOrder[3] = {kKindBitmap, kKindCursor, kKindIcon};

@@ -276,11 +276,12 @@ TEST(ExeChk, RecognisesExecutables)
 }
 
 // Through the raster core: the DLL extension reaches this type through its alias, and a
-// file of another name is found by content.
+// file of another name is found by content, also one without an extension (which the
+// system's library loader would otherwise look for with ".dll" added).
 TEST(ExeFrontEnd, LoadsByExtensionAndContent)
 {
     ASSERT_EQ(PixHubInitialize(1, nullptr, nullptr), 1);
-    const char *names[] = {"x.dll", "x.EXE", "x.dat"};
+    const char *names[] = {"x.dll", "x.EXE", "x.dat", "noext"};
     std::vector<unsigned char> bytes = TestReadFile(FixtureFile("pics"));
     for (const char *n : names) {
         SCOPED_TRACE(n);
@@ -292,6 +293,92 @@ TEST(ExeFrontEnd, LoadsByExtensionAndContent)
         RasFileFreeData(&d);
     }
     PixHubEpilogue();
+}
+
+}  // namespace
+
+namespace {
+
+// File offset and length of a section of a 32-bit executable's bytes; 0 length when absent.
+void FindSection(const std::vector<unsigned char> &f, const char *name, size_t *at, size_t *len)
+{
+    *at = *len = 0;
+    auto u16 = [&](size_t p) { return (size_t)(f[p] | (f[p + 1] << 8)); };
+    auto u32 = [&](size_t p) { return u16(p) | (u16(p + 2) << 16); };
+    size_t pe = u32(0x3C), count = u16(pe + 6), sections = pe + 24 + u16(pe + 20);
+    for (size_t i = 0; i < count; i++) {
+        size_t s = sections + 40 * i;
+        if (strncmp((const char *)&f[s], name, 8) == 0) {
+            *len = u32(s + 16);
+            *at = u32(s + 20);
+        }
+    }
+}
+
+// Damage aimed at the resource section (its directory and data): bytes changed in it, the
+// file cut inside it. Every variant loads well-formed frames or fails with the record left
+// zero and an error code; none crashes.
+TEST(ExeLoad, DamagedResourceSection)
+{
+    std::vector<unsigned char> good = TestReadFile(FixtureFile("pics"));
+    size_t at = 0, len = 0;
+    FindSection(good, ".rsrc", &at, &len);
+    ASSERT_GT(len, 0u);
+    ASSERT_LE(at + len, good.size());
+    uint32_t seed = 1216;
+    auto next = [&]() { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int loaded = 0, failed = 0;
+    for (int v = 0; v < 300; v++) {
+        std::vector<unsigned char> bad = good;
+        if (v % 5 == 0) {
+            bad.resize(at + next() % len);
+        } else {
+            // the directory is at the start of the section: hit it more often
+            size_t span = (v & 1) ? len : (len < 512 ? len : 512);
+            for (int i = 0, n = 1 + next() % 6; i < n; i++)
+                bad[at + next() % span] = (v % 3) ? (unsigned char)next() : (unsigned char)0xFF;
+        }
+        std::string path = TestWorkPath("damaged/v" + std::to_string(v) + ".dll");
+        ASSERT_TRUE(TestWriteFile(path, bad.data(), bad.size()));
+        SCOPED_TRACE(path);
+        RasFileData d{};
+        RasSetErrorAndWarningCode(0);
+        if (g_load(path.c_str(), &d)) {
+            loaded++;
+            ASSERT_GE(d.komaCount, 1);
+            for (int i = 0; i < d.komaCount; i++) {
+                ASSERT_NE(d.koma[i].image, nullptr);
+                EXPECT_GT(d.koma[i].image->biWidth, 0);
+                EXPECT_GE(RasVMsize(d.koma[i].image), RasGetBMIFSize(d.koma[i].image));
+            }
+            RasFileFreeData(&d);
+        } else {
+            failed++;
+            EXPECT_TRUE(RecordIsZero(d));
+            EXPECT_NE(RasGetErrorAndWarningCode(), 0);
+        }
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(failed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExeEntries, IdentityAndCapabilities)
+{
+    Plugin p("fmtEXE.DLL", "EXE");
+    ASSERT_NE(p.module, nullptr);
+    char ver[16] = {}, ja[128] = {}, en[128] = {};
+    ((RasLibVerProc)p.Entry("LibVer"))(ver);
+    EXPECT_STREQ(ver, "1.04.05");
+    ((RasLibTypeTextProc)p.Entry("LibTypeText"))(ja, en);
+    EXPECT_STREQ(ja, "Windows EXE (実行ﾌｧｲﾙ)");
+    EXPECT_STREQ(en, "Windows EXE (Excute File)");
+    EXPECT_EQ(((RasLibBitPerPixelProc)p.Entry("LibBitPerPixel"))(), 0x80808089u);
+    EXPECT_EQ(((RasLibTypeProc)p.Entry("LibType"))(), 0x20011u);
+    EXPECT_EQ(p.Save(), nullptr);  // load only
 }
 
 }  // namespace

@@ -42,12 +42,12 @@ cat > pics.rc <<'SRC'
 1 ICON "two.ico"
 SRC
 "$windres" -c 65001 -O coff -o pics.o pics.rc
-"$cc" -shared -o pics.dll stub.c pics.o
+"$cc" -s -shared -o pics.dll stub.c pics.o
 
 # icons.exe: a program whose only pictures are one 32 x 32 icon
 printf '#pragma code_page(65001)\n1 ICON "one.ico"\n' > icons.rc
 "$windres" -c 65001 -O coff -o icons.o icons.rc
-"$cc" -o icons.exe main.c icons.o
+"$cc" -s -o icons.exe main.c icons.o
 
 # many.dll: five bitmaps and three icons (for the first-frame-only load)
 {
@@ -57,7 +57,7 @@ printf '#pragma code_page(65001)\n1 ICON "one.ico"\n' > icons.rc
     echo '2 ICON "two.ico"'
 } > many.rc
 "$windres" -c 65001 -O coff -o many.o many.rc
-"$cc" -shared -o many.dll stub.c many.o
+"$cc" -s -shared -o many.dll stub.c many.o
 
 ex="python3 $here/exe_expect.py $here/../../ico/tests/iconexpect.py"
 $ex pics b8.bmp b24.bmp cur:two.cur:2 ico:two.ico:2
