@@ -289,7 +289,7 @@ TEST(ExeFrontEnd, LoadsByExtensionAndContent)
         ASSERT_TRUE(TestWriteFile(path, bytes.data(), bytes.size()));
         RasFileData d{};
         ASSERT_EQ(RasFileLoadData(path.c_str(), nullptr, 0, &d), 1);
-        EXPECT_EQ(d.komaCount, 6);
+        EXPECT_EQ(d.komaCount, 7);
         RasFileFreeData(&d);
     }
     PixHubEpilogue();
