@@ -53,3 +53,17 @@ function(pix_add_test name)
     ENVIRONMENT "WINEPATH=${winepath};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
     TIMEOUT 600)
 endfunction()
+
+# pix_fixture_readers(TEST ...)
+# Test programs that open the shared generated fixtures take turns: the raster core opens
+# a file without sharing on its first try, so two programs opening one fixture at the
+# same moment under the same wineserver could make each other's load fail.
+# Call it in the folder that made the tests, after their other properties are set.
+function(pix_fixture_readers)
+  if(NOT PIX_BUILD_TESTS)
+    return()
+  endif()
+  foreach(t ${ARGN})
+    set_property(TEST ${t} APPEND PROPERTY RESOURCE_LOCK pixfixtures)
+  endforeach()
+endfunction()
