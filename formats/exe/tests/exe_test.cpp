@@ -243,6 +243,46 @@ TEST(ExeLoad16, IconPastTheFileEndsItsType)
     ExpectSolid(l.d.koma[0], 5, 3, kBlue);
 }
 
+// Damage anywhere in a 16-bit file (table, images, cut short): loads well-formed frames or
+// fails cleanly.
+TEST(ExeLoad16, DamagedFiles)
+{
+    std::vector<NeType> types = {
+        {0x8003, {SolidIcon(16, 16, kRed), SolidIcon(8, 8, kGreen)}},
+        {0x8002, {SolidBitmap(5, 3, kBlue)}},
+        {0x8001, {CursorOf(2, 3, SolidIcon(16, 16, kGreen))}},
+    };
+    std::vector<uint8_t> good = NeFile(types).b;
+    uint32_t seed = 77;
+    auto next = [&]() { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int v = 0; v < 400; v++) {
+        std::vector<uint8_t> bad = good;
+        if (v % 5 == 0) {
+            bad.resize(1025 + next() % (bad.size() - 1025));
+        } else {
+            for (int i = 0, n = 1 + next() % 6; i < n; i++) {
+                size_t at = (v & 1) ? 0xC0 + next() % 0x80 : 0x400 + next() % (bad.size() - 0x400);
+                bad[at] = (v % 3) ? (uint8_t)next() : (uint8_t)0xFF;
+            }
+        }
+        Bytes f;
+        f.b = bad;
+        std::string path = WriteMade("ne_damaged/v" + std::to_string(v) + ".exe", f);
+        SCOPED_TRACE(path);
+        RasFileData d{};
+        RasSetErrorAndWarningCode(0);
+        if (g_load(path.c_str(), &d)) {
+            ASSERT_GE(d.komaCount, 1);
+            for (int i = 0; i < d.komaCount; i++)
+                EXPECT_GE(RasVMsize(d.koma[i].image), RasGetBMIFSize(d.koma[i].image));
+            RasFileFreeData(&d);
+        } else {
+            EXPECT_TRUE(RecordIsZero(d));
+            EXPECT_NE(RasGetErrorAndWarningCode(), 0);
+        }
+    }
+}
+
 // Recognition: "MZ", a relocation offset of at least 0x40, "NE" or "PE" at the new
 // header, and more than 1024 bytes.
 TEST(ExeChk, RecognisesExecutables)
