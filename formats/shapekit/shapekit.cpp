@@ -15,7 +15,8 @@ struct SkOperation {
     SkDrawProc draw;  // draws the object
 };
 
-SkOperation g_ops[SkKindCount];
+extern SkOperation g_ops[SkKindCount];
+
 
 char *CopyText(const char *text)
 {
@@ -773,6 +774,30 @@ void MoveObjects(VecCore *from, VecCore *to)
     }
 }
 
+// The operation table, one entry per kind. Filled here as well, so that a plug-in that
+// links the constructors can build and free records before the raster core initialises us.
+const SkOperation kOps[SkKindCount] = {
+    {FreeNothing, DrawNothing},      // core
+    {FreeCell, DrawNothing},         // cell
+    {FreePoints, DrawPolyline},      // polyline
+    {FreeShape, DrawRect},           // rectangle
+    {FreeShape, DrawRRect},          // rounded rectangle
+    {FreePoints, DrawPolygon},       // polygon
+    {FreePoints, DrawPolyPolygon},   // poly-polygon
+    {FreeText, DrawText},            // text
+    {FreeShape, DrawArc},            // arc
+    {FreeShape, DrawEllipse},        // ellipse
+    {FreePlain, DrawPixel},          // pixel
+    {FreePlain, DrawFloodFill},      // flood fill
+    {FreePicture, DrawPicture},      // picture
+    {FreePlain, DrawBkMode},         // background mode
+    {FreePlain, DrawBkColor},        // background colour
+};
+SkOperation g_ops[SkKindCount] = {
+    kOps[0], kOps[1], kOps[2], kOps[3], kOps[4], kOps[5], kOps[6], kOps[7],
+    kOps[8], kOps[9], kOps[10], kOps[11], kOps[12], kOps[13], kOps[14],
+};
+
 }  // namespace
 
 extern "C" {
@@ -780,21 +805,8 @@ extern "C" {
 int WINAPI ShapekitInitialize(void)
 {
     ZeroMemory(g_ops, sizeof(g_ops));
-    g_ops[SkKindCore] = {FreeNothing, DrawNothing};
-    g_ops[SkKindCell] = {FreeCell, DrawNothing};
-    g_ops[SkKindPolyline] = {FreePoints, DrawPolyline};
-    g_ops[SkKindRect] = {FreeShape, DrawRect};
-    g_ops[SkKindRRect] = {FreeShape, DrawRRect};
-    g_ops[SkKindPolygon] = {FreePoints, DrawPolygon};
-    g_ops[SkKindPolyPolygon] = {FreePoints, DrawPolyPolygon};
-    g_ops[SkKindText] = {FreeText, DrawText};
-    g_ops[SkKindArc] = {FreeShape, DrawArc};
-    g_ops[SkKindEllipse] = {FreeShape, DrawEllipse};
-    g_ops[SkKindPixel] = {FreePlain, DrawPixel};
-    g_ops[SkKindFloodFill] = {FreePlain, DrawFloodFill};
-    g_ops[SkKindPicture] = {FreePicture, DrawPicture};
-    g_ops[SkKindBkMode] = {FreePlain, DrawBkMode};
-    g_ops[SkKindBkColor] = {FreePlain, DrawBkColor};
+    for (int k = 0; k < SkKindCount; k++)
+        g_ops[k] = kOps[k];
     return 1;
 }
 
@@ -1024,11 +1036,15 @@ void *WINAPI VecCreateDib(VecCore *core, int srcX, int srcY, int srcWidth, int s
 {
     if (!image)
         return nullptr;
+    // The picture is ours from here on, also when no object comes of it.
     VecObject *obj = NewObject(core, SkKindPicture);
-    if (!obj)
+    if (!obj) {
+        RasFree(image);
         return nullptr;
+    }
     BMIF *deep = RasConvOneDataBitPerPixel(image, 0, nullptr, 24);
     if (!deep) {
+        RasFree(image);
         RasFree(obj);
         return nullptr;
     }

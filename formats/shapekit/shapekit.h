@@ -81,7 +81,8 @@ void *SK_API VecCreateEllipse(struct VecCore *core, int x1, int y1, int x2, int 
                               COLORREF brushColour, const LOGBRUSH *brush, int penStyle, int penWidth);
 void *SK_API VecCreatePixel(struct VecCore *core, int x, int y, COLORREF colour);
 void *SK_API VecCreateFloodFill(struct VecCore *core, int x, int y, COLORREF colour);
-/* Takes the image: it is kept, or freed once a 24-bit copy was made. */
+/* Takes the image: it is kept, or freed once a 24-bit copy was made or when no object
+ * comes of it. */
 void *SK_API VecCreateDib(struct VecCore *core, int srcX, int srcY, int srcWidth, int srcHeight, int dstX, int dstY,
                           int dstWidth, int dstHeight, BMIF *image, DWORD rop);
 void *SK_API VecCreateBkMode(struct VecCore *core, int mode);

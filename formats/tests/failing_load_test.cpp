@@ -46,6 +46,7 @@ const Row kRows[] = {
     {"fmtANI.DLL", "ANI", "ani/seq.ani", "cur/tool_two.cur", false, false},
     {"fmtPIX.DLL", "PIX", "pix/rgb.pix", "bmp/ppm_24.bmp", true, false},
     {"fmtPIX.DLL", "PIX", "pix/grey_runs.pix", "pcx/nb_8.pcx", true, false},
+    {"fmtWMF.DLL", "WMF", "wmf/shapes.wmf", "bmp/ppm_24.bmp", true, false},
     {"fmtEXE.DLL", "EXE", "exe/pics.dll", "bmp/ppm_24.bmp", true, false},
 };
 

@@ -20,6 +20,36 @@ inline std::string FixturePath(const std::string &rel)
 }
 #endif
 
+// The vector load entry FmtLoadThroughVector goes through.
+inline RasLoadVectorProc &FmtVectorEntry()
+{
+    static RasLoadVectorProc entry = nullptr;
+    return entry;
+}
+
+// A whole load of a vector type: the plug-in fills a zeroed vector record, shapekit renders
+// it into the 1280 x 1024 box and releases it. 0 with the record left zero on failure.
+inline int WINAPI FmtLoadThroughVector(const char *path, RasFileData *data)
+{
+    typedef int(WINAPI * MakeProc)(RasFileData *, int, int, int, struct VecFileData *);
+    typedef int(WINAPI * FreeProc)(struct VecFileData *);
+    typedef int(WINAPI * InitProc)(void);
+    static HMODULE kit = LoadLibraryA("shapekit.dll");
+    static InitProc init = kit ? (InitProc)GetProcAddress(kit, "ShapekitInitialize") : nullptr;
+    static int started = init ? init() : 0;
+    MakeProc make = kit ? (MakeProc)GetProcAddress(kit, "VecMakeToRas") : nullptr;
+    FreeProc release = kit ? (FreeProc)GetProcAddress(kit, "VecFileFreeData") : nullptr;
+    memset(data, 0, sizeof(*data));
+    if (!started || !make || !release || !FmtVectorEntry())
+        return 0;
+    BYTE vec[128] = {};
+    int ok = FmtVectorEntry()(path, (struct VecFileData *)vec);
+    if (ok)
+        ok = make(data, 1280, 1024, 0, (struct VecFileData *)vec);
+    release((struct VecFileData *)vec);
+    return ok;
+}
+
 // One plug-in loaded by file name, with its entries looked up by entry word + code.
 struct Plugin {
     HMODULE module = nullptr;
@@ -34,7 +64,15 @@ struct Plugin {
     {
         return module ? GetProcAddress(module, (std::string(word) + code).c_str()) : nullptr;
     }
-    RasLoadProc Load() const { return (RasLoadProc)Entry("Load"); }
+    // A vector plug-in has no load entry: its vector record is rendered by shapekit the
+    // way the raster core's whole loads do.
+    RasLoadProc Load() const
+    {
+        if (FARPROC load = Entry("Load"))
+            return (RasLoadProc)load;
+        FmtVectorEntry() = (RasLoadVectorProc)Entry("LoadVector");
+        return FmtVectorEntry() ? FmtLoadThroughVector : nullptr;
+    }
     RasSaveProc Save() const { return (RasSaveProc)Entry("Save"); }
     RasChkProc Chk() const { return (RasChkProc)Entry("Chk"); }
 };

@@ -36,6 +36,7 @@ const Target kTargets[] = {
     {"fmtXPM.DLL", "XPM", "xpm", "xpm"},
     {"fmtANI.DLL", "ANI", "ani", "ani"},
     {"fmtPIX.DLL", "PIX", "pix", "pix"},
+    {"fmtWMF.DLL", "WMF", "wmf", "wmf"},
     {"fmtEXE.DLL", "EXE", "exe", "dll"},
 };
 
