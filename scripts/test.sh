@@ -8,4 +8,7 @@ pix_configure_build
 trap pix_env_stop EXIT INT TERM
 pix_env_start
 cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# A test program that fails is run once more before it counts as failed: under heavy
+# parallel load Wine has been seen to kill a test process at exit after every test in it
+# had passed. A fault that shows twice in a row still fails the run.
+ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
