@@ -518,7 +518,7 @@ void CurrentBrush(const WmfPass *s, LOGBRUSH *lb, COLORREF *fill)
 // record holds fewer.
 POINT *MapPoints(const WmfPass *s, const WmfParams &a, int first, int n)
 {
-    if (n <= 0 || first + 2 * n > a.count)
+    if (n <= 0 || first + 2 * (int64_t)n > a.count)
         return nullptr;
     POINT *pts = (POINT *)RasMalloc(n * (int)sizeof(POINT));
     if (!pts)

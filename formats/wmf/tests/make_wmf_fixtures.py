@@ -173,7 +173,10 @@ def fixtures():
         raw(0x0B41, struct.pack('<10h', 0x0020, 0x00CC, 2, 2, 0, 0, 2, 2, 0, 0) + pic[:30]),  # too short
     ])
     # A record claiming more words than the largest, and one running past the end.
-    body = metafile([pen(0, 1, RED), rectangle(0, 0, 5, 5)], end=False)
+    body = metafile([pen(0, 1, RED), rectangle(0, 0, 5, 5),
+                     rec(0x0538, 2, 30000, 30000, 0, 0),    # far more points than it holds
+                     rec(0x0325, 1000, 1, 1),
+                     rec(0x0324, -3, 1, 1, 2, 2, 3, 3)], end=False)
     bad = struct.pack('<IH', 0x7FFFFFF0, 0x041B) + struct.pack('<4H', 1, 2, 3, 4)
     f['damaged_records.wmf'] = body + bad + rec(0x041F, *GREEN, 1, 1)
     # Not metafiles.

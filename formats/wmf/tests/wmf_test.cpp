@@ -312,6 +312,12 @@ TEST(Wmf, DamagedRecordsKeepWhatCameBefore)
     ASSERT_EQ(l.ok, 1);
     ASSERT_GE(l.Count(), 1);
     EXPECT_EQ(l.Obj(0)->kind, SkKindRect);
+    // Point lists longer than their records make nothing.
+    for (int i = 1; i < l.Count(); i++) {
+        EXPECT_NE(l.Obj(i)->kind, SkKindPolyPolygon) << i;
+        EXPECT_NE(l.Obj(i)->kind, SkKindPolyline) << i;
+        EXPECT_NE(l.Obj(i)->kind, SkKindPolygon) << i;
+    }
 }
 
 class WmfFrontEnd : public ::testing::Test {
