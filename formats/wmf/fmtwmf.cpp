@@ -723,7 +723,8 @@ void StateRecord(WmfPass *s, int function, const WmfParams &a)
     }
 }
 
-// Runs one pass over the records from `first` to the end of the file.
+// Runs one pass over the records from `first`: it ends at the end record, at a record
+// whose size word is 0, or where the file ends.
 void Interpret(WmfPass *s, const uint8_t *file, int32_t size, int32_t first, uint32_t maxRecord)
 {
     PixReader r;
@@ -731,6 +732,8 @@ void Interpret(WmfPass *s, const uint8_t *file, int32_t size, int32_t first, uin
     PixReaderSeek(&r, first);
     while (!r.failed && PixReaderLeft(&r) >= 6) {
         uint32_t words = PixReadU32LE(&r);
+        if (words == 0)
+            break;
         int function = PixReadU16LE(&r);
         WmfParams a = {nullptr, 0};
         if (words <= maxRecord && words >= 3) {
@@ -745,11 +748,6 @@ void Interpret(WmfPass *s, const uint8_t *file, int32_t size, int32_t first, uin
         }
         if (function == 0)
             break;
-        if (PixReaderLeft(&r) >= 4) {
-            const uint8_t *n = r.data + r.pos;
-            if ((n[0] | n[1] | n[2] | n[3]) == 0)
-                break;
-        }
     }
     EndPass(s);
 }
