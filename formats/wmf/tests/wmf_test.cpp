@@ -350,6 +350,19 @@ TEST_F(WmfFrontEnd, LoadsThroughShapekitByExtensionAndContent)
     }
 }
 
+// Renderings for the script beside this test, which compares them with ImageMagick's.
+// (restore2.wmf is left out: ImageMagick's reader restores two saves back as one.)
+TEST_F(WmfFrontEnd, RendersForTheIndependentCheck)
+{
+    for (const char *name : {"shapes", "state"}) {
+        RasFileData d{};
+        ASSERT_EQ(RasFileLoadData(FixturePath(std::string("wmf/") + name + ".wmf").c_str(), nullptr, 0, &d), 1);
+        ASSERT_EQ(d.komaCount, 1);
+        EXPECT_TRUE(WritePpm(TestWorkPath(std::string("rendered/") + name + ".ppm"), FrameToRgb(d.koma[0].image)));
+        RasFileFreeData(&d);
+    }
+}
+
 TEST_F(WmfFrontEnd, BigPictureShrinksIntoTheBox)
 {
     RasFileData d{};
