@@ -363,6 +363,28 @@ TEST_F(WmfFrontEnd, RendersForTheIndependentCheck)
     }
 }
 
+TEST_F(WmfFrontEnd, CellLoadsTheNamedFileIntoItsList)
+{
+    VecFileData vec;
+    ZeroMemory(&vec, sizeof(vec));
+    VecCore *core = VecCreatePageCore(&vec, "page");
+    ASSERT_NE(core, nullptr);
+    std::string path = FixturePath("wmf/shapes.wmf");
+    VecObject *cell = (VecObject *)VecCreateCell(core, 5, 6, 2.0, 2.0, path.c_str());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->loadResult, 1);
+    // The file's rectangle lands in the page's list before the cell, unscaled.
+    ASSERT_EQ(core->objectCount, 2);
+    EXPECT_EQ(core->objects[0]->kind, SkKindRect);
+    EXPECT_EQ(core->objects[0]->x1, 10);
+    EXPECT_EQ(core->objects[0]->owner, core);
+    EXPECT_EQ(core->objects[1], cell);
+    // A second cell of the same name loads nothing more.
+    ASSERT_NE(VecCreateCell(core, 0, 0, 1.0, 1.0, path.c_str()), nullptr);
+    EXPECT_EQ(core->objectCount, 3);
+    EXPECT_EQ(VecFileFreeData(&vec), 1);
+}
+
 TEST_F(WmfFrontEnd, BigPictureShrinksIntoTheBox)
 {
     RasFileData d{};
