@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "fmtbmp.h"
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
@@ -26,13 +26,6 @@ Bytes MakeBmp(int w, int h, int bits, uint32_t compression, const std::vector<ui
     f.u32(40).u32((uint32_t)w).u32((uint32_t)h).u16(1).u16(bits).u32(compression).u32((uint32_t)rows.size());
     f.u32((uint32_t)ppm).u32((uint32_t)ppm).u32(used).u32(0);
     return f.raw(gap).raw(table).raw(rows);
-}
-
-std::string Write(const std::string &name, const Bytes &f)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, f.b.data(), f.b.size()));
-    return path;
 }
 
 std::vector<uint8_t> Gray(int n)
@@ -236,26 +229,26 @@ TEST(BmpLoad, ExactlyFiftyFourBytesPassesCheckButNotLoad)
 {
     Bytes f = MakeBmp(1, 1, 24, 0, {}, {});
     ASSERT_EQ(f.b.size(), 54u);
-    std::string path = Write("54.bmp", f);
+    std::string path = WriteMade("54.bmp", f);
     EXPECT_EQ(ChkBMP(path.c_str()), 1);
     Loaded l(path);
     EXPECT_EQ(l.ok, 0);
     EXPECT_TRUE(RecordIsZero(l.d));
-    EXPECT_EQ(ChkBMP(Write("bm.bmp", Bytes().str("BM")).c_str()), 0);
-    EXPECT_EQ(ChkBMP(Write("bmx.bmp", Bytes().str("BMx")).c_str()), 1);
-    EXPECT_EQ(ChkBMP(Write("mb.bmp", Bytes().str("MBx")).c_str()), 0);
+    EXPECT_EQ(ChkBMP(WriteMade("bm.bmp", Bytes().str("BM")).c_str()), 0);
+    EXPECT_EQ(ChkBMP(WriteMade("bmx.bmp", Bytes().str("BMx")).c_str()), 1);
+    EXPECT_EQ(ChkBMP(WriteMade("mb.bmp", Bytes().str("MBx")).c_str()), 0);
 }
 
 TEST(BmpLoad, ResolutionFromPixelsPerMetre)
 {
-    Loaded l(Write("res.bmp", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}, {}, 2835)));
+    Loaded l(WriteMade("res.bmp", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}, {}, 2835)));
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(l.d.resX, 7201);
     EXPECT_EQ(l.d.resY, 7201);
-    Loaded z(Write("res0.bmp", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0})));
+    Loaded z(WriteMade("res0.bmp", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0})));
     EXPECT_EQ(z.d.resX, 0);
     // A value whose dots per 100 inches do not fit 32 bits is not known, not garbage.
-    Loaded huge(Write("reshuge.bmp", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}, {}, 0x7FFFFFFF)));
+    Loaded huge(WriteMade("reshuge.bmp", MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}, {}, 0x7FFFFFFF)));
     ASSERT_EQ(huge.ok, 1);
     EXPECT_EQ(huge.d.resX, 0);
 }
@@ -265,7 +258,7 @@ TEST(BmpLoad, RefusesLargerHeaders)
     for (uint32_t size : {108u, 124u, 64u}) {
         Bytes f = MakeBmp(2, 2, 24, 0, {}, std::vector<uint8_t>(16 + size, 9));
         f.put32(14, size);
-        Loaded l(Write("big" + std::to_string(size) + ".bmp", f));
+        Loaded l(WriteMade("big" + std::to_string(size) + ".bmp", f));
         EXPECT_EQ(l.ok, 0) << size;
         EXPECT_TRUE(RecordIsZero(l.d));
     }
@@ -274,7 +267,7 @@ TEST(BmpLoad, RefusesLargerHeaders)
 TEST(BmpLoad, DeepPictureDropsItsColourTable)
 {
     std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6, 0, 0};
-    Loaded l(Write("24tab.bmp", MakeBmp(2, 1, 24, 0, Gray(16), rows, {}, 0, 16)));
+    Loaded l(WriteMade("24tab.bmp", MakeBmp(2, 1, 24, 0, Gray(16), rows, {}, 0, 16)));
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(l.image()->biClrUsed, 0u);
     EXPECT_EQ(l.image()->biClrImportant, 0u);
@@ -286,14 +279,14 @@ TEST(BmpLoad, BitFieldMasks)
     // 565 white-ish pixel 0xFFFF and pure green 0x07E0; 555 data stays as it is.
     std::vector<uint8_t> rows = {0xFF, 0xFF, 0xE0, 0x07};
     Bytes masks565 = Bytes().u32(0xF800).u32(0x07E0).u32(0x001F);
-    Loaded a(Write("565.bmp", MakeBmp(2, 1, 16, 3, {}, rows, masks565.b)));
+    Loaded a(WriteMade("565.bmp", MakeBmp(2, 1, 16, 3, {}, rows, masks565.b)));
     ASSERT_EQ(a.ok, 1);
     EXPECT_EQ(a.image()->biCompression, 0u);
     uint16_t *px = (uint16_t *)RasBmifBits(a.image());
     EXPECT_EQ(px[0], 0x7FFF);
     EXPECT_EQ(px[1], 0x03E0);
     Bytes masks555 = Bytes().u32(0x7C00).u32(0x03E0).u32(0x001F);
-    Loaded b(Write("555.bmp", MakeBmp(2, 1, 16, 3, {}, rows, masks555.b)));
+    Loaded b(WriteMade("555.bmp", MakeBmp(2, 1, 16, 3, {}, rows, masks555.b)));
     ASSERT_EQ(b.ok, 1);
     px = (uint16_t *)RasBmifBits(b.image());
     EXPECT_EQ(px[0], 0xFFFF);
@@ -305,7 +298,7 @@ TEST(BmpLoad, TruncatedPlainFileReadsMissingRowsAsZero)
     std::vector<uint8_t> rows(4 * 4, 0x55);
     Bytes f = MakeBmp(4, 4, 8, 0, Gray(256), rows);
     f.b.resize(f.b.size() - 6);  // the top row's last bytes are missing
-    Loaded l(Write("short8.bmp", f));
+    Loaded l(WriteMade("short8.bmp", f));
     ASSERT_EQ(l.ok, 1);
     BYTE *px = RasBmifBits(l.image());
     EXPECT_EQ(px[0], 0x55);
@@ -341,7 +334,7 @@ TEST(BmpLoad, RleCases)
         SCOPED_TRACE(c.name);
         int w = c.bits == 8 ? 4 : 8;
         Bytes f = MakeBmp(w, 2, c.bits, c.bits == 8 ? 1 : 2, Gray(16), c.packed, {}, 0, 16);
-        Loaded l(Write(std::string("rle_") + c.name + ".bmp", f));
+        Loaded l(WriteMade(std::string("rle_") + c.name + ".bmp", f));
         ASSERT_EQ(l.ok, c.ok);
         if (!c.ok) {
             EXPECT_TRUE(RecordIsZero(l.d));
@@ -355,7 +348,7 @@ TEST(BmpLoad, RleCases)
 TEST(BmpLoad, IndicesPastTheTableBecomeZero)
 {
     // 3 entries; pixels 0, 2, 3 and 200.
-    Loaded l(Write("past.bmp", MakeBmp(4, 1, 8, 0, Gray(3), {0, 2, 3, 200}, {}, 0, 3)));
+    Loaded l(WriteMade("past.bmp", MakeBmp(4, 1, 8, 0, Gray(3), {0, 2, 3, 200}, {}, 0, 3)));
     ASSERT_EQ(l.ok, 1);
     BYTE *px = RasBmifBits(l.image());
     EXPECT_EQ(px[0], 0);
@@ -363,7 +356,7 @@ TEST(BmpLoad, IndicesPastTheTableBecomeZero)
     EXPECT_EQ(px[2], 0);
     EXPECT_EQ(px[3], 0);
     // 1-bit with a one-entry table: every 1 becomes 0.
-    Loaded m(Write("past1.bmp", MakeBmp(8, 1, 1, 0, Gray(1), {0xA5, 0, 0, 0}, {}, 0, 1)));
+    Loaded m(WriteMade("past1.bmp", MakeBmp(8, 1, 1, 0, Gray(1), {0xA5, 0, 0, 0}, {}, 0, 1)));
     ASSERT_EQ(m.ok, 1);
     EXPECT_EQ(RasBmifBits(m.image())[0], 0);
 }
@@ -373,7 +366,7 @@ TEST(BmpLoad, TextsInGapAndTrailer)
     Bytes gap = Bytes().str("Author:", true).str("gap author", true).str("Title:", true).str("gap title", true);
     Bytes f = MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}, gap.b);
     f.str("Author:", true).str("tail author", true).str("Comment:", true).str("tail comment", true);
-    Loaded l(Write("texts.bmp", f));
+    Loaded l(WriteMade("texts.bmp", f));
     ASSERT_EQ(l.ok, 1);
     EXPECT_STREQ(l.d.author, "tail author");
     EXPECT_STREQ(l.d.title, "gap title");
@@ -388,7 +381,7 @@ TEST(BmpLoad, Os2FileTextsAreNotRead)
     f.u32(12).u16(1).u16(8).u16(1).u16(1).u8(0).u8(0).u8(0).u8(255).u8(255).u8(255);
     f.raw(std::vector<uint8_t>(32, 0)).b[32 + 28] = 0x80;  // top row, first pixel
     f.str("Author:", true).str("someone", true);
-    Loaded l(Write("os2texts.bmp", f));
+    Loaded l(WriteMade("os2texts.bmp", f));
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(l.d.author, nullptr);
     EXPECT_EQ(l.image()->biBitCount, 1);
@@ -413,7 +406,7 @@ TEST(BmpLoad, DamagedHeadersFailCleanly)
         SCOPED_TRACE(c.name);
         Bytes f = MakeBmp(c.w, c.h, c.bits, c.compression, {}, std::vector<uint8_t>(64, 1), {}, 0, c.used);
         RasSetErrorAndWarningCode(0);
-        Loaded l(Write(std::string("bad_") + c.name + ".bmp", f));
+        Loaded l(WriteMade(std::string("bad_") + c.name + ".bmp", f));
         EXPECT_EQ(l.ok, 0);
         EXPECT_TRUE(RecordIsZero(l.d));
         EXPECT_NE(RasGetErrorAndWarningCode(), 0);
@@ -422,7 +415,7 @@ TEST(BmpLoad, DamagedHeadersFailCleanly)
 
 TEST(BmpLoad, TopDownRowsAreTurned)
 {
-    Loaded l(Write("topdown.bmp", MakeBmp(1, -2, 24, 0, {}, {1, 1, 1, 0, 2, 2, 2, 0})));
+    Loaded l(WriteMade("topdown.bmp", MakeBmp(1, -2, 24, 0, {}, {1, 1, 1, 0, 2, 2, 2, 0})));
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(l.image()->biHeight, 2);
     EXPECT_EQ(RasBmifBits(l.image())[0], 2);

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "fmtgif.h"
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
@@ -19,13 +19,6 @@ struct Loaded {
     }
     ~Loaded() { RasFileFreeData(&d); }
 };
-
-std::string Write(const std::string &name, const Bytes &f)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, f.b.data(), f.b.size()));
-    return path;
-}
 
 std::string Unhex(const std::string &h)
 {
@@ -334,7 +327,7 @@ TEST(GifLoad, HeaderAndTableCases)
     // GIF87a with an aspect byte; no global table and no local one: the default colours.
     Bytes f = GifHead(4, 2, 0, "GIF87a", 0, 49);
     Image(f, 0, 0, 4, 2, {0, 1, 7, 15, 16, 17, 30, 255}, 8).u8(0x3B);
-    Loaded l(Write("default_table.gif", f));
+    Loaded l(WriteMade("default_table.gif", f));
     ASSERT_EQ(l.ok, 1);
     ASSERT_EQ(l.d.komaCount, 1);
     const BMIF *b = l.d.koma[0].image;
@@ -349,7 +342,7 @@ TEST(GifLoad, HeaderAndTableCases)
     Bytes g = GifHead(4, 2, 0, "GIF87a");
     Image(g, 0, 0, 4, 2, {0, 7, 8, 15, 1, 2, 3, 4}, 4, 0).u8(0x3B);
     g.b[10] = 0x03;  // no global table, size 16
-    Loaded m(Write("default16.gif", g));
+    Loaded m(WriteMade("default16.gif", g));
     ASSERT_EQ(m.ok, 1);
     rgb = FrameToRgb(m.d.koma[0].image);
     EXPECT_EQ(0, memcmp(rgb.At(1, 0), "\xC8\xC8\xC8", 3));
@@ -371,7 +364,7 @@ TEST(GifLoad, ControlCommentAndLoopCases)
     Image(f, 0, 0, 4, 4, Ramp(16, 16), 4);
     Image(f, 0, 0, 1, 1, {9}, 4);  // the control block applied to the image before only
     f.u8(0x3B);
-    Loaded l(Write("control.gif", f));
+    Loaded l(WriteMade("control.gif", f));
     ASSERT_EQ(l.ok, 1);
     ASSERT_EQ(l.d.komaCount, 3);
     const RasFileKoma &a = l.d.koma[0], &b = l.d.koma[1], &c = l.d.koma[2];
@@ -393,7 +386,7 @@ TEST(GifLoad, ControlCommentAndLoopCases)
     Netscape(g, {1, 5, 0});
     Netscape(g, {1, 5});  // another form clears the loop
     Image(g, 0, 0, 2, 1, {0, 1}, 2).u8(0x3B);
-    Loaded m(Write("loop_cleared.gif", g));
+    Loaded m(WriteMade("loop_cleared.gif", g));
     ASSERT_EQ(m.ok, 1);
     EXPECT_EQ(m.d.flags & RAS_FILE_LOOP, 0u);
 }
@@ -404,14 +397,14 @@ TEST(GifLoad, FirstFrameOnlyStopsAtTwo)
     for (int i = 0; i < 10; i++)
         Image(f, 0, 0, 3, 3, Ramp(9, 4), 2);
     f.u8(0x3B);
-    std::string path = Write("ten.gif", f);
+    std::string path = WriteMade("ten.gif", f);
     Loaded all(path);
     EXPECT_EQ(all.d.komaCount, 10);
     Loaded first(path, RAS_FILE_FIRSTONLY);
     EXPECT_EQ(first.d.komaCount, 2);
     Bytes g = GifHead(3, 3, 2);
     Image(g, 0, 0, 3, 3, Ramp(9, 4), 2).u8(0x3B);
-    Loaded one(Write("one.gif", g), RAS_FILE_FIRSTONLY);
+    Loaded one(WriteMade("one.gif", g), RAS_FILE_FIRSTONLY);
     EXPECT_EQ(one.d.komaCount, 1);
 }
 
@@ -421,7 +414,7 @@ TEST(GifLoad, DamagedImagesAreCompleted)
     std::vector<int> px = Ramp(100 * 100, 4);
     Bytes f = GifHead(100, 100, 2, "GIF89a", 3);
     Image(f, 0, 0, 100, 100, px, 2, 0, 0).u8(0x3B);
-    Loaded l(Write("table_full.gif", f));
+    Loaded l(WriteMade("table_full.gif", f));
     ASSERT_EQ(l.ok, 1);
     const BMIF *b = l.d.koma[0].image;
     int written = 4096 - 6 + 1;  // first code after the clear adds nothing
@@ -436,7 +429,7 @@ TEST(GifLoad, DamagedImagesAreCompleted)
     size_t start = g.b.size();
     Image(g, 0, 0, 20, 16, p3, 2, 0x40, 2);  // a clear code before every second pixel: 3-bit codes
     g.b.resize(start + 10 + 1 + 1 + 12);  // descriptor, code size, 12 bytes of codes
-    Loaded m(Write("cut_third.gif", g));
+    Loaded m(WriteMade("cut_third.gif", g));
     ASSERT_EQ(m.ok, 1);
     ASSERT_EQ(m.d.komaCount, 3);
     const BMIF *c = m.d.koma[2].image;
@@ -455,7 +448,7 @@ TEST(GifLoad, DamagedImagesAreCompleted)
     h.u8(0x2C).u16(0).u16(0).u16(4).u16(1).u8(0).u8(2);
     SubBlocks(h, {0xCC, 0x01});  // clear (4), 1, then code 7 (past the next free code, 6)
     h.u8(0x3B);
-    Loaded n(Write("past_table.gif", h));
+    Loaded n(WriteMade("past_table.gif", h));
     ASSERT_EQ(n.ok, 1);
     EXPECT_EQ(IndexAt(n.d.koma[0].image, 0, 0), 1);
     EXPECT_EQ(IndexAt(n.d.koma[0].image, 1, 0), 2);
@@ -466,7 +459,7 @@ TEST(GifLoad, BackgroundPastTheTableFillsWithEntryZero)
 {
     Bytes f = GifHead(3, 1, 1, "GIF89a", 200);
     f.u8(0x2C).u16(0).u16(0).u16(3).u16(1).u8(0).u8(2).u8(0).u8(0x3B);  // no data at all
-    Loaded l(Write("bg_past.gif", f));
+    Loaded l(WriteMade("bg_past.gif", f));
     ASSERT_EQ(l.ok, 1);
     for (int x = 0; x < 3; x++)
         EXPECT_EQ(IndexAt(l.d.koma[0].image, x, 0), 0);
@@ -489,7 +482,7 @@ TEST(GifLoad, FailuresLeaveRecordEmpty)
         SCOPED_TRACE(c.name);
         RasFileData d{};
         RasSetErrorAndWarningCode(0);
-        EXPECT_EQ(LoadGIF(Write(std::string("bad_") + c.name + ".gif", c.bytes).c_str(), &d), 0);
+        EXPECT_EQ(LoadGIF(WriteMade(std::string("bad_") + c.name + ".gif", c.bytes).c_str(), &d), 0);
         EXPECT_TRUE(RecordIsZero(d));
         EXPECT_NE(RasGetErrorAndWarningCode(), 0);
     }
@@ -744,10 +737,10 @@ TEST(GifEntries, IdentityAndCapabilities)
     EXPECT_EQ(((RasLibTypeProc)p.Entry("LibType"))(), 0x31FFFFu);
     EXPECT_EQ(((RasLibDelayOneSecProc)p.Entry("LibDelayOneSec"))(), 100);
     Bytes f = GifHead(1, 1, 1);
-    std::string path = Write("chk.gif", f);
+    std::string path = WriteMade("chk.gif", f);
     EXPECT_EQ(((RasChkProc)p.Entry("Chk"))(path.c_str()), 1);
     EXPECT_EQ(((RasChkUseLzwProc)p.Entry("ChkUseLzw"))(path.c_str()), 1);
-    EXPECT_EQ(((RasChkProc)p.Entry("Chk"))(Write("chk6.gif", Bytes().str("GIF89a")).c_str()), 0);
+    EXPECT_EQ(((RasChkProc)p.Entry("Chk"))(WriteMade("chk6.gif", Bytes().str("GIF89a")).c_str()), 0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
@@ -18,24 +18,6 @@ struct Loaded {
     explicit Loaded(const std::string &path) { ok = Pct().Load()(path.c_str(), &d); }
     ~Loaded() { RasFileFreeData(&d); }
     BMIF *image() const { return d.koma ? d.koma[0].image : nullptr; }
-};
-
-// Big-endian byte building for hand-made pictures.
-struct Be {
-    std::vector<uint8_t> b;
-    Be &u8(int v)
-    {
-        b.push_back((uint8_t)v);
-        return *this;
-    }
-    Be &u16(int v) { return u8((v >> 8) & 0xFF).u8(v & 0xFF); }
-    Be &u32(uint32_t v) { return u16((int)(v >> 16)).u16((int)(v & 0xFFFF)); }
-    Be &zeros(size_t n)
-    {
-        b.insert(b.end(), n, 0);
-        return *this;
-    }
-    Be &rect(int t, int l, int bo, int r) { return u16(t).u16(l).u16(bo).u16(r); }
 };
 
 // Version-2 picture start: file header, size, frame, version, header opcode (ends even).
@@ -59,13 +41,6 @@ Be &PixMap8(Be &f, int w, int flags, const std::vector<std::pair<int, int>> &tab
     for (uint8_t v : row)
         f.u8(v);
     return f;
-}
-
-std::string Write(const std::string &name, const Be &f)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, f.b.data(), f.b.size()));
-    return path;
 }
 
 // Pictures ImageMagick and netpbm wrote, and the hand-made ones, load with the pixels
@@ -121,7 +96,7 @@ TEST(PctLoad, TableByValueAndIndicesPastIt)
 {
     Be f = Version2(4, 1);
     PixMap8(f, 4, 0, {{2, 100}, {0, 50}}, {2, 0, 1, 9}).u16(0x00FF);
-    Loaded l(Write("byvalue.pct", f));
+    Loaded l(WriteMade("byvalue.pct", f));
     ASSERT_EQ(l.ok, 1);
     ASSERT_EQ(RasGetColorCntFromBMIF(l.image()), 3);
     RgbImage got = FrameToRgb(l.image());
@@ -157,7 +132,7 @@ TEST(PctLoad, DamagedPicturesFail)
                  {"version3", &badVersion, 0}, {"longskip", &longSkip, 1}, {"emptybounds", &emptyBounds, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = Write(std::string(c.name) + ".pct", *c.file);
+        std::string path = WriteMade(std::string(c.name) + ".pct", *c.file);
         EXPECT_EQ(Pct().Chk()(path.c_str()), c.chk);
         RasSetErrorAndWarningCode(0);
         Loaded l(path);
@@ -173,7 +148,7 @@ TEST(PctLoad, RowsCutShortStillLoad)
     Be f = Version2(4, 1);
     PixMap8(f, 4, 0x8000, {{0, 10}, {1, 20}}, {1, 1, 1, 1});
     f.b.resize(f.b.size() - 3);
-    Loaded l(Write("cutrows.pct", f));
+    Loaded l(WriteMade("cutrows.pct", f));
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(l.d.width, 4);
 }

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "fmtpcx.h"
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
@@ -14,13 +14,6 @@ struct Loaded {
     ~Loaded() { RasFileFreeData(&d); }
     BMIF *image() const { return d.koma ? d.koma[0].image : nullptr; }
 };
-
-std::string Write(const std::string &name, const Bytes &f)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, f.b.data(), f.b.size()));
-    return path;
-}
 
 // A 128-byte header.
 Bytes Header(int encoding, int bits, int w, int h, int planes, int bpl, int xmin = 0, int ymin = 0, int dpi = 0)
@@ -96,7 +89,7 @@ TEST(PcxLoad, FramePlacedAtTheCornerOnTheCanvas)
     EXPECT_EQ(l.d.height, 43);
 
     Bytes f = Header(1, 8, 100, 200, 3, 100, 10, 20, 150);
-    Loaded big(Write("corner.pcx", f.u8(0xC1).u8(0)));
+    Loaded big(WriteMade("corner.pcx", f.u8(0xC1).u8(0)));
     ASSERT_EQ(big.ok, 1);
     EXPECT_EQ(big.image()->biWidth, 100);
     EXPECT_EQ(big.image()->biHeight, 200);
@@ -108,7 +101,7 @@ TEST(PcxLoad, FramePlacedAtTheCornerOnTheCanvas)
 
 TEST(PcxLoad, ZeroDpiLeavesTheResolutionToTheTypeDefault)
 {
-    Loaded l(Write("nodpi.pcx", Header(1, 8, 2, 1, 3, 2).u8(0xC6).u8(9)));
+    Loaded l(WriteMade("nodpi.pcx", Header(1, 8, 2, 1, 3, 2).u8(0xC6).u8(9)));
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(l.d.resX, 0);
     EXPECT_EQ(l.d.resY, 0);
@@ -123,12 +116,12 @@ TEST(PcxLoad, DataEndingEarlyLeavesTheRestZero)
     // 3 x 3 at 8 bits: the first row and one byte of the second, then nothing.
     Bytes f = Header(1, 8, 3, 3, 1, 3);
     f.u8(0xC3).u8(7).u8(5);
-    std::string path = Write("short.pcx", f);
+    std::string path = WriteMade("short.pcx", f);
     Loaded l(path);
     ASSERT_EQ(l.ok, 0);  // no room for the palette: not an 8-bit file
     Bytes g = Header(1, 8, 3, 3, 3, 3);
     g.u8(0xC9).u8(200).u8(0xC2).u8(100);
-    Loaded rgb(Write("short24.pcx", g));
+    Loaded rgb(WriteMade("short24.pcx", g));
     ASSERT_EQ(rgb.ok, 1);
     RgbImage img = FrameToRgb(rgb.image());
     EXPECT_EQ(img.At(2, 0)[0], 200);
@@ -156,10 +149,10 @@ TEST(PcxCheck, HeaderTest)
         f.b[0] = (uint8_t)c.manufacturer;
         f.b[1] = (uint8_t)c.version;
         f.u8(0);
-        EXPECT_EQ(ChkPCX(Write(c.name, f).c_str()), c.want);
+        EXPECT_EQ(ChkPCX(WriteMade(c.name, f).c_str()), c.want);
     }
     Bytes bare = Header(1, 8, 4, 4, 1, 4);
-    EXPECT_EQ(ChkPCX(Write("bare.pcx", bare).c_str()), 0);  // header only
+    EXPECT_EQ(ChkPCX(WriteMade("bare.pcx", bare).c_str()), 0);  // header only
 }
 
 TEST(PcxLoad, FailuresLeaveTheRecordZero)
@@ -174,7 +167,7 @@ TEST(PcxLoad, FailuresLeaveTheRecordZero)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.first);
-        std::string path = Write(c.first + ".pcx", c.second);
+        std::string path = WriteMade(c.first + ".pcx", c.second);
         RasFileData d{};
         RasSetErrorAndWarningCode(0);
         EXPECT_EQ(LoadPCX(path.c_str(), &d), 0);

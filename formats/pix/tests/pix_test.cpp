@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "fmtpix.h"
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
@@ -22,13 +22,6 @@ Bytes Header(int w, int h, int x, int y, int bits)
     for (int v : {w, h, x, y, bits})
         f.u8((v >> 8) & 0xFF).u8(v & 0xFF);
     return f;
-}
-
-std::string Write(const std::string &name, const Bytes &f)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, f.b.data(), f.b.size()));
-    return path;
 }
 
 // A record of one frame holding a new picture of w x h at bits (pixels and table zero).
@@ -97,7 +90,7 @@ TEST(PixLoad, RunIsCutAtTheRowEnd)
 {
     Bytes f = Header(6, 2, 0, 0, 8);
     f.u8(2).u8(50).u8(10).u8(90).u8(6).u8(30);
-    Loaded l(Write("cut.pix", f));
+    Loaded l(WriteMade("cut.pix", f));
     ASSERT_EQ(l.ok, 1);
     const BYTE *top = RasBmifBits(l.image()) + RasStride(6, 8);
     const BYTE *bottom = RasBmifBits(l.image());
@@ -126,7 +119,7 @@ TEST(PixCheck, HeaderAndExtensionRule)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = Write(std::string("chk/") + c.name, c.file);
+        std::string path = WriteMade(std::string("chk/") + c.name, c.file);
         EXPECT_EQ(ChkPIX(path.c_str()), c.want);
         RasFileData d{};
         int ok = LoadPIX(path.c_str(), &d);
@@ -137,7 +130,7 @@ TEST(PixCheck, HeaderAndExtensionRule)
         RasFileFreeData(&d);
     }
     // the folder part does not count: a folder "x.pix" holding a file "pix"
-    std::string inFolder = Write("x.pix/pix", good);
+    std::string inFolder = WriteMade("x.pix/pix", good);
     EXPECT_EQ(ChkPIX(inFolder.c_str()), 0);
 }
 
@@ -214,7 +207,7 @@ TEST(PixLoad, FailuresLeaveTheRecordZero)
 {
     Bytes huge = Header(0xFFFF, 0xFFFF, 0, 0, 24);
     huge.u8(1).u8(0).u8(0).u8(0);
-    std::string path = Write("huge.pix", huge);
+    std::string path = WriteMade("huge.pix", huge);
     RasFileData d{};
     RasSetErrorAndWarningCode(0);
     EXPECT_EQ(LoadPIX(path.c_str(), &d), 0);

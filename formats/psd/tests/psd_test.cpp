@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
@@ -20,23 +20,6 @@ struct Loaded {
     BMIF *image() const { return d.koma ? d.koma[0].image : nullptr; }
 };
 
-// Big-endian byte building for hand-made documents.
-struct Be {
-    std::vector<uint8_t> b;
-    Be &u8(int v)
-    {
-        b.push_back((uint8_t)v);
-        return *this;
-    }
-    Be &u16(int v) { return u8((v >> 8) & 0xFF).u8(v & 0xFF); }
-    Be &u32(uint32_t v) { return u16((int)(v >> 16)).u16((int)(v & 0xFFFF)); }
-    Be &raw(const std::vector<uint8_t> &v)
-    {
-        b.insert(b.end(), v.begin(), v.end());
-        return *this;
-    }
-};
-
 // A document of the given header with empty sections except the colour mode data.
 Be MakePsd(int channels, int w, int h, int depth, int mode, const std::vector<uint8_t> &modeData,
            int compression, const std::vector<uint8_t> &pixels)
@@ -46,13 +29,6 @@ Be MakePsd(int channels, int w, int h, int depth, int mode, const std::vector<ui
     f.u16(depth).u16(mode).u32((uint32_t)modeData.size()).raw(modeData);
     f.u32(0).u32(0).u16(compression).raw(pixels);
     return f;
-}
-
-std::string Write(const std::string &name, const Be &f)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, f.b.data(), f.b.size()));
-    return path;
 }
 
 // Every document ImageMagick wrote loads with the pixels it reads back (or was given).
@@ -117,7 +93,7 @@ TEST(PsdLoad, PackBitsRunCutAtWidth)
     std::vector<uint8_t> px = {0, 4, 0, 3,        // byte counts (skipped, not trusted)
                                0x80, 0xFD, 7,     // no-op, then 4 x 7 for a 3-wide row
                                2, 1, 2, 3};       // row 2: literal 1, 2, 3
-    Loaded l(Write("cut.psd", MakePsd(1, 3, 2, 8, 1, {}, 1, px)));
+    Loaded l(WriteMade("cut.psd", MakePsd(1, 3, 2, 8, 1, {}, 1, px)));
     ASSERT_EQ(l.ok, 1);
     RgbImage got = FrameToRgb(l.image());
     const int want[2][3] = {{7, 7, 7}, {1, 2, 3}};
@@ -130,7 +106,7 @@ TEST(PsdLoad, IndexedPaletteFromThirdsAndIndicesPastTable)
 {
     // two entries: (10, 20, 30) and (40, 50, 60); index 5 is past the table
     std::vector<uint8_t> mode = {10, 40, 20, 50, 30, 60};
-    Loaded l(Write("idx.psd", MakePsd(1, 3, 1, 8, 2, mode, 0, {1, 0, 5})));
+    Loaded l(WriteMade("idx.psd", MakePsd(1, 3, 1, 8, 2, mode, 0, {1, 0, 5})));
     ASSERT_EQ(l.ok, 1);
     BMIF *img = l.image();
     ASSERT_EQ(RasGetColorCntFromBMIF(img), 2);
@@ -144,7 +120,7 @@ TEST(PsdLoad, IndexedPaletteFromThirdsAndIndicesPastTable)
 TEST(PsdLoad, ShortDataLeavesZeros)
 {
     // RGB 2 x 2 raw: red channel complete, green only one byte, blue missing
-    Loaded l(Write("short.psd", MakePsd(3, 2, 2, 8, 3, {}, 0, {1, 2, 3, 4, 9})));
+    Loaded l(WriteMade("short.psd", MakePsd(3, 2, 2, 8, 3, {}, 0, {1, 2, 3, 4, 9})));
     ASSERT_EQ(l.ok, 1);
     RgbImage got = FrameToRgb(l.image());
     EXPECT_EQ(got.At(1, 1)[0], 4);
@@ -174,7 +150,7 @@ TEST(PsdLoad, DamagedHeadersFail)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RasSetErrorAndWarningCode(0);
-        Loaded l(Write(std::string(c.name) + ".psd", *c.file));
+        Loaded l(WriteMade(std::string(c.name) + ".psd", *c.file));
         EXPECT_EQ(l.ok, 0);
         EXPECT_TRUE(RecordIsZero(l.d));
         EXPECT_EQ(RasGetErrorAndWarningCode(), c.error);

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
@@ -48,13 +48,6 @@ struct Sun {
         return be32(0x59A66A95).be32(w).be32(h).be32(depth).be32(0).be32(type).be32(mapType).be32(mapLength);
     }
 };
-
-std::string Write(const std::string &name, const Sun &s)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, s.b.data(), s.b.size()));
-    return path;
-}
 
 std::string Px(const RgbImage &img, int x, int y)
 {
@@ -123,7 +116,7 @@ TEST(Ras, HandMadeFiles)
     };
     for (const HandCase &c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded l(r.p, Write(std::string(c.name) + ".ras", c.file));
+        Loaded l(r.p, WriteMade(std::string(c.name) + ".ras", c.file));
         ASSERT_EQ(l.ok, 1);
         EXPECT_EQ(l.Image()->biBitCount, c.bits);
         RgbImage img = FrameToRgb(l.Image());
@@ -143,7 +136,7 @@ TEST(Ras, ByteEncodedFlatPictureLoadsCompletely)
     for (int left = 300 * 200; left > 0; left -= 256)
         s.bytes({0x80, (left >= 256 ? 256 : left) - 1, 0});
     ASSERT_LT(s.b.size(), 300u * 200 * 2 / 100);
-    Loaded l(r.p, Write("flat.ras", s));
+    Loaded l(r.p, WriteMade("flat.ras", s));
     ASSERT_EQ(l.ok, 1);
     RgbImage img = FrameToRgb(l.Image());
     EXPECT_EQ(Px(img, 0, 0), "3366cc");
@@ -169,7 +162,7 @@ TEST(Ras, BadFilesFailWithRecordClear)
         SCOPED_TRACE(b.first);
         RasFileData d{};
         RasSetErrorAndWarningCode(0);
-        EXPECT_EQ(r.p.Load()(Write(std::string("bad_") + b.first + ".ras", b.second).c_str(), &d), 0);
+        EXPECT_EQ(r.p.Load()(WriteMade(std::string("bad_") + b.first + ".ras", b.second).c_str(), &d), 0);
         EXPECT_TRUE(RecordIsZero(d));
         EXPECT_NE(RasGetErrorAndWarningCode(), 0);
     }
@@ -180,11 +173,11 @@ TEST(Ras, CheckWantsMagicAndMoreThan32Bytes)
     Ras r;
     Sun s;
     s.header(1, 1, 8, 1, 0, 0);
-    EXPECT_EQ(r.p.Chk()(Write("c32.ras", s).c_str()), 0);
+    EXPECT_EQ(r.p.Chk()(WriteMade("c32.ras", s).c_str()), 0);
     s.bytes({0});
-    EXPECT_EQ(r.p.Chk()(Write("c33.ras", s).c_str()), 1);
+    EXPECT_EQ(r.p.Chk()(WriteMade("c33.ras", s).c_str()), 1);
     s.b[0] = 0;
-    EXPECT_EQ(r.p.Chk()(Write("c33bad.ras", s).c_str()), 0);
+    EXPECT_EQ(r.p.Chk()(WriteMade("c33bad.ras", s).c_str()), 0);
 }
 
 // A one-frame record holding image (the record owns it).

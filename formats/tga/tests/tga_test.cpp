@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "fmttest.h"
+#include "fmtmade.h"
 #include "fmttga.h"
 
 namespace {
@@ -37,13 +37,6 @@ Bytes Rgb24(int w, int h, int seed, int x0 = 0, int y0 = 0, const char *id = "")
         for (int x = 0; x < w; x++)
             f.u8(seed).u8(y).u8(x);
     return f;
-}
-
-std::string Write(const std::string &name, const Bytes &f)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, f.b.data(), f.b.size()));
-    return path;
 }
 
 // The alpha plane top-down, as a PGM would hold it.
@@ -153,7 +146,7 @@ TEST(TgaLoad, FramesAtTheirOriginsOnTheLargestCanvas)
 {
     Bytes f = Rgb24(6, 2, 10, 3, 4, "one");
     f.raw(Rgb24(2, 5, 20, 7, 1, "two").b);
-    Loaded l(Write("two.tga", f));
+    Loaded l(WriteMade("two.tga", f));
     ASSERT_EQ(l.ok, 1);
     ASSERT_EQ(l.d.komaCount, 2);
     EXPECT_EQ(l.d.width, 6);
@@ -177,7 +170,7 @@ TEST(TgaLoad, FirstFrameOnlyStopsAtTwo)
     Bytes f;
     for (int i = 0; i < 5; i++)
         f.raw(Rgb24(3, 3, i).b);
-    std::string path = Write("five.tga", f);
+    std::string path = WriteMade("five.tga", f);
     EXPECT_EQ(Loaded(path).d.komaCount, 5);
     Loaded first(path, RAS_FILE_FIRSTONLY);
     ASSERT_EQ(first.ok, 1);
@@ -190,7 +183,7 @@ TEST(TgaLoad, DamagedSecondImageKeepsTheFirst)
     Bytes cut = Rgb24(4, 4, 2);
     cut.b.resize(30);
     f.raw(cut.b);
-    Loaded l(Write("cut_second.tga", f));
+    Loaded l(WriteMade("cut_second.tga", f));
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(l.d.komaCount, 1);
 }
@@ -223,7 +216,7 @@ TEST(TgaLoad, FailuresLeaveTheRecordZero)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = Write(c.name, c.file);
+        std::string path = WriteMade(c.name, c.file);
         RasFileData d{};
         RasSetErrorAndWarningCode(0);
         EXPECT_EQ(LoadTGA(path.c_str(), &d), 0);
@@ -251,7 +244,7 @@ TEST(TgaCheck, NameAndFirstHeader)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChkTGA(Write(c.name, c.file).c_str()), c.want);
+        EXPECT_EQ(ChkTGA(WriteMade(c.name, c.file).c_str()), c.want);
     }
 }
 
@@ -260,7 +253,7 @@ TEST(TgaLoad, SixteenBitMapWidensFiveBitChannels)
     Bytes f = Header(0, 1, 1, 3, 16, 3, 1, 8, 0);
     f.u16(0x7C00).u16(0x03E0 | 0x8000).u16(0x0421);  // red 31; green 31; 1, 1, 1
     f.u8(0).u8(1).u8(2);
-    Loaded l(Write("map16.tga", f));
+    Loaded l(WriteMade("map16.tga", f));
     ASSERT_EQ(l.ok, 1);
     const RGBQUAD *t = RasBmifPalette(l.image());
     EXPECT_EQ(RasGetColorCntFromBMIF(l.image()), 3);
@@ -276,7 +269,7 @@ TEST(TgaLoad, IndicesPastTheMapBecomeZero)
     Bytes f = Header(0, 1, 1, 2, 24, 4, 1, 8, 0);
     f.u8(1).u8(2).u8(3).u8(4).u8(5).u8(6);
     f.u8(1).u8(2).u8(200).u8(1);
-    Loaded l(Write("past.tga", f));
+    Loaded l(WriteMade("past.tga", f));
     ASSERT_EQ(l.ok, 1);
     const BYTE *p = RasBmifBits(l.image());
     EXPECT_EQ(p[0], 1);
@@ -291,7 +284,7 @@ TEST(TgaLoad, InterleavedRows)
     Bytes f = Header(0, 0, 3, 0, 0, 1, 5, 8, 0x80 | 0x20);
     for (int v : {10, 11, 12, 13, 14})
         f.u8(v);
-    Loaded l(Write("interleave.tga", f));
+    Loaded l(WriteMade("interleave.tga", f));
     ASSERT_EQ(l.ok, 1);
     const BYTE *bits = RasBmifBits(l.image());
     int stride = RasStride(1, 8);
@@ -350,7 +343,7 @@ TEST(TgaSave, FramesBackToBackWithOffsetsAndComments)
 {
     Bytes f = Rgb24(6, 2, 10, 3, 4, "one");
     f.raw(Header(0, 1, 1, 2, 24, 3, 2, 8, 0, 1, 2).b).raw({0, 0, 255, 0, 255, 0}).raw({0, 1, 0, 1, 1, 1});
-    Loaded l(Write("mixed.tga", f));
+    Loaded l(WriteMade("mixed.tga", f));
     ASSERT_EQ(l.ok, 1);
     ASSERT_EQ(l.d.komaCount, 2);
     std::string out = TestWorkPath("made/mixed_again.tga");
