@@ -40,4 +40,13 @@ template <class Builder> std::string WriteMade(const std::string &name, const Bu
     return path;
 }
 
+// Writes text to made/<name> in the scratch folder and gives the path; a failed write
+// fails the test.
+inline std::string WriteText(const std::string &name, const std::string &text)
+{
+    std::string path = TestWorkPath("made/" + name);
+    EXPECT_TRUE(TestWriteFile(path, text.data(), text.size()));
+    return path;
+}
+
 #endif

@@ -188,6 +188,36 @@ inline bool WritePpm(const std::string &path, const RgbImage &img)
     return TestWriteFile(path, f.data(), f.size());
 }
 
+// A load through the plug-in's load entry into a record marked with the layout mark,
+// freed with the object.
+struct PluginLoaded {
+    RasFileData d{};
+    int ok = 0;
+    PluginLoaded(const Plugin &p, const std::string &path)
+    {
+        d.mark = RAS_LAYOUT_MARK;
+        ok = p.Load()(path.c_str(), &d);
+    }
+    ~PluginLoaded() { RasFileFreeData(&d); }
+    const BMIF *Image() const { return d.koma[0].image; }
+};
+
+// The whole file as text (empty when unreadable).
+inline std::string ReadText(const std::string &path)
+{
+    std::vector<unsigned char> f = TestReadFile(path);
+    return std::string(f.begin(), f.end());
+}
+
+// The pixel at (x, y) as "rrggbb" in lower-case hex.
+inline std::string Px(const RgbImage &img, int x, int y)
+{
+    char buf[16];
+    const uint8_t *p = img.At(x, y);
+    snprintf(buf, sizeof buf, "%02x%02x%02x", p[0], p[1], p[2]);
+    return buf;
+}
+
 // Pixels that differ (channels compared after >> shift), or -1 when the sizes differ.
 inline long CountDiff(const RgbImage &a, const RgbImage &b, int shift = 0)
 {

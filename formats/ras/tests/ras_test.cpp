@@ -10,24 +10,6 @@ struct Ras {
     Plugin p{"fmtRAS.DLL", "RAS"};
 };
 
-struct Loaded {
-    RasFileData d{};
-    int ok = 0;
-    Loaded(const Plugin &p, const std::string &path)
-    {
-        d.mark = RAS_LAYOUT_MARK;
-        ok = p.Load()(path.c_str(), &d);
-    }
-    ~Loaded() { RasFileFreeData(&d); }
-    const BMIF *Image() const { return d.koma[0].image; }
-};
-
-std::string ReadText(const std::string &path)
-{
-    std::vector<unsigned char> f = TestReadFile(path);
-    return std::string(f.begin(), f.end());
-}
-
 // Big-endian header words and raw bytes of a hand-made raster.
 struct Sun {
     std::vector<uint8_t> b;
@@ -49,14 +31,6 @@ struct Sun {
     }
 };
 
-std::string Px(const RgbImage &img, int x, int y)
-{
-    char buf[16];
-    const uint8_t *p = img.At(x, y);
-    snprintf(buf, sizeof buf, "%02x%02x%02x", p[0], p[1], p[2]);
-    return buf;
-}
-
 TEST(Ras, FixturesLoadAsNetpbmReadsThem)
 {
     Ras r;
@@ -69,7 +43,7 @@ TEST(Ras, FixturesLoadAsNetpbmReadsThem)
         n++;
         std::string path = FixturePath("ras/" + name + ".ras");
         EXPECT_EQ(r.p.Chk()(path.c_str()), 1);
-        Loaded l(r.p, path);
+        PluginLoaded l(r.p, path);
         ASSERT_EQ(l.ok, 1);
         ASSERT_EQ(l.d.komaCount, 1);
         EXPECT_EQ(l.d.width, l.Image()->biWidth);
@@ -116,7 +90,7 @@ TEST(Ras, HandMadeFiles)
     };
     for (const HandCase &c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded l(r.p, WriteMade(std::string(c.name) + ".ras", c.file));
+        PluginLoaded l(r.p, WriteMade(std::string(c.name) + ".ras", c.file));
         ASSERT_EQ(l.ok, 1);
         EXPECT_EQ(l.Image()->biBitCount, c.bits);
         RgbImage img = FrameToRgb(l.Image());
@@ -136,7 +110,7 @@ TEST(Ras, ByteEncodedFlatPictureLoadsCompletely)
     for (int left = 300 * 200; left > 0; left -= 256)
         s.bytes({0x80, (left >= 256 ? 256 : left) - 1, 0});
     ASSERT_LT(s.b.size(), 300u * 200 * 2 / 100);
-    Loaded l(r.p, WriteMade("flat.ras", s));
+    PluginLoaded l(r.p, WriteMade("flat.ras", s));
     ASSERT_EQ(l.ok, 1);
     RgbImage img = FrameToRgb(l.Image());
     EXPECT_EQ(Px(img, 0, 0), "3366cc");
@@ -266,7 +240,7 @@ TEST(Ras, SavesHeaderMapAndRows)
         EXPECT_EQ(Be32(f, 24), c.mapType);
         EXPECT_EQ(Be32(f, 28), (uint32_t)c.colours * 3);
         EXPECT_EQ(f.size(), 32 + c.colours * 3 + c.rowBytes * c.h);
-        Loaded l(r.p, path);
+        PluginLoaded l(r.p, path);
         ASSERT_EQ(l.ok, 1);
         EXPECT_EQ(CountDiff(FrameToRgb(l.Image()), meant), 0);
     }

@@ -3,38 +3,13 @@
 #include <functional>
 #include <sstream>
 
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
 struct Xbm {
     Plugin p{"fmtXBM.DLL", "XBM"};
 };
-
-struct Loaded {
-    RasFileData d{};
-    int ok = 0;
-    Loaded(const Plugin &p, const std::string &path)
-    {
-        d.mark = RAS_LAYOUT_MARK;
-        ok = p.Load()(path.c_str(), &d);
-    }
-    ~Loaded() { RasFileFreeData(&d); }
-    const BMIF *Image() const { return d.koma[0].image; }
-};
-
-std::string WriteText(const std::string &name, const std::string &text)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, text.data(), text.size()));
-    return path;
-}
-
-std::string ReadText(const std::string &path)
-{
-    std::vector<unsigned char> f = TestReadFile(path);
-    return std::string(f.begin(), f.end());
-}
 
 // A 1-bit picture with the given palette and pixels set where on(x, y) says.
 BMIF *MakeMono(int w, int h, RGBQUAD c0, RGBQUAD c1, const std::function<bool(int, int)> &on)
@@ -88,7 +63,7 @@ TEST(Xbm, FixturesLoadAsNetpbmReadsThem)
         SCOPED_TRACE(name);
         n++;
         EXPECT_EQ(x.p.Chk()(FixturePath("xbm/" + name + ".xbm").c_str()), 1);
-        Loaded l(x.p, FixturePath("xbm/" + name + ".xbm"));
+        PluginLoaded l(x.p, FixturePath("xbm/" + name + ".xbm"));
         ASSERT_EQ(l.ok, 1);
         ASSERT_EQ(l.d.komaCount, 1);
         const BMIF *b = l.Image();
@@ -135,7 +110,7 @@ TEST(Xbm, HandMadeTexts)
     };
     for (const TextCase &c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded l(x.p, WriteText(std::string(c.name) + ".xbm", c.text));
+        PluginLoaded l(x.p, WriteText(std::string(c.name) + ".xbm", c.text));
         ASSERT_EQ(l.ok, 1);
         EXPECT_EQ(l.d.koma[0].x, c.x);
         EXPECT_EQ(l.d.koma[0].y, c.y);
@@ -265,7 +240,7 @@ TEST(Xbm, SavesDarkerColourAsSetBitsAndRoundTrips)
         ASSERT_NE(x.p.Save()(path.c_str(), &d), 0);
         RasFileFreeData(&d);
         ASSERT_TRUE(WritePpm(TestWorkPath(std::string("saved/") + c.name + ".ppm"), meant));
-        Loaded l(x.p, path);
+        PluginLoaded l(x.p, path);
         ASSERT_EQ(l.ok, 1);
         EXPECT_EQ(CountDiff(FrameToRgb(l.Image()), meant), 0);
     }
@@ -284,7 +259,7 @@ TEST(Xbm, SavesDeeperFramesThroughConversion)
     ASSERT_NE(x.p.Save()(path.c_str(), &d), 0);
     EXPECT_EQ(d.koma[0].image->biBitCount, 1);  // the record's frame was converted in place
     RasFileFreeData(&d);
-    Loaded l(x.p, path);
+    PluginLoaded l(x.p, path);
     ASSERT_EQ(l.ok, 1);
     RgbImage img = FrameToRgb(l.Image());
     EXPECT_TRUE(IsBlack(img, 0, 0));

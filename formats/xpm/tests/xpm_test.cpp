@@ -3,7 +3,7 @@
 #include <functional>
 #include <sstream>
 
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
@@ -13,39 +13,6 @@ struct Xpm {
     PluginSession session;
     explicit Xpm(const char *dll = "fmtXPM.DLL") : p(dll, "XPM"), session(p) {}
 };
-
-struct Loaded {
-    RasFileData d{};
-    int ok = 0;
-    Loaded(const Plugin &p, const std::string &path)
-    {
-        d.mark = RAS_LAYOUT_MARK;
-        ok = p.Load()(path.c_str(), &d);
-    }
-    ~Loaded() { RasFileFreeData(&d); }
-    const BMIF *Image() const { return d.koma[0].image; }
-};
-
-std::string WriteText(const std::string &name, const std::string &text)
-{
-    std::string path = TestWorkPath("made/" + name);
-    EXPECT_TRUE(TestWriteFile(path, text.data(), text.size()));
-    return path;
-}
-
-std::string ReadText(const std::string &path)
-{
-    std::vector<unsigned char> f = TestReadFile(path);
-    return std::string(f.begin(), f.end());
-}
-
-std::string Px(const RgbImage &img, int x, int y)
-{
-    char buf[16];
-    const uint8_t *p = img.At(x, y);
-    snprintf(buf, sizeof buf, "%02x%02x%02x", p[0], p[1], p[2]);
-    return buf;
-}
 
 // An 8-bit channel as a 16-bit frame of the reader holds it, widened back as c * 8 + 7.
 uint8_t Through5Bits(uint8_t v)
@@ -66,7 +33,7 @@ TEST(Xpm, FixturesLoadAsTheirMakersReadThem)
         n++;
         std::string path = FixturePath("xpm/" + name + ".xpm");
         EXPECT_EQ(x.p.Chk()(path.c_str()), 1);
-        Loaded l(x.p, path);
+        PluginLoaded l(x.p, path);
         ASSERT_EQ(l.ok, 1);
         ASSERT_EQ(l.d.komaCount, 1);
         bool deep = name.find("_16bit") != std::string::npos;
@@ -124,7 +91,7 @@ TEST(Xpm, HandMadeTexts)
     cases.push_back({"300_colours", many, 3, 1, 16, {"f7f7f7", "ffffff", "1f0000"}, {}});
     for (const TextCase &c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded l(x.p, WriteText(std::string(c.name) + ".xpm", c.text));
+        PluginLoaded l(x.p, WriteText(std::string(c.name) + ".xpm", c.text));
         ASSERT_EQ(l.ok, 1);
         ASSERT_EQ(l.Image()->biBitCount, c.bits);
         RgbImage img = FrameToRgb(l.Image());
@@ -197,13 +164,13 @@ TEST(Xpm, WithoutTheNameFileNamesAreRed128)
     {
         Xpm alone(dll.c_str());
         ASSERT_NE(alone.p.module, nullptr);
-        Loaded l(alone.p, path);
+        PluginLoaded l(alone.p, path);
         ASSERT_EQ(l.ok, 1);
         EXPECT_EQ(Px(FrameToRgb(l.Image()), 0, 0), "800000");
         EXPECT_EQ(Px(FrameToRgb(l.Image()), 1, 0), "00ff00");
     }
     Xpm x;
-    Loaded l(x.p, path);
+    PluginLoaded l(x.p, path);
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(Px(FrameToRgb(l.Image()), 0, 0), "ff0000");
 }
@@ -325,7 +292,7 @@ TEST(Xpm, CharactersPerPixelAndArrayName)
         EXPECT_EQ(lines[1], c.line2);
         EXPECT_EQ(lines[4], "\"" + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(c.colours) + " " +
                                 std::to_string(c.cpp) + "\",");
-        Loaded l(x.p, path);
+        PluginLoaded l(x.p, path);
         ASSERT_EQ(l.ok, 1);
         EXPECT_EQ(l.Image()->biBitCount, c.colours <= 256 ? 8 : 16);
     }
@@ -356,7 +323,7 @@ TEST(Xpm, SavesThatOtherProgramsRead)
         RgbImage meant = FrameToRgb(d.koma[0].image);  // after the conversion to 8 or 16 bits
         ASSERT_TRUE(WritePpm(TestWorkPath(std::string("saved/") + c.name + ".ppm"), meant));
         RasFileFreeData(&d);
-        Loaded l(x.p, path);
+        PluginLoaded l(x.p, path);
         ASSERT_EQ(l.ok, 1);
         EXPECT_EQ(CountDiff(FrameToRgb(l.Image()), meant, 3), 0);
     }
@@ -384,7 +351,7 @@ TEST(Xpm, SaveFailures)
     ASSERT_NE(x.p.Save()(path.c_str(), &d), 0);
     EXPECT_EQ(d.koma[0].image->biBitCount, 8);
     RasFileFreeData(&d);
-    Loaded l(x.p, path);
+    PluginLoaded l(x.p, path);
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(Px(FrameToRgb(l.Image()), 0, 0), "ffffff");
     EXPECT_EQ(Px(FrameToRgb(l.Image()), 1, 0), "000000");
