@@ -61,60 +61,23 @@ int CurDecodeImage(RasFileData *data, int32_t capacity, const uint8_t *block, in
             // merged into its nearest colour, so no visible pixel changes colour.
             DWORD counts[256];
             IconCountIndices(out, counts);
-            trans = -1;
-            for (int i = 0; i < 256 && trans < 0; i++)
-                if (!counts[i])
-                    trans = i;
-            if (trans < 0)
-                trans = IconFreeLeastUsed(out, counts);
+            trans = IconFindFreeIndex(out, counts, 256);
             for (int i = 0; i < 256; i++)
                 taken[i] = counts[i] != 0;
             pal[trans] = IconPickColour(pal, 256, taken);
         }
-        RasFileKoma *k = IconNextFrame(data, capacity);
+        RasFileKoma *k = IconAddFrame(data, capacity, &img, out, trans);
         if (!k)
             goto done;
-        if (IconApplyMask(&img, out, trans)) {
-            k->flags |= RAS_KOMA_KEYVALID;
-            k->keyBlue = pal[trans].rgbBlue;
-            k->keyGreen = pal[trans].rgbGreen;
-            k->keyRed = pal[trans].rgbRed;
-        }
-        k->flags |= RasDisposePrevious << RAS_KOMA_DISPOSE_SHIFT;
+        out = nullptr;
         k->x = kHotSpotMeet - hx;
         k->y = kHotSpotMeet - hy;
-        k->image = out;
-        out = nullptr;
-        data->komaCount++;
         ok = 1;
     }
 done:
     RasFree(out);
     IconImageFree(&img);
     return ok;
-}
-
-int CurMakeFrames(RasFileData *data, int32_t count)
-{
-    int32_t bytes = PixSizeMulAdd(count, sizeof(RasFileKoma), 0);
-    data->koma = bytes > 0 ? (RasFileKoma *)RasMalloc(bytes) : nullptr;
-    data->komaCount = 0;
-    if (!data->koma) {
-        RasSetErrorAndWarningCode(RasErrNoMemory);
-        return 0;
-    }
-    memset(data->koma, 0, (size_t)bytes);
-    return 1;
-}
-
-int CurKeepFrames(RasFileData *data)
-{
-    if (data->komaCount > 0)
-        return 1;
-    RasFree(data->koma);
-    data->koma = nullptr;
-    data->komaCount = 0;
-    return 0;
 }
 
 // Removes the frames a cursor cannot hold (other sizes than 16 x 16 and 32 x 32, other
@@ -229,17 +192,6 @@ uint8_t *CurMakeMask(RasFileKoma *k)
     return mask;
 }
 
-void PutU16(uint8_t *p, int v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-void PutU32(uint8_t *p, uint32_t v)
-{
-    PutU16(p, (int)(v & 0xFFFF));
-    PutU16(p + 2, (int)(v >> 16));
-}
-
 // The cursor file of the record's frames (all at bits per pixel) with their mask planes,
 // one zeroed RasMalloc block (caller frees); null with -2.
 uint8_t *CurBuildFile(const RasFileData *data, uint8_t *const *masks, int bits, int32_t *sizeOut)
@@ -258,8 +210,8 @@ uint8_t *CurBuildFile(const RasFileData *data, uint8_t *const *masks, int bits, 
         return nullptr;
     }
     memset(file, 0, (size_t)size);
-    PutU16(file + 2, 2);
-    PutU16(file + 4, data->komaCount);
+    IconPutU16(file + 2, 2);
+    IconPutU16(file + 4, data->komaCount);
     int64_t at = kDirHeader + (int64_t)kDirEntry * data->komaCount;
     for (int i = 0; i < data->komaCount; i++) {
         const RasFileKoma *k = &data->koma[i];
@@ -270,26 +222,11 @@ uint8_t *CurBuildFile(const RasFileData *data, uint8_t *const *masks, int bits, 
         uint8_t *entry = file + kDirHeader + kDirEntry * i;
         entry[0] = (uint8_t)w;
         entry[1] = (uint8_t)h;
-        PutU16(entry + 4, kHotSpotMeet - k->x);
-        PutU16(entry + 6, kHotSpotMeet - k->y);
-        PutU32(entry + 8, (uint32_t)imageBytes);
-        PutU32(entry + 12, (uint32_t)at);
-        uint8_t *head = file + at;
-        PutU32(head, kInfoHeader);
-        PutU32(head + 4, (uint32_t)w);
-        PutU32(head + 8, (uint32_t)(2 * h));
-        PutU16(head + 12, 1);
-        PutU16(head + 14, bits);
-        PutU32(head + 20, (uint32_t)colour);
-        RGBQUAD *pal = (RGBQUAD *)(head + kInfoHeader);
-        int colours = RasGetColorCntFromBMIF(b);
-        if (colours > tableLen)
-            colours = tableLen;
-        memcpy(pal, RasBmifPalette(b), (size_t)(4 * colours));
-        for (int c = 0; c < colours; c++)
-            pal[c].rgbReserved = 0;
-        uint8_t *rows = head + kInfoHeader + 4 * tableLen;
-        memcpy(rows, RasBmifBits(b), (size_t)colour);
+        IconPutU16(entry + 4, kHotSpotMeet - k->x);
+        IconPutU16(entry + 6, kHotSpotMeet - k->y);
+        IconPutU32(entry + 8, (uint32_t)imageBytes);
+        IconPutU32(entry + 12, (uint32_t)at);
+        uint8_t *rows = IconWriteImage(file + at, b, bits, tableLen, colour, nullptr);
         IconPackMask(w, h, masks[i], rows + colour);
         at += imageBytes;
     }
@@ -317,31 +254,15 @@ int WINAPI LibDelayOneSecCUR(void) { return 60; }
 
 int WINAPI CurChkType(WORD reserved, WORD type) { return reserved == 0 && type == 2; }
 
-int WINAPI ChkCUR(const char *path)
-{
-    uint8_t head[4];
-    if (GetRasFileSize(path) <= 4 || !LoadRasFile(path, head, 4))
-        return 0;
-    return CurChkType((WORD)(head[0] | (head[1] << 8)), (WORD)(head[2] | (head[3] << 8)));
-}
+int WINAPI ChkCUR(const char *path) { return IconChkFile(path, CurChkType); }
 
 int WINAPI CurDecompFromHeader(RasFileData *data, const void *file, int size)
 {
-    if (!data || !file || size < kDirHeader) {
-        RasSetErrorAndWarningCode(RasErrReadFailed);
-        return 0;
-    }
-    const uint8_t *bytes = (const uint8_t *)file;
     PixReader r;
-    PixReaderInit(&r, bytes, size);
-    WORD reserved = PixReadU16LE(&r), type = PixReadU16LE(&r);
-    int count = PixReadU16LE(&r);
-    if (!CurChkType(reserved, type) || count == 0) {
-        RasSetErrorAndWarningCode(RasErrReadFailed);
+    int count = IconOpenDirectory(data, file, size, CurChkType, &r);
+    if (!count)
         return 0;
-    }
-    if (!CurMakeFrames(data, count))
-        return 0;
+    const uint8_t *bytes = (const uint8_t *)file;
     for (int i = 0; i < count; i++) {
         PixReaderSeek(&r, kDirHeader + (int64_t)kDirEntry * i);
         int w = PixReadU8(&r), h = PixReadU8(&r);
@@ -356,7 +277,7 @@ int WINAPI CurDecompFromHeader(RasFileData *data, const void *file, int size)
         }
         CurDecodeImage(data, count, bytes + offset, size - (int32_t)offset, hx, hy);  // a bad image is skipped
     }
-    return CurKeepFrames(data);
+    return IconKeepFrames(data);
 }
 
 int WINAPI CurDecompFromBMPIF(RasFileData *data, const void *resource)
@@ -365,13 +286,13 @@ int WINAPI CurDecompFromBMPIF(RasFileData *data, const void *resource)
         RasSetErrorAndWarningCode(RasErrReadFailed);
         return 0;
     }
-    if (!CurMakeFrames(data, 1))
+    if (!IconMakeFrames(data, 1))
         return 0;
     const uint8_t *p = (const uint8_t *)resource;
     int hx = p[0] | (p[1] << 8), hy = p[2] | (p[3] << 8);
     // The caller vouches for the block: it holds the whole image its header describes.
     CurDecodeImage(data, 1, p + 4, INT32_MAX - ICON_SPARE_BYTES, hx, hy);
-    return CurKeepFrames(data);
+    return IconKeepFrames(data);
 }
 
 int WINAPI CurCompToHeader(RasFileData *data, int unused, void **block, int *size)
@@ -428,33 +349,7 @@ done:
     return ok;
 }
 
-int WINAPI LoadCUR(const char *path, RasFileData *data)
-{
-    if (!data)
-        return 0;
-    const RasFileData entry = *data;  // put back on failure
-    int32_t size = GetRasFileSize(path);
-    if (size <= 0) {
-        RasSetErrorAndWarningCode(RasErrOpenFailed);
-        return 0;
-    }
-    if (size <= 4) {
-        RasSetErrorAndWarningCode(RasErrReadFailed);
-        return 0;
-    }
-    int32_t bufSize = PixSizeMulAdd(1, size, ICON_SPARE_BYTES);
-    uint8_t *buf = bufSize > 0 ? (uint8_t *)RasMalloc(bufSize) : nullptr;
-    if (!buf) {
-        RasSetErrorAndWarningCode(RasErrNoMemory);
-        return 0;
-    }
-    memset(buf + size, 0, ICON_SPARE_BYTES);
-    int ok = LoadRasFile2(path, buf, size, data->progress) && CurDecompFromHeader(data, buf, size);
-    RasFree(buf);
-    if (!ok)
-        *data = entry;
-    return ok;
-}
+int WINAPI LoadCUR(const char *path, RasFileData *data) { return IconLoadFile(path, data, CurDecompFromHeader); }
 
 int WINAPI SaveCUR(const char *path, RasFileData *data)
 {

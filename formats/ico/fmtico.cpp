@@ -73,32 +73,17 @@ int IcoDecodeImage(RasFileData *data, int32_t capacity, const uint8_t *block, in
         // 8-bit table) the least used one, merged into its nearest colour.
         DWORD counts[256];
         IconCountIndices(out, counts);
-        int freeIndex = -1;
-        for (int i = 0; i < entries && freeIndex < 0; i++)
-            if (!counts[i])
-                freeIndex = i;
-        if (freeIndex < 0 && entries == 256)
-            freeIndex = IconFreeLeastUsed(out, counts);
-        RasFileKoma *k = IconNextFrame(data, capacity);
-        if (!k)
-            goto done;
+        int freeIndex = IconFindFreeIndex(out, counts, entries);
         if (freeIndex >= 0) {
             RGBQUAD *pal = RasBmifPalette(out);
             int taken[256];
             for (int i = 0; i < entries; i++)
                 taken[i] = counts[i] != 0;
             pal[freeIndex] = IconPickColour(pal, entries, taken);
-            if (IconApplyMask(&img, out, freeIndex)) {
-                k->flags |= RAS_KOMA_KEYVALID;
-                k->keyBlue = pal[freeIndex].rgbBlue;
-                k->keyGreen = pal[freeIndex].rgbGreen;
-                k->keyRed = pal[freeIndex].rgbRed;
-            }
         }
-        k->flags |= RasDisposePrevious << RAS_KOMA_DISPOSE_SHIFT;
-        k->image = out;
+        if (!IconAddFrame(data, capacity, &img, out, freeIndex))
+            goto done;
         out = nullptr;
-        data->komaCount++;
         ok = 1;
     }
 done:
@@ -106,31 +91,6 @@ done:
     RasFree(reduced);
     IconImageFree(&img);
     return ok;
-}
-
-// A new frame array of count entries into the record (frame count 0); 0 when out of memory.
-int IcoMakeFrames(RasFileData *data, int32_t count)
-{
-    int32_t bytes = PixSizeMulAdd(count, sizeof(RasFileKoma), 0);
-    data->koma = bytes > 0 ? (RasFileKoma *)RasMalloc(bytes) : nullptr;
-    data->komaCount = 0;
-    if (!data->koma) {
-        RasSetErrorAndWarningCode(RasErrNoMemory);
-        return 0;
-    }
-    memset(data->koma, 0, (size_t)bytes);
-    return 1;
-}
-
-// Drops an empty frame array again; 1 when the record holds frames.
-int IcoKeepFrames(RasFileData *data)
-{
-    if (data->komaCount > 0)
-        return 1;
-    RasFree(data->koma);
-    data->koma = nullptr;
-    data->komaCount = 0;
-    return 0;
 }
 
 // Distinct indices used by an 8-bit picture.
@@ -142,17 +102,6 @@ int IcoDistinctIndices(const BMIF *b)
     for (int i = 0; i < 256; i++)
         n += counts[i] != 0;
     return n;
-}
-
-void PutU16(uint8_t *p, int v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-void PutU32(uint8_t *p, uint32_t v)
-{
-    PutU16(p, (int)(v & 0xFFFF));
-    PutU16(p + 2, (int)(v >> 16));
 }
 
 // The whole icon file for the record's frames, all at bits per pixel already, in one
@@ -178,8 +127,8 @@ uint8_t *IcoBuildFile(RasFileData *data, int bits, int32_t *sizeOut)
         return nullptr;
     }
     memset(file, 0, (size_t)size);
-    PutU16(file + 2, 1);
-    PutU16(file + 4, data->komaCount);
+    IconPutU16(file + 2, 1);
+    IconPutU16(file + 4, data->komaCount);
     int64_t at = kDirHeader + (int64_t)kDirEntry * data->komaCount;
     for (int i = 0; i < data->komaCount; i++) {
         const RasFileKoma *k = &data->koma[i];
@@ -191,25 +140,12 @@ uint8_t *IcoBuildFile(RasFileData *data, int bits, int32_t *sizeOut)
         entry[0] = (uint8_t)w;
         entry[1] = (uint8_t)h;
         entry[2] = (uint8_t)(bits == 4 ? 16 : 0);
-        PutU32(entry + 8, (uint32_t)imageBytes);
-        PutU32(entry + 12, (uint32_t)at);
+        IconPutU32(entry + 8, (uint32_t)imageBytes);
+        IconPutU32(entry + 12, (uint32_t)at);
 
-        uint8_t *head = file + at;
-        PutU32(head, kInfoHeader);
-        PutU32(head + 4, (uint32_t)w);
-        PutU32(head + 8, (uint32_t)(2 * (int64_t)h));
-        PutU16(head + 12, 1);
-        PutU16(head + 14, bits);
-        PutU32(head + 20, (uint32_t)colour);
-        RGBQUAD *pal = (RGBQUAD *)(head + kInfoHeader);
-        int colours = RasGetColorCntFromBMIF(b);
-        if (colours > tableLen)
-            colours = tableLen;
-        memcpy(pal, RasBmifPalette(b), (size_t)(4 * colours));
-        for (int c = 0; c < colours; c++)
-            pal[c].rgbReserved = 0;
-        uint8_t *rows = head + kInfoHeader + 4 * tableLen;
-        memcpy(rows, RasBmifBits(b), (size_t)colour);
+        int colours = 0;
+        uint8_t *rows = IconWriteImage(file + at, b, bits, tableLen, colour, &colours);
+        RGBQUAD *pal = (RGBQUAD *)(file + at + kInfoHeader);
         uint8_t *maskRows = rows + colour;
 
         // The transparent colour goes to index 0, which becomes black under a set mask bit.
@@ -260,31 +196,15 @@ RasLibraryFlags WINAPI LibTypeICO(void) { return RAS_LIB_MULTIKOMA | RAS_LIB_TRA
 
 int WINAPI IcoChkType(WORD reserved, WORD type) { return reserved == 0 && type == 1; }
 
-int WINAPI ChkICO(const char *path)
-{
-    uint8_t head[4];
-    if (GetRasFileSize(path) <= 4 || !LoadRasFile(path, head, 4))
-        return 0;
-    return IcoChkType((WORD)(head[0] | (head[1] << 8)), (WORD)(head[2] | (head[3] << 8)));
-}
+int WINAPI ChkICO(const char *path) { return IconChkFile(path, IcoChkType); }
 
 int WINAPI IcoDecompFromHeader(RasFileData *data, const void *file, int size)
 {
-    if (!data || !file || size < kDirHeader) {
-        RasSetErrorAndWarningCode(RasErrReadFailed);
-        return 0;
-    }
-    const uint8_t *bytes = (const uint8_t *)file;
     PixReader r;
-    PixReaderInit(&r, bytes, size);
-    WORD reserved = PixReadU16LE(&r), type = PixReadU16LE(&r);
-    int count = PixReadU16LE(&r);
-    if (!IcoChkType(reserved, type) || count == 0) {
-        RasSetErrorAndWarningCode(RasErrReadFailed);
+    int count = IconOpenDirectory(data, file, size, IcoChkType, &r);
+    if (!count)
         return 0;
-    }
-    if (!IcoMakeFrames(data, count))
-        return 0;
+    const uint8_t *bytes = (const uint8_t *)file;
     for (int i = 0; i < count; i++) {
         PixReaderSeek(&r, kDirHeader + (int64_t)kDirEntry * i);
         PixReaderSkip(&r, 2);
@@ -298,7 +218,7 @@ int WINAPI IcoDecompFromHeader(RasFileData *data, const void *file, int size)
         if (!IcoDecodeImage(data, count, bytes + offset, size - (int32_t)offset, colours))
             break;
     }
-    return IcoKeepFrames(data);
+    return IconKeepFrames(data);
 }
 
 int WINAPI IcoDecompFromBMPIF(RasFileData *data, const void *image)
@@ -307,40 +227,14 @@ int WINAPI IcoDecompFromBMPIF(RasFileData *data, const void *image)
         RasSetErrorAndWarningCode(RasErrReadFailed);
         return 0;
     }
-    if (!IcoMakeFrames(data, 1))
+    if (!IconMakeFrames(data, 1))
         return 0;
     // The caller vouches for the block: it holds the whole image its header describes.
     IcoDecodeImage(data, 1, (const uint8_t *)image, INT32_MAX - ICON_SPARE_BYTES, 0);
-    return IcoKeepFrames(data);
+    return IconKeepFrames(data);
 }
 
-int WINAPI LoadICO(const char *path, RasFileData *data)
-{
-    if (!data)
-        return 0;
-    const RasFileData entry = *data;  // put back on failure
-    int32_t size = GetRasFileSize(path);
-    if (size <= 0) {
-        RasSetErrorAndWarningCode(RasErrOpenFailed);
-        return 0;
-    }
-    if (size <= 4) {
-        RasSetErrorAndWarningCode(RasErrReadFailed);
-        return 0;
-    }
-    int32_t bufSize = PixSizeMulAdd(1, size, ICON_SPARE_BYTES);
-    uint8_t *buf = bufSize > 0 ? (uint8_t *)RasMalloc(bufSize) : nullptr;
-    if (!buf) {
-        RasSetErrorAndWarningCode(RasErrNoMemory);
-        return 0;
-    }
-    memset(buf + size, 0, ICON_SPARE_BYTES);
-    int ok = LoadRasFile2(path, buf, size, data->progress) && IcoDecompFromHeader(data, buf, size);
-    RasFree(buf);
-    if (!ok)
-        *data = entry;
-    return ok;
-}
+int WINAPI LoadICO(const char *path, RasFileData *data) { return IconLoadFile(path, data, IcoDecompFromHeader); }
 
 int WINAPI SaveICO(const char *path, RasFileData *data)
 {

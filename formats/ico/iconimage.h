@@ -238,4 +238,171 @@ static inline void IconPackMask(int32_t w, int32_t h, const uint8_t *plane, uint
                 maskDst[(int64_t)y * maskStride + (x >> 3)] |= (uint8_t)(0x80 >> (x & 7));
 }
 
+/* A free index of an 8-bit picture with entries table entries, for the transparent colour:
+   the first unused one, else (a full table) the least used one, merged into its nearest
+   colour; -1 when none. counts: the picture's index counts (IconCountIndices). */
+static inline int IconFindFreeIndex(BMIF *b, DWORD counts[256], int entries)
+{
+    int freeIndex = -1;
+    for (int i = 0; i < entries && freeIndex < 0; i++)
+        if (!counts[i])
+            freeIndex = i;
+    if (freeIndex < 0 && entries == 256)
+        freeIndex = IconFreeLeastUsed(b, counts);
+    return freeIndex;
+}
+
+/* Appends the decoded picture out (taken over on success) as a new frame of the record
+   (frame array room: capacity), masked through index trans (-1: no mask) whose colour
+   becomes the frame's transparent colour when any pixel is masked. The new frame, or null
+   when the array is full (out stays the caller's). */
+static inline RasFileKoma *IconAddFrame(RasFileData *data, int32_t capacity, const IconImage *img, BMIF *out,
+                                        int trans)
+{
+    RasFileKoma *k = IconNextFrame(data, capacity);
+    if (!k)
+        return NULL;
+    if (trans >= 0 && IconApplyMask(img, out, trans)) {
+        const RGBQUAD *pal = RasBmifPalette(out);
+        k->flags |= RAS_KOMA_KEYVALID;
+        k->keyBlue = pal[trans].rgbBlue;
+        k->keyGreen = pal[trans].rgbGreen;
+        k->keyRed = pal[trans].rgbRed;
+    }
+    k->flags |= RasDisposePrevious << RAS_KOMA_DISPOSE_SHIFT;
+    k->image = out;
+    data->komaCount++;
+    return k;
+}
+
+/* 1 when the file at path is longer than 4 bytes and its first two words pass chkType. */
+static inline int IconChkFile(const char *path, int(WINAPI *chkType)(WORD, WORD))
+{
+    uint8_t head[4];
+    if (GetRasFileSize(path) <= 4 || !LoadRasFile(path, head, 4))
+        return 0;
+    return chkType((WORD)(head[0] | (head[1] << 8)), (WORD)(head[2] | (head[3] << 8)));
+}
+
+/* A new frame array of count entries into the record (frame count 0); 0 with error code -2
+   when out of memory. */
+static inline int IconMakeFrames(RasFileData *data, int32_t count)
+{
+    int32_t bytes = PixSizeMulAdd(count, sizeof(RasFileKoma), 0);
+    data->koma = bytes > 0 ? (RasFileKoma *)RasMalloc(bytes) : NULL;
+    data->komaCount = 0;
+    if (!data->koma) {
+        RasSetErrorAndWarningCode(RasErrNoMemory);
+        return 0;
+    }
+    memset(data->koma, 0, (size_t)bytes);
+    return 1;
+}
+
+/* Drops an empty frame array again; 1 when the record holds frames. */
+static inline int IconKeepFrames(RasFileData *data)
+{
+    if (data->komaCount > 0)
+        return 1;
+    RasFree(data->koma);
+    data->koma = NULL;
+    data->komaCount = 0;
+    return 0;
+}
+
+/* Little-endian stores into a file being built. */
+static inline void IconPutU16(uint8_t *p, int v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+static inline void IconPutU32(uint8_t *p, uint32_t v)
+{
+    IconPutU16(p, (int)(v & 0xFFFF));
+    IconPutU16(p + 2, (int)(v >> 16));
+}
+
+/* Writes the image of picture b at head (zeroed room for the whole image): the
+   information header with doubled height, the first tableLen colours of its table and its
+   colour rows at bits per pixel, the picture already being at that depth. Gives the
+   colour rows; the mask rows follow them and stay zero. colourBytes: bytes of the colour
+   rows; *coloursOut (may be null): table entries copied. */
+static inline uint8_t *IconWriteImage(uint8_t *head, const BMIF *b, int bits, int tableLen, int32_t colourBytes,
+                                      int *coloursOut)
+{
+    int32_t w = b->biWidth, h = b->biHeight;
+    IconPutU32(head, 40);
+    IconPutU32(head + 4, (uint32_t)w);
+    IconPutU32(head + 8, (uint32_t)(2 * (int64_t)h));
+    IconPutU16(head + 12, 1);
+    IconPutU16(head + 14, bits);
+    IconPutU32(head + 20, (uint32_t)colourBytes);
+    RGBQUAD *pal = (RGBQUAD *)(head + 40);
+    int colours = RasGetColorCntFromBMIF(b);
+    if (colours > tableLen)
+        colours = tableLen;
+    memcpy(pal, RasBmifPalette(b), (size_t)(4 * colours));
+    for (int c = 0; c < colours; c++)
+        pal[c].rgbReserved = 0;
+    uint8_t *rows = head + 40 + 4 * tableLen;
+    memcpy(rows, RasBmifBits(b), (size_t)colourBytes);
+    if (coloursOut)
+        *coloursOut = colours;
+    return rows;
+}
+
+/* Reads a whole icon-style file (more than 4 bytes) with ICON_SPARE_BYTES zero bytes
+   behind it and hands it to decode. On failure the record is put back as it came and the
+   error code is set. */
+static inline int IconLoadFile(const char *path, RasFileData *data,
+                               int(WINAPI *decode)(RasFileData *, const void *, int))
+{
+    if (!data)
+        return 0;
+    const RasFileData entry = *data;  /* put back on failure */
+    int32_t size = GetRasFileSize(path);
+    if (size <= 0) {
+        RasSetErrorAndWarningCode(RasErrOpenFailed);
+        return 0;
+    }
+    if (size <= 4) {
+        RasSetErrorAndWarningCode(RasErrReadFailed);
+        return 0;
+    }
+    int32_t bufSize = PixSizeMulAdd(1, size, ICON_SPARE_BYTES);
+    uint8_t *buf = bufSize > 0 ? (uint8_t *)RasMalloc(bufSize) : NULL;
+    if (!buf) {
+        RasSetErrorAndWarningCode(RasErrNoMemory);
+        return 0;
+    }
+    memset(buf + size, 0, ICON_SPARE_BYTES);
+    int ok = LoadRasFile2(path, buf, size, data->progress) && decode(data, buf, size);
+    RasFree(buf);
+    if (!ok)
+        *data = entry;
+    return ok;
+}
+
+/* Checks the directory header of an icon-style file (size bytes at file) with chkType and
+   makes a frame array for its images, r left behind the header. The directory's image
+   count; 0 with the error code set. */
+static inline int IconOpenDirectory(RasFileData *data, const void *file, int size, int(WINAPI *chkType)(WORD, WORD),
+                                    PixReader *r)
+{
+    if (!data || !file || size < 6) {
+        RasSetErrorAndWarningCode(RasErrReadFailed);
+        return 0;
+    }
+    PixReaderInit(r, (const uint8_t *)file, size);
+    WORD reserved = PixReadU16LE(r), type = PixReadU16LE(r);
+    int count = PixReadU16LE(r);
+    if (!chkType(reserved, type) || count == 0) {
+        RasSetErrorAndWarningCode(RasErrReadFailed);
+        return 0;
+    }
+    if (!IconMakeFrames(data, count))
+        return 0;
+    return count;
+}
+
 #endif /* ICONIMAGE_H */
