@@ -218,6 +218,46 @@ inline std::string Px(const RgbImage &img, int x, int y)
     return buf;
 }
 
+// A one-frame record holding image at (x, y), marked with the layout mark (the record
+// owns the picture; free with RasFileFreeData).
+inline RasFileData OneFrame(BMIF *image, int x = 0, int y = 0)
+{
+    RasFileData d{};
+    d.mark = RAS_LAYOUT_MARK;
+    d.komaCount = 1;
+    d.koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
+    memset(d.koma, 0, sizeof(RasFileKoma));
+    d.koma[0].image = image;
+    d.koma[0].x = x;
+    d.koma[0].y = y;
+    d.width = image->biWidth;
+    d.height = image->biHeight;
+    return d;
+}
+
+// A record of one frame holding a new picture of w x h at bits (pixels and table zero),
+// freed with the object.
+struct NewPictureRecord {
+    RasFileData d{};
+    NewPictureRecord(int w, int h, int bits)
+    {
+        d.komaCount = 1;
+        d.koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
+        memset(d.koma, 0, sizeof(RasFileKoma));
+        d.koma[0].image = RasCreateClearBMIFStruct(1, bits, w, h);
+        BMIF *b = d.koma[0].image;
+        memset(RasBmifPalette(b), 0, (size_t)RasGetBMIFSize(b) - 40);
+    }
+    ~NewPictureRecord() { RasFileFreeData(&d); }
+    BMIF *image() const { return d.koma[0].image; }
+    // The pixel row fromTop rows below the top.
+    BYTE *row(int fromTop) const
+    {
+        BMIF *b = image();
+        return RasBmifBits(b) + (size_t)(b->biHeight - 1 - fromTop) * RasStride(b->biWidth, b->biBitCount);
+    }
+};
+
 // Pixels that differ (channels compared after >> shift), or -1 when the sizes differ.
 inline long CountDiff(const RgbImage &a, const RgbImage &b, int shift = 0)
 {

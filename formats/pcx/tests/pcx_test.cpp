@@ -29,27 +29,6 @@ Bytes Header(int encoding, int bits, int w, int h, int planes, int bpl, int xmin
     return f;
 }
 
-// A record of one frame holding a new picture of w x h at bits (pixels zero).
-struct Record {
-    RasFileData d{};
-    Record(int w, int h, int bits)
-    {
-        d.komaCount = 1;
-        d.koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-        memset(d.koma, 0, sizeof(RasFileKoma));
-        d.koma[0].image = RasCreateClearBMIFStruct(1, bits, w, h);
-        BMIF *b = d.koma[0].image;
-        memset(RasBmifPalette(b), 0, (size_t)RasGetBMIFSize(b) - 40);
-    }
-    ~Record() { RasFileFreeData(&d); }
-    BMIF *image() const { return d.koma[0].image; }
-    BYTE *row(int fromTop) const
-    {
-        BMIF *b = image();
-        return RasBmifBits(b) + (size_t)(b->biHeight - 1 - fromTop) * RasStride(b->biWidth, b->biBitCount);
-    }
-};
-
 // Every fixture loads with the pixels netpbm (or ImageMagick) sees; saved back, the file
 // decodes the same in both (checked by the script test on saved/).
 TEST(PcxLoad, IndependentFixtures)
@@ -178,7 +157,7 @@ TEST(PcxLoad, FailuresLeaveTheRecordZero)
 
 TEST(PcxSave, HeaderAndRunLengthPacking)
 {
-    Record r(100, 2, 8);
+    NewPictureRecord r(100, 2, 8);
     RGBQUAD *t = RasBmifPalette(r.image());
     t[1].rgbRed = 11;
     t[1].rgbGreen = 22;
@@ -215,7 +194,7 @@ TEST(PcxSave, HeaderAndRunLengthPacking)
 
 TEST(PcxSave, OddWidthKeepsItsBytesPerLine)
 {
-    Record r(7, 3, 24);
+    NewPictureRecord r(7, 3, 24);
     for (int y = 0; y < 3; y++)
         for (int x = 0; x < 7; x++) {
             BYTE *p = r.row(y) + 3 * x;
@@ -237,7 +216,7 @@ TEST(PcxSave, OddWidthKeepsItsBytesPerLine)
 
 TEST(PcxSave, CompactDepthWritesFewColoursAtEightBits)
 {
-    Record r(9, 4, 24);
+    NewPictureRecord r(9, 4, 24);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 9; x++)
             r.row(y)[3 * x + (x + y) % 3] = 250;
@@ -256,7 +235,7 @@ TEST(PcxSave, RefusesWhatItCannotWrite)
 {
     RasFileData empty{};
     EXPECT_EQ(SavePCX(TestWorkPath("made/none.pcx").c_str(), &empty), 0);
-    Record four(4, 4, 4);
+    NewPictureRecord four(4, 4, 4);
     RasSetErrorAndWarningCode(0);
     EXPECT_EQ(SavePCX(TestWorkPath("made/four.pcx").c_str(), &four.d), 0);
     EXPECT_EQ(RasGetErrorAndWarningCode(), RasErrCannotSave);

@@ -24,27 +24,6 @@ Bytes Header(int w, int h, int x, int y, int bits)
     return f;
 }
 
-// A record of one frame holding a new picture of w x h at bits (pixels and table zero).
-struct Record {
-    RasFileData d{};
-    Record(int w, int h, int bits)
-    {
-        d.komaCount = 1;
-        d.koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-        memset(d.koma, 0, sizeof(RasFileKoma));
-        d.koma[0].image = RasCreateClearBMIFStruct(1, bits, w, h);
-        BMIF *b = d.koma[0].image;
-        memset(RasBmifPalette(b), 0, (size_t)RasGetBMIFSize(b) - 40);
-    }
-    ~Record() { RasFileFreeData(&d); }
-    BMIF *image() const { return d.koma[0].image; }
-    BYTE *row(int fromTop) const
-    {
-        BMIF *b = image();
-        return RasBmifBits(b) + (size_t)(b->biHeight - 1 - fromTop) * RasStride(b->biWidth, b->biBitCount);
-    }
-};
-
 // Every coded fixture loads with the pixels it stands for; saved back, the file decodes
 // to the same (checked by the script test on saved/).
 TEST(PixLoad, CodedFixtures)
@@ -136,7 +115,7 @@ TEST(PixCheck, HeaderAndExtensionRule)
 
 TEST(PixSave, RowOf300GreyPixels)
 {
-    Record r(300, 1, 8);
+    NewPictureRecord r(300, 1, 8);
     RGBQUAD *t = RasBmifPalette(r.image());
     for (int i = 0; i < 256; i++)
         t[i].rgbBlue = t[i].rgbGreen = t[i].rgbRed = (BYTE)i;
@@ -154,7 +133,7 @@ TEST(PixSave, RowOf300GreyPixels)
 // A grey table that is not the identity: the grey levels are written, not the indices.
 TEST(PixSave, GreyTableWritesLevels)
 {
-    Record r(3, 1, 8);
+    NewPictureRecord r(3, 1, 8);
     RGBQUAD *t = RasBmifPalette(r.image());
     t[0].rgbBlue = t[0].rgbGreen = t[0].rgbRed = 200;
     t[1].rgbBlue = t[1].rgbGreen = t[1].rgbRed = 10;
@@ -172,7 +151,7 @@ TEST(PixSave, GreyTableWritesLevels)
 
 TEST(PixSave, ColourTableSavesAtTwentyFourBits)
 {
-    Record r(4, 2, 8);
+    NewPictureRecord r(4, 2, 8);
     RGBQUAD *t = RasBmifPalette(r.image());
     for (int i = 0; i < 256; i++)
         t[i].rgbBlue = t[i].rgbGreen = t[i].rgbRed = (BYTE)i;
@@ -199,7 +178,7 @@ TEST(PixSave, RefusesWhatItCannotWrite)
     RasSetErrorAndWarningCode(0);
     EXPECT_EQ(SavePIX(TestWorkPath("made/none.pix").c_str(), &empty), 0);
     EXPECT_EQ(RasGetErrorAndWarningCode(), RasErrCannotSave);
-    Record four(4, 4, 4);
+    NewPictureRecord four(4, 4, 4);
     EXPECT_EQ(SavePIX(TestWorkPath("made/four.pix").c_str(), &four.d), 0);
 }
 

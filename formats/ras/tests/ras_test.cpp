@@ -154,20 +154,6 @@ TEST(Ras, CheckWantsMagicAndMoreThan32Bytes)
     EXPECT_EQ(r.p.Chk()(WriteMade("c33bad.ras", s).c_str()), 0);
 }
 
-// A one-frame record holding image (the record owns it).
-RasFileData OneFrame(BMIF *image)
-{
-    RasFileData d{};
-    d.mark = RAS_LAYOUT_MARK;
-    d.komaCount = 1;
-    d.koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    memset(d.koma, 0, sizeof(RasFileKoma));
-    d.koma[0].image = image;
-    d.width = image->biWidth;
-    d.height = image->biHeight;
-    return d;
-}
-
 uint32_t Be32(const std::vector<unsigned char> &f, size_t at)
 {
     return ((uint32_t)f[at] << 24) | ((uint32_t)f[at + 1] << 16) | ((uint32_t)f[at + 2] << 8) | f[at + 3];

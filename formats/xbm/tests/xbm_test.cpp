@@ -27,22 +27,6 @@ BMIF *MakeMono(int w, int h, RGBQUAD c0, RGBQUAD c1, const std::function<bool(in
     return b;
 }
 
-// A one-frame record holding image (the record owns it).
-RasFileData OneFrame(BMIF *image, int x = 0, int y = 0)
-{
-    RasFileData d{};
-    d.mark = RAS_LAYOUT_MARK;
-    d.komaCount = 1;
-    d.koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    memset(d.koma, 0, sizeof(RasFileKoma));
-    d.koma[0].image = image;
-    d.koma[0].x = x;
-    d.koma[0].y = y;
-    d.width = image->biWidth;
-    d.height = image->biHeight;
-    return d;
-}
-
 const RGBQUAD kWhite = {255, 255, 255, 0};
 const RGBQUAD kBlack = {0, 0, 0, 0};
 

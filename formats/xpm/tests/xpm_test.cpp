@@ -175,20 +175,6 @@ TEST(Xpm, WithoutTheNameFileNamesAreRed128)
     EXPECT_EQ(Px(FrameToRgb(l.Image()), 0, 0), "ff0000");
 }
 
-// A one-frame record holding image (the record owns it).
-RasFileData OneFrame(BMIF *image)
-{
-    RasFileData d{};
-    d.mark = RAS_LAYOUT_MARK;
-    d.komaCount = 1;
-    d.koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    memset(d.koma, 0, sizeof(RasFileKoma));
-    d.koma[0].image = image;
-    d.width = image->biWidth;
-    d.height = image->biHeight;
-    return d;
-}
-
 // An 8-bit picture of `colours` table entries, pixel (x, y) = index(x, y).
 BMIF *Make8(int w, int h, int colours, const std::function<int(int, int)> &index)
 {
