@@ -5,6 +5,7 @@
 #include "fmtbmp.h"
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtframe.h"
 #include "pixhub.h"
 #include "pixreader.h"
 #include "pixsize.h"
@@ -256,7 +257,6 @@ BMIF *ConvertCoreHeader(const uint8_t *block, int32_t size, int *error)
 static int BmpDecodeBlock(RasFileData *data, uint8_t *block, int32_t size, int owned)
 {
     BMIF *image = nullptr;
-    RasFileKoma *koma = nullptr;
     int ok = 0;
     int error = RasErrReadFailed;  // what a failure reports unless memory ran out
     PixReader r;
@@ -329,17 +329,10 @@ static int BmpDecodeBlock(RasFileData *data, uint8_t *block, int32_t size, int o
     if (!image)
         goto done;
     ClampIndices(image, RasGetColorCntFromBMIF(image));
-    koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    if (!koma) {
+    if (!FmtSetSingleFrame(data, image, 0, 0, image->biWidth, image->biHeight)) {
         error = RasErrNoMemory;
         goto done;
     }
-    memset(koma, 0, sizeof(*koma));
-    koma->image = image;
-    data->komaCount = 1;
-    data->koma = koma;
-    data->width = image->biWidth;
-    data->height = image->biHeight;
     data->resX = DotsFromPpm(image->biXPelsPerMeter);
     data->resY = DotsFromPpm(image->biYPelsPerMeter);
     image = nullptr;

@@ -6,6 +6,7 @@
 
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtframe.h"
 #include "pixhub.h"
 #include "zlvdir.h"
 
@@ -116,17 +117,10 @@ int WINAPI LoadNONE(const char *path, RasFileData *data)
     BMIF *image = IconPicture(path);
     if (!image)
         return 0;
-    RasFileKoma *koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    if (!koma) {
+    if (!FmtSetSingleFrame(data, image, 0, 0, image->biWidth, image->biHeight)) {
         RasFree(image);
         return 0;
     }
-    ZeroMemory(koma, sizeof(*koma));
-    koma->image = image;
-    data->komaCount = 1;
-    data->koma = koma;
-    data->width = image->biWidth;
-    data->height = image->biHeight;
     return 1;
 }
 

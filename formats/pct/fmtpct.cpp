@@ -6,6 +6,7 @@
 
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtframe.h"
 #include "pixhub.h"
 #include "pixreader.h"
 #include "pixsize.h"
@@ -445,19 +446,12 @@ int WINAPI LoadPCT(const char *path, RasFileData *data)
     PixReaderInit(&p.r, buf, size);
     int ok = Walk(&p);
     RasFree(buf);
-    RasFileKoma *koma = ok ? (RasFileKoma *)RasMalloc(sizeof(RasFileKoma)) : nullptr;
-    if (!koma) {
+    if (!ok || !FmtSetSingleFrame(data, p.image, 0, 0, p.image->biWidth, p.image->biHeight)) {
         RasSetErrorAndWarningCode(ok || p.outOfMemory ? RasErrNoMemory : RasErrReadFailed);
         RasFree(p.image);
         RasFree(p.comment);
         return 0;
     }
-    memset(koma, 0, sizeof(*koma));
-    koma->image = p.image;
-    data->komaCount = 1;
-    data->koma = koma;
-    data->width = p.image->biWidth;
-    data->height = p.image->biHeight;
     data->description = p.comment;
     return 1;
 }

@@ -4,6 +4,7 @@
 
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtframe.h"
 #include "fmtpcx.h"
 #include "pixhub.h"
 #include "pixreader.h"
@@ -161,7 +162,6 @@ int WINAPI LoadPCX(const char *path, RasFileData *data)
         return 0;
     uint8_t *file = nullptr, *line = nullptr;
     BMIF *image = nullptr;
-    RasFileKoma *koma = nullptr;
     int ok = 0, error = RasErrReadFailed;
     PcxHeader h;
     int depth = 0;
@@ -265,20 +265,11 @@ int WINAPI LoadPCX(const char *path, RasFileData *data)
             }
         }
     }
-    koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    if (!koma) {
+    if (!FmtSetSingleFrame(data, image, h.xmin, h.ymin, h.xmax + 1, h.ymax + 1)) {
         error = RasErrNoMemory;
         goto done;
     }
-    memset(koma, 0, sizeof(*koma));
-    koma->x = h.xmin;
-    koma->y = h.ymin;
-    koma->image = image;
     image = nullptr;
-    data->komaCount = 1;
-    data->koma = koma;
-    data->width = h.xmax + 1;
-    data->height = h.ymax + 1;
     data->resX = h.dpiX * 100;
     data->resY = h.dpiY * 100;
     ok = 1;

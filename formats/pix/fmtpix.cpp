@@ -4,6 +4,7 @@
 
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtframe.h"
 #include "fmtpix.h"
 #include "pixhub.h"
 #include "pixreader.h"
@@ -135,7 +136,6 @@ int WINAPI LoadPIX(const char *path, RasFileData *data)
         return 0;
     uint8_t *file = nullptr;
     BMIF *image = nullptr;
-    RasFileKoma *koma = nullptr;
     int ok = 0, error = RasErrReadFailed;
     PixHeader h;
     int32_t rowBytes = 0;
@@ -190,20 +190,11 @@ int WINAPI LoadPIX(const char *path, RasFileData *data)
             }
         }
     }
-    koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    if (!koma) {
+    if (!FmtSetSingleFrame(data, image, h.x, h.y, h.width, h.height)) {
         error = RasErrNoMemory;
         goto done;
     }
-    memset(koma, 0, sizeof(*koma));
-    koma->x = h.x;
-    koma->y = h.y;
-    koma->image = image;
     image = nullptr;
-    data->komaCount = 1;
-    data->koma = koma;
-    data->width = h.width;
-    data->height = h.height;
     ok = 1;
 done:
     RasFree(image);

@@ -5,6 +5,7 @@
 
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtframe.h"
 #include "pixhub.h"
 #include "pixreader.h"
 #include "pixsize.h"
@@ -221,7 +222,6 @@ int WINAPI LoadRAS(const char *path, RasFileData *data)
     int32_t size = 0;
     BMIF *image = nullptr;
     uint8_t *unpacked = nullptr;
-    RasFileKoma *koma = nullptr;
     uint8_t *bytes = RasReadWholeFile(path, data->progress, &size);
     if (!bytes)
         return 0;
@@ -263,17 +263,10 @@ int WINAPI LoadRAS(const char *path, RasFileData *data)
     }
     if (image->biBitCount <= 8)
         RasClampIndices(image, RasGetColorCntFromBMIF(image));
-    koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    if (!koma) {
+    if (!FmtSetSingleFrame(data, image, 0, 0, image->biWidth, image->biHeight)) {
         RasSetErrorAndWarningCode(RasErrNoMemory);
         goto done;
     }
-    memset(koma, 0, sizeof(*koma));
-    koma->image = image;
-    data->komaCount = 1;
-    data->koma = koma;
-    data->width = image->biWidth;
-    data->height = image->biHeight;
     image = nullptr;
     ok = 1;
 done:

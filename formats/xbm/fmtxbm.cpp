@@ -6,6 +6,7 @@
 
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtframe.h"
 #include "fmttext.h"
 #include "pixhub.h"
 #include "pixsize.h"
@@ -261,7 +262,6 @@ int WINAPI LoadXBM(const char *path, RasFileData *data)
     int32_t size = 0;
     int ok = 0;
     BMIF *image = nullptr;
-    RasFileKoma *koma = nullptr;
     uint8_t *text = XbmReadFile(path, data->progress, &size);
     if (!text)
         return 0;
@@ -290,20 +290,11 @@ int WINAPI LoadXBM(const char *path, RasFileData *data)
         RasSetErrorAndWarningCode(RasErrReadFailed);
         goto done;
     }
-    koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    if (!koma) {
+    if (!FmtSetSingleFrame(data, image, h.xHot, h.yHot, h.width, h.height)) {
         RasSetErrorAndWarningCode(RasErrNoMemory);
         goto done;
     }
-    memset(koma, 0, sizeof(*koma));
-    koma->x = h.xHot;
-    koma->y = h.yHot;
-    koma->image = image;
     image = nullptr;
-    data->komaCount = 1;
-    data->koma = koma;
-    data->width = h.width;
-    data->height = h.height;
     ok = 1;
 done:
     RasFree(image);

@@ -7,6 +7,7 @@
 
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtframe.h"
 #include "fmttext.h"
 #include "pixhub.h"
 #include "pixsize.h"
@@ -644,7 +645,6 @@ int WINAPI LoadXPM(const char *path, RasFileData *data)
     }
     int ok = 0;
     BMIF *image = nullptr;
-    RasFileKoma *koma = nullptr;
     if (!LoadRasFile2(path, text, size, data->progress))
         goto done;
     if (!XpmOpeningTest(text, size)) {
@@ -654,17 +654,10 @@ int WINAPI LoadXPM(const char *path, RasFileData *data)
     image = XpmParse(text, size);
     if (!image)
         goto done;
-    koma = (RasFileKoma *)RasMalloc(sizeof(RasFileKoma));
-    if (!koma) {
+    if (!FmtSetSingleFrame(data, image, 0, 0, image->biWidth, image->biHeight)) {
         RasSetErrorAndWarningCode(RasErrNoMemory);
         goto done;
     }
-    memset(koma, 0, sizeof(*koma));
-    koma->image = image;
-    data->komaCount = 1;
-    data->koma = koma;
-    data->width = image->biWidth;
-    data->height = image->biHeight;
     image = nullptr;
     ok = 1;
 done:
