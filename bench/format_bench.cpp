@@ -15,19 +15,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "benchutil.h"
 #include "pixhub.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq;
-    if (!freq.QuadPart)
-        QueryPerformanceFrequency(&freq);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
-}
 
 struct Plugin {
     RasLoadProc load;
@@ -71,17 +62,17 @@ int main(int argc, char **argv)
         RasFileData d;
         memset(&d, 0, sizeof(d));
         d.mark = RAS_LAYOUT_MARK;
-        double t0 = Now();
+        double t0 = bench::Now();
         if (!p.load(in, &d)) {
             fprintf(stderr, "cannot load %s\n", in);
             return 1;
         }
-        double t1 = Now();
+        double t1 = bench::Now();
         if (save && !p.save(out, &d)) {
             fprintf(stderr, "cannot save %s\n", out);
             return 1;
         }
-        double t2 = Now();
+        double t2 = bench::Now();
         double t = (load ? t1 - t0 : 0) + (save ? t2 - t1 : 0);
         if (t < best)
             best = t;

@@ -14,130 +14,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "benchutil.h"
 #include "pixhub.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq;
-    if (!freq.QuadPart)
-        QueryPerformanceFrequency(&freq);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
-}
-
-// A file's bytes through a read-only mapping (the fastest way in under Wine, too).
-struct MappedFile {
-    HANDLE file;
-    HANDLE mapping;
-    const BYTE *data;
-    size_t size;
-};
-
-bool MapForReading(const char *path, MappedFile *m)
-{
-    memset(m, 0, sizeof(*m));
-    m->file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (m->file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD high = 0;
-    m->size = GetFileSize(m->file, &high);
-    m->mapping = high ? nullptr : CreateFileMappingA(m->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    m->data = m->mapping ? (const BYTE *)MapViewOfFile(m->mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-    return m->data != nullptr;
-}
-
-void Unmap(MappedFile *m)
-{
-    if (m->data)
-        UnmapViewOfFile(m->data);
-    if (m->mapping)
-        CloseHandle(m->mapping);
-    if (m->file != INVALID_HANDLE_VALUE)
-        CloseHandle(m->file);
-}
-
-// Skips blanks and comments of a PPM header, then reads a decimal number.
-bool ReadNumber(const BYTE *p, size_t size, size_t *at, int *out)
-{
-    while (*at < size && (p[*at] == ' ' || p[*at] == '\t' || p[*at] == '\r' || p[*at] == '\n' || p[*at] == '#')) {
-        if (p[*at] == '#')
-            while (*at < size && p[*at] != '\n')
-                ++*at;
-        else
-            ++*at;
-    }
-    long v = 0;
-    size_t start = *at;
-    while (*at < size && p[*at] >= '0' && p[*at] <= '9' && v <= 1000000)
-        v = v * 10 + (p[(*at)++] - '0');
-    *out = (int)v;
-    return *at > start && v <= 1000000;
-}
-
-// A binary 8-bit PPM as a 24-bit picture (caller frees with RasFree).
-BMIF *ReadPpm(const char *path)
-{
-    MappedFile m;
-    BMIF *b = nullptr;
-    size_t at = 2;
-    int w, h, maxval;
-    if (MapForReading(path, &m) && m.size > 2 && m.data[0] == 'P' && m.data[1] == '6' &&
-        ReadNumber(m.data, m.size, &at, &w) && ReadNumber(m.data, m.size, &at, &h) &&
-        ReadNumber(m.data, m.size, &at, &maxval) && maxval == 255 && w > 0 && h > 0 &&
-        m.size - at - 1 >= (size_t)w * 3 * h) {
-        const BYTE *pixels = m.data + at + 1;  // one blank after the header
-        b = RasCreateClearBMIFStruct(1, 24, w, h);
-        if (b) {
-            int stride = RasStride(w, 24);
-            for (int y = 0; y < h; y++) {
-                const BYTE *line = pixels + (size_t)y * w * 3;
-                BYTE *row = RasBmifBits(b) + (size_t)(h - 1 - y) * stride;
-                for (int x = 0; x < w; x++) {
-                    row[3 * x] = line[3 * x + 2];
-                    row[3 * x + 1] = line[3 * x + 1];
-                    row[3 * x + 2] = line[3 * x];
-                }
-                memset(row + 3 * w, 0, stride - 3 * w);
-            }
-        }
-    }
-    Unmap(&m);
-    return b;
-}
-
-// The picture as a binary PPM, written through a mapping of the new file.
-bool WritePpm(const char *path, const BMIF *b)
-{
-    int w = b->biWidth, h = b->biHeight, stride = RasStride(w, 24);
-    char header[64];
-    int n = snprintf(header, sizeof header, "P6\n%d %d\n255\n", w, h);
-    size_t size = n + (size_t)w * 3 * h;
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, (DWORD)size, nullptr);
-    BYTE *p = mapping ? (BYTE *)MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size) : nullptr;
-    if (p) {
-        memcpy(p, header, n);
-        for (int y = 0; y < h; y++) {
-            const BYTE *row = RasBmifBits(b) + (size_t)(h - 1 - y) * stride;
-            BYTE *line = p + n + (size_t)y * w * 3;
-            for (int x = 0; x < w; x++) {
-                line[3 * x] = row[3 * x + 2];
-                line[3 * x + 1] = row[3 * x + 1];
-                line[3 * x + 2] = row[3 * x];
-            }
-        }
-        UnmapViewOfFile(p);
-    }
-    if (mapping)
-        CloseHandle(mapping);
-    CloseHandle(file);
-    return p != nullptr;
-}
 
 BMIF *RunCase(const char *name, const BMIF *src)
 {
@@ -164,20 +44,20 @@ int main(int argc, char **argv)
     int repeats = argc > 4 ? atoi(argv[4]) : 5;
     if (repeats < 1)
         repeats = 1;
-    double t0 = Now();
-    BMIF *src = ReadPpm(argv[2]);
+    double t0 = bench::Now();
+    BMIF *src = bench::ReadPpm(argv[2]);
     if (!src) {
         fprintf(stderr, "cannot read %s\n", argv[2]);
         return 1;
     }
-    double t1 = Now();
+    double t1 = bench::Now();
     double best = 0;
     BMIF *out = nullptr;
     for (int i = 0; i < repeats; i++) {
         RasFree(out);
-        double a = Now();
+        double a = bench::Now();
         out = RunCase(argv[1], src);
-        double d = Now() - a;
+        double d = bench::Now() - a;
         if (!out) {
             fprintf(stderr, "case %s failed\n", argv[1]);
             return 1;
@@ -185,12 +65,12 @@ int main(int argc, char **argv)
         if (i == 0 || d < best)
             best = d;
     }
-    double t2 = Now();
-    if (!WritePpm(argv[3], out)) {
+    double t2 = bench::Now();
+    if (!bench::WritePpm(argv[3], out)) {
         fprintf(stderr, "cannot write %s\n", argv[3]);
         return 1;
     }
-    double t3 = Now();
+    double t3 = bench::Now();
     // One operation's share of the file-to-file time: read + best operation + write.
     printf("op_ms=%.1f file_ms=%.1f read_ms=%.1f write_ms=%.1f\n", best, (t1 - t0) + best + (t3 - t2), t1 - t0,
            t3 - t2);

@@ -15,14 +15,9 @@
 # start-up is left out). Each time is the best of RUNS runs (default 3). Ratio = ours /
 # peer's; below 1 means we are faster.
 set -eu
-. "$(dirname "$0")/../scripts/env.sh"
+. "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
-sh "$ROOT/scripts/setup.sh"
-if [ -f "$BUILD/CMakeCache.txt" ]; then
-    cmake --build "$BUILD" -j "$(nproc)" --target format_bench fmtbmp fmtgif >/dev/null
-else
-    pix_configure_build >/dev/null
-fi
+bench_build format_bench fmtbmp fmtgif
 BIN=$BUILD/bench/format_bench.exe
 WORK=$BUILD/bench/formats.work
 mkdir -p "$WORK"
@@ -77,41 +72,18 @@ if [ ! -s "$BMP" ]; then
     mv "$BMP.tmp" "$BMP"
 fi
 
-trap pix_env_stop EXIT INT TERM
-pix_env_start
-export WINEPATH="Z:$(echo "$BUILD/out" | tr / '\\')"
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# best_ms COMMAND...: best wall time of RUNS runs, in milliseconds.
-best_ms() {
-    best=""
-    i=0
-    while [ $i -lt "$RUNS" ]; do
-        t0=$(now_ms)
-        "$@" >/dev/null 2>&1
-        t=$(($(now_ms) - t0))
-        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-        i=$((i + 1))
-    done
-    echo "$best"
-}
+bench_wine_start
 
 # ours CASE IN OUT: best time in ms of RUNS repeats inside one run.
 ours() {
     line=$(wine "$BIN" "$1" "Z:$2" "Z:$3" "$RUNS" | tr -d '\r')
-    ms=$(echo "$line" | sed -n 's/.*ms=\([0-9.]*\).*/\1/p')
+    ms=$(bench_field "$line" ms)
     if [ -z "$ms" ]; then echo "format_bench failed: $line" >&2; exit 1; fi
     echo "$ms"
 }
 
-worst=0
 printf '%-28s %10s %-30s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
-report() {
-    ratio=$(awk -v a="$2" -v b="$4" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-    printf '%-28s %10s %-30s %9s %7s\n' "$1" "$2" "$3" "$4" "$ratio"
-    worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
-}
+report() { bench_report '%-28s %10s %-30s %9s %7s\n' "$@"; }
 
 report "GIF 200 x 400x400 decode" "$(ours gifload "$GIF" "$WORK/unused.gif")" "giftopnm --image=all" \
     "$(best_ms sh -c "giftopnm --image=all '$GIF' > '$WORK/netpbm_frames.ppm'")"
@@ -125,4 +97,4 @@ report "BMP 8000x8000x24 load" "$(ours bmpload "$BMP" "$WORK/unused.bmp")" "bmpt
 report "BMP 8000x8000x24 save" "$(ours bmpsave "$BMP" "$WORK/ours_big.bmp")" "ppmtobmp" \
     "$(best_ms sh -c "ppmtobmp -bpp 24 '$PPM' > '$WORK/netpbm_big.bmp'")"
 if cmp -s "$WORK/ours_big.bmp" "$BMP"; then echo "(our saved BMP is byte for byte the input)"; fi
-echo "worst ratio: $worst (goal: at most 1)"
+bench_worst

@@ -1,0 +1,105 @@
+# Shell helpers shared by the benchmark scripts in this folder (sourced, not run):
+#   . "$(dirname "$0")/benchlib.sh"
+# It brings in scripts/env.sh and reads RUNS (the runs each time is the best of).
+
+. "$(dirname "$0")/../scripts/env.sh"
+
+# bench_build TARGET...: packages in place, then the build (configured once if need be).
+bench_build() {
+    sh "$ROOT/scripts/setup.sh"
+    if [ -f "$BUILD/CMakeCache.txt" ]; then
+        cmake --build "$BUILD" -j "$(nproc)" --target "$@" >/dev/null
+    else
+        pix_configure_build >/dev/null
+    fi
+}
+
+# bench_plasma FILE WIDTH HEIGHT: a full-colour test picture as a binary PPM, made once.
+bench_plasma() {
+    if [ ! -s "$1" ]; then
+        echo "making the $2 x $3 test picture (once)"
+        convert -seed 1 -size "$2x$3" plasma:fractal -depth 8 "$1.tmp.ppm"
+        mv "$1.tmp.ppm" "$1"
+    fi
+}
+
+# bench_wine_start: Xvfb and wineserver up (stopped when the script ends), the shipped
+# DLLs found through WINEPATH.
+bench_wine_start() {
+    trap pix_env_stop EXIT INT TERM
+    pix_env_start
+    export WINEPATH="Z:$(echo "$BUILD/out" | tr / '\\')"
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# best_ms COMMAND...: best wall time of RUNS runs, in milliseconds.
+best_ms() {
+    best=""
+    i=0
+    while [ $i -lt "$RUNS" ]; do
+        t0=$(now_ms)
+        "$@" >/dev/null 2>&1
+        t=$(($(now_ms) - t0))
+        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+        i=$((i + 1))
+    done
+    echo "$best"
+}
+
+# bench_field LINE NAME: the value of NAME=... in a benchmark program's output line.
+bench_field() {
+    echo "$1" | sed -n "s/.*$2=\([0-9a-z.]*\).*/\1/p"
+}
+
+# bench_best_run NAME COMMAND...: runs the benchmark program RUNS times and prints the
+# output line with the best file_ms (op_ms and file_ms checked; NAME for the message).
+bench_best_run() {
+    name=$1
+    shift
+    bestline=""
+    bestfile=""
+    i=0
+    while [ $i -lt "$RUNS" ]; do
+        line=$("$@" | tr -d '\r')
+        op=$(bench_field "$line" op_ms)
+        file=$(bench_field "$line" file_ms)
+        if [ -z "$op" ] || [ -z "$file" ]; then echo "$name failed: $line" >&2; exit 1; fi
+        if [ -z "$bestfile" ] || awk -v a="$file" -v b="$bestfile" 'BEGIN { exit !(a < b) }'; then
+            bestfile=$file
+            bestline=$line
+        fi
+        i=$((i + 1))
+    done
+    echo "$bestline"
+}
+
+# bench_rate OURS PEER: sets ratio (ours / peer's, 0 when the peer took no time) and keeps
+# the largest in worst.
+worst=0
+bench_rate() {
+    ratio=$(awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
+}
+
+# bench_report FORMAT CASE-LABEL OURS PEER-LABEL PEER-MS: one line of the table; OURS is
+# either one time or "<op ms> <file ms>" (shown as "op / file", the file time rated).
+bench_report() {
+    case $3 in
+    *" "*)
+        op=${3% *}
+        file=${3#* }
+        shown="$op / $file"
+        ;;
+    *)
+        file=$3
+        shown=$3
+        ;;
+    esac
+    bench_rate "$file" "$5"
+    printf "$1" "$2" "$shown" "$4" "$5" "$ratio"
+}
+
+bench_worst() {
+    echo "worst ratio: $worst (goal: at most 1)"
+}
