@@ -175,4 +175,27 @@ static inline uint32_t FmtTokenHex(const FmtToken *tok, int32_t from)
     return v;
 }
 
+/* The C array name of a picture saved at path: the file name without its folder and
+   without a final "." plus the three-letter ext (any case), cut to fit out (outSize
+   bytes, outSize > 0, always terminated). Shift-JIS names are scanned by character. */
+static inline void FmtArrayName(const char *path, const char *ext, char *out, size_t outSize)
+{
+    const uint8_t *p = (const uint8_t *)path;
+    int32_t len = (int32_t)strlen(path), start = 0;
+    for (int32_t i = 0; i < len; i = FmtStepChar(p, len, i))
+        if (p[i] == '\\' || p[i] == '/' || p[i] == ':')
+            start = i + 1;
+    int32_t end = len;
+    if (end - start >= 4 && p[end - 4] == '.') {
+        FmtToken tail = {p + end - 3, 3, 0};
+        if (FmtTokenIsNoCase(&tail, ext))
+            end -= 4;
+    }
+    size_t n = (size_t)(end - start);
+    if (n >= outSize)
+        n = outSize - 1;
+    memcpy(out, path + start, n);
+    out[n] = 0;
+}
+
 #endif /* FMTTEXT_H */

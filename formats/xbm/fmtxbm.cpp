@@ -133,27 +133,6 @@ BMIF *XbmNewImage(int32_t width, int32_t height)
     return image;
 }
 
-// The array name: the file name without its folder and without a final ".xbm" (any case).
-void XbmIdentifier(const char *path, char *out, size_t outSize)
-{
-    const uint8_t *p = (const uint8_t *)path;
-    int32_t len = (int32_t)strlen(path), start = 0;
-    for (int32_t i = 0; i < len; i = FmtStepChar(p, len, i))
-        if (p[i] == '\\' || p[i] == '/' || p[i] == ':')
-            start = i + 1;
-    int32_t end = len;
-    if (end - start >= 4 && p[end - 4] == '.') {
-        FmtToken ext = {p + end - 3, 3, 0};
-        if (FmtTokenIsNoCase(&ext, "xbm"))
-            end -= 4;
-    }
-    size_t n = (size_t)(end - start);
-    if (n >= outSize)
-        n = outSize - 1;
-    memcpy(out, path + start, n);
-    out[n] = 0;
-}
-
 int Brightness(const RGBQUAD &c)
 {
     return c.rgbRed * c.rgbRed + c.rgbGreen * c.rgbGreen + c.rgbBlue * c.rgbBlue;
@@ -316,7 +295,7 @@ int WINAPI SaveXBM(const char *path, RasFileData *data)
         return 0;
     }
     char ident[512];
-    XbmIdentifier(path, ident, sizeof(ident));
+    FmtArrayName(path, "xbm", ident, sizeof(ident));
     int32_t length = 0;
     char *text = XbmWrite(image, data->koma[0].x, data->koma[0].y, ident, &length);
     if (!text)

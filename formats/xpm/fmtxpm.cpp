@@ -473,27 +473,6 @@ done:
     return result;
 }
 
-// The array name: the file name without its folder and without a final ".xpm" (any case).
-void XpmArrayName(const char *path, char *out, size_t outSize)
-{
-    const uint8_t *p = (const uint8_t *)path;
-    int32_t len = (int32_t)strlen(path), start = 0;
-    for (int32_t i = 0; i < len; i = FmtStepChar(p, len, i))
-        if (p[i] == '\\' || p[i] == '/' || p[i] == ':')
-            start = i + 1;
-    int32_t end = len;
-    if (end - start >= 4 && p[end - 4] == '.') {
-        FmtToken ext = {p + end - 3, 3, 0};
-        if (FmtTokenIsNoCase(&ext, "xpm"))
-            end -= 4;
-    }
-    size_t n = (size_t)(end - start);
-    if (n >= outSize)
-        n = outSize - 1;
-    memcpy(out, path + start, n);
-    out[n] = 0;
-}
-
 // The pixmap text of an 8- or 16-bit picture into a new RasMalloc block (caller frees),
 // its length in *length. Null with the error code set.
 char *XpmWrite(const BMIF *image, const char *name, int32_t *length)
@@ -686,7 +665,7 @@ int WINAPI SaveXPM(const char *path, RasFileData *data)
     if (!g_codesBuilt)
         XpmBuildCodes();
     char name[1024];
-    XpmArrayName(path, name, sizeof(name));
+    FmtArrayName(path, "xpm", name, sizeof(name));
     int32_t length = 0;
     char *text = XpmWrite(image, name, &length);
     if (!text)
