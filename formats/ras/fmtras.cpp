@@ -5,6 +5,7 @@
 
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtfile.h"
 #include "fmtframe.h"
 #include "pixhub.h"
 #include "pixreader.h"
@@ -36,26 +37,6 @@ void PutU32BE(uint8_t *p, uint32_t v)
     p[1] = (uint8_t)(v >> 16);
     p[2] = (uint8_t)(v >> 8);
     p[3] = (uint8_t)v;
-}
-
-// The whole file as a new RasMalloc block (caller frees); null with the error code set.
-uint8_t *RasReadWholeFile(const char *path, RasProgressProc progress, int32_t *size)
-{
-    *size = GetRasFileSize(path);
-    if (*size <= 0) {
-        RasSetErrorAndWarningCode(RasErrOpenFailed);
-        return nullptr;
-    }
-    uint8_t *bytes = (uint8_t *)RasMalloc(*size);
-    if (!bytes) {
-        RasSetErrorAndWarningCode(RasErrNoMemory);
-        return nullptr;
-    }
-    if (!LoadRasFile2(path, bytes, *size, progress)) {
-        RasFree(bytes);
-        return nullptr;
-    }
-    return bytes;
 }
 
 // Expands the byte encoding of [in, in + n) into out (capacity bytes); bytes produced.
@@ -222,7 +203,7 @@ int WINAPI LoadRAS(const char *path, RasFileData *data)
     int32_t size = 0;
     BMIF *image = nullptr;
     uint8_t *unpacked = nullptr;
-    uint8_t *bytes = RasReadWholeFile(path, data->progress, &size);
+    uint8_t *bytes = FmtReadWholeFile(path, data->progress, &size);
     if (!bytes)
         return 0;
     PixReader r;

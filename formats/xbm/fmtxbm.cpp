@@ -6,6 +6,7 @@
 
 #include "fmtcopyright.h"
 #include "fmtentry.h"
+#include "fmtfile.h"
 #include "fmtframe.h"
 #include "fmttext.h"
 #include "pixhub.h"
@@ -22,27 +23,6 @@ struct XbmHeader {
     int32_t xHot;       // from "..._x_hot", 0 when not defined
     int32_t yHot;       // from "..._y_hot"
 };
-
-// The whole file as a new RasMalloc block (caller frees) and its size; null with the
-// error code set when it cannot be read.
-uint8_t *XbmReadFile(const char *path, RasProgressProc progress, int32_t *size)
-{
-    *size = GetRasFileSize(path);
-    if (*size <= 0) {
-        RasSetErrorAndWarningCode(RasErrOpenFailed);
-        return nullptr;
-    }
-    uint8_t *text = (uint8_t *)RasMalloc(*size);
-    if (!text) {
-        RasSetErrorAndWarningCode(RasErrNoMemory);
-        return nullptr;
-    }
-    if (!LoadRasFile2(path, text, *size, progress)) {
-        RasFree(text);
-        return nullptr;
-    }
-    return text;
-}
 
 // A "#define NAME VALUE" whose name ends in one of the four known suffixes.
 void XbmReadDefine(FmtTokenizer *t, XbmHeader *h)
@@ -241,7 +221,7 @@ int WINAPI LoadXBM(const char *path, RasFileData *data)
     int32_t size = 0;
     int ok = 0;
     BMIF *image = nullptr;
-    uint8_t *text = XbmReadFile(path, data->progress, &size);
+    uint8_t *text = FmtReadWholeFile(path, data->progress, &size);
     if (!text)
         return 0;
     XbmHeader h = {0, 0, 0, 0};
