@@ -49,4 +49,12 @@ inline std::string WriteText(const std::string &name, const std::string &text)
     return path;
 }
 
+// Test suites that go through the raster core: it is started once for the suite (plug-ins
+// registered from the shipped folder) and ended after.
+class PixHubSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(PixHubInitialize(1, nullptr, nullptr), 1); }
+    static void TearDownTestSuite() { PixHubEpilogue(); }
+};
+
 #endif

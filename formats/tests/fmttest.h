@@ -258,6 +258,16 @@ struct NewPictureRecord {
     }
 };
 
+// A copy of the file from into fe/<name> in the scratch folder (a name the test picks,
+// e.g. another extension); the copy's path.
+inline std::string CopyTo(const std::string &from, const std::string &name)
+{
+    std::vector<unsigned char> bytes = TestReadFile(from);
+    std::string path = TestWorkPath("fe/" + name);
+    TestWriteFile(path, bytes.data(), bytes.size());
+    return path;
+}
+
 // Pixels that differ (channels compared after >> shift), or -1 when the sizes differ.
 inline long CountDiff(const RgbImage &a, const RgbImage &b, int shift = 0)
 {

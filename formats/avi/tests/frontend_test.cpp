@@ -7,31 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
-std::string Fixture(const std::string &rel) { return std::string(PIX_FIXTURE_DIR) + "/" + rel; }
-
-class FrontEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(PixHubInitialize(1, nullptr, nullptr), 1); }
-    static void TearDownTestSuite() { PixHubEpilogue(); }
-};
-
-std::string CopyTo(const std::string &from, const std::string &name)
-{
-    std::vector<unsigned char> bytes = TestReadFile(from);
-    std::string path = TestWorkPath("fe/" + name);
-    TestWriteFile(path, bytes.data(), bytes.size());
-    return path;
-}
+class FrontEnd : public PixHubSuite {};
 
 TEST_F(FrontEnd, JpegLoadsAlikeUnderItsThreeExtensions)
 {
     std::vector<unsigned char> first;
     for (const char *name : {"a.jpg", "a.jpeg", "a.jpe", "A.JPEG"}) {
-        std::string path = CopyTo(Fixture("jpg/exif.jpg"), name);
+        std::string path = CopyTo(FixturePath("jpg/exif.jpg"), name);
         RasFileData d{};
         ASSERT_EQ(RasFileLoadData(path.c_str(), nullptr, 0, &d), 1) << name;
         ASSERT_EQ(d.komaCount, 1);
@@ -72,7 +58,7 @@ TEST_F(FrontEnd, PaletteRecordSavesAsJpegThroughTheDepthNegotiation)
 
 TEST_F(FrontEnd, AviReadsWholeAndFrameByFrameAlike)
 {
-    std::string path = CopyTo(Fixture("avi/raw2997.avi"), "v.avi");
+    std::string path = CopyTo(FixturePath("avi/raw2997.avi"), "v.avi");
     RasFileData d{};
     ASSERT_EQ(RasFileLoadData(path.c_str(), nullptr, 0, &d), 1);
     ASSERT_EQ(d.komaCount, 12);

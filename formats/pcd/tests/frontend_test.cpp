@@ -6,23 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "fmttest.h"
+#include "fmtmade.h"
 
 namespace {
 
-class LoadOnlyFrontEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(PixHubInitialize(1, nullptr, nullptr), 1); }
-    static void TearDownTestSuite() { PixHubEpilogue(); }
-};
-
-std::string CopyTo(const std::string &from, const std::string &name)
-{
-    std::vector<unsigned char> bytes = TestReadFile(from);
-    std::string path = TestWorkPath("fe/" + name);
-    TestWriteFile(path, bytes.data(), bytes.size());
-    return path;
-}
+class LoadOnlyFrontEnd : public PixHubSuite {};
 
 TEST_F(LoadOnlyFrontEnd, WholeLoadsByExtensionAndContent)
 {
