@@ -203,15 +203,10 @@ uint8_t *CurBuildFile(const RasFileData *data, uint8_t *const *masks, int bits, 
         total += kDirEntry + kInfoHeader + 4 * tableLen + (int64_t)PixImageBytes(b->biWidth, b->biHeight, bits) +
                  PixImageBytes(b->biWidth, b->biHeight, 1);
     }
-    int32_t size = PixSizeFit(total);
-    uint8_t *file = size > 0 ? (uint8_t *)RasMalloc(size) : nullptr;
-    if (!file) {
-        RasSetErrorAndWarningCode(RasErrNoMemory);
+    int32_t size;
+    uint8_t *file = IconNewFile(total, 2, data->komaCount, &size);
+    if (!file)
         return nullptr;
-    }
-    memset(file, 0, (size_t)size);
-    IconPutU16(file + 2, 2);
-    IconPutU16(file + 4, data->komaCount);
     int64_t at = kDirHeader + (int64_t)kDirEntry * data->komaCount;
     for (int i = 0; i < data->komaCount; i++) {
         const RasFileKoma *k = &data->koma[i];

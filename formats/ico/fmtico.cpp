@@ -120,15 +120,10 @@ uint8_t *IcoBuildFile(RasFileData *data, int bits, int32_t *sizeOut)
         }
         total += kDirEntry + kInfoHeader + 4 * tableLen + (int64_t)colour + mask;
     }
-    int32_t size = PixSizeFit(total);
-    uint8_t *file = size > 0 ? (uint8_t *)RasMalloc(size) : nullptr;
-    if (!file) {
-        RasSetErrorAndWarningCode(RasErrNoMemory);
+    int32_t size;
+    uint8_t *file = IconNewFile(total, 1, data->komaCount, &size);
+    if (!file)
         return nullptr;
-    }
-    memset(file, 0, (size_t)size);
-    IconPutU16(file + 2, 1);
-    IconPutU16(file + 4, data->komaCount);
     int64_t at = kDirHeader + (int64_t)kDirEntry * data->komaCount;
     for (int i = 0; i < data->komaCount; i++) {
         const RasFileKoma *k = &data->koma[i];

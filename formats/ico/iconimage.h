@@ -322,6 +322,23 @@ static inline void IconPutU32(uint8_t *p, uint32_t v)
     IconPutU16(p + 2, (int)(v >> 16));
 }
 
+/* A zeroed file block of total bytes with the directory header filled in (resource type
+ * 1 icon, 2 cursor; count entries); its size in *size. Null with -2 when total does not
+ * fit or memory runs out. Caller frees with RasFree. */
+static inline uint8_t *IconNewFile(int64_t total, int type, int count, int32_t *size)
+{
+    *size = PixSizeFit(total);
+    uint8_t *file = *size > 0 ? (uint8_t *)RasMalloc(*size) : NULL;
+    if (!file) {
+        RasSetErrorAndWarningCode(RasErrNoMemory);
+        return NULL;
+    }
+    memset(file, 0, (size_t)*size);
+    IconPutU16(file + 2, type);
+    IconPutU16(file + 4, count);
+    return file;
+}
+
 /* Writes the image of picture b at head (zeroed room for the whole image): the
    information header with doubled height, the first tableLen colours of its table and its
    colour rows at bits per pixel, the picture already being at that depth. Gives the

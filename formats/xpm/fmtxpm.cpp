@@ -254,7 +254,7 @@ int XpmOpeningTest(const uint8_t *head, int32_t size)
     return 0;
 }
 
-// A colour specification: "#" with hex digits, else a name. R | G << 8 | B << 16.
+// A colour written as "#" with hex digits, else as a name. R | G << 8 | B << 16.
 uint32_t XpmColourValue(const uint8_t *s, int32_t len)
 {
     if (len < 1 || s[0] != '#') {
