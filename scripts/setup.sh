@@ -1,10 +1,40 @@
 #!/bin/sh
-# Installs what building and testing need on a Debian machine (run as root).
-# Quick when everything is already there.
+# Installs what building, testing and the benchmarks need on a Debian machine (run as
+# root), then checks that every outside command they call is there and that ImageMagick
+# reads every format the tests hand it. Quick when everything is already there.
 set -eu
-PACKAGES="cmake make mingw-w64 wine wine32:i386 wine64 xvfb xauth x11-utils libz-mingw-w64-dev googletest
-imagemagick netpbm gifsicle giflib-tools libjpeg-turbo-progs libimage-exiftool-perl icoutils ffmpeg
-gcab cabextract python3 python3-pil fonts-ipafont-gothic"
+
+# Build: cross compilers, CMake, Wine with its 32-bit part, a virtual display.
+BUILD_PACKAGES="cmake make mingw-w64 wine wine32:i386 wine64 xvfb xauth x11-utils
+libz-mingw-w64-dev googletest"
+# Independent tools the tests and benchmarks check our results against.
+# (ImageMagick reads metafiles only through its extra codecs.)
+TOOL_PACKAGES="imagemagick libmagickcore-6.q16-6-extra netpbm gifsicle giflib-tools
+libjpeg-turbo-progs libimage-exiftool-perl icoutils ffmpeg gcab cabextract python3
+python3-pil fonts-ipafont-gothic"
+PACKAGES="$BUILD_PACKAGES $TOOL_PACKAGES"
+
+# Every outside command a build step, test or benchmark calls, with the package that
+# brings it.
+TOOLS="cmake:cmake make:make i686-w64-mingw32-g++-posix:mingw-w64
+i686-w64-mingw32-dlltool:mingw-w64 i686-w64-mingw32-windres:mingw-w64
+i686-w64-mingw32-objdump:mingw-w64 wine:wine wineserver:wine wineboot:wine
+Xvfb:xvfb xdpyinfo:x11-utils
+convert:imagemagick identify:imagemagick compare:imagemagick import:imagemagick
+pamflip:netpbm pamdepth:netpbm pamscale:netpbm pamtogif:netpbm pamtotga:netpbm
+ppmtoppm:netpbm ppmtobmp:netpbm ppmtoxpm:netpbm ppmtopcx:netpbm ppmtopict:netpbm
+pnminvert:netpbm pnmtorast:netpbm pnmtopnm:netpbm bmptopnm:netpbm giftopnm:netpbm
+tgatoppm:netpbm rasttopnm:netpbm pcxtoppm:netpbm xpmtoppm:netpbm
+gifsicle:gifsicle gifbuild:giflib-tools djpeg:libjpeg-turbo-progs cjpeg:libjpeg-turbo-progs
+exiftool:libimage-exiftool-perl icotool:icoutils ffmpeg:ffmpeg
+ffprobe:ffmpeg gcab:gcab cabextract:cabextract python3:python3"
+
+# Formats the tests ask ImageMagick to read, with the package that brings each reader.
+MAGICK_READS="BMP:imagemagick GIF:imagemagick JPEG:imagemagick PNG:imagemagick
+PNM:imagemagick PPM:imagemagick PGM:imagemagick PBM:imagemagick TGA:imagemagick
+PCX:imagemagick XPM:imagemagick XBM:imagemagick SUN:imagemagick PICT:imagemagick
+PSD:imagemagick ICO:imagemagick WMF:libmagickcore-6.q16-6-extra PLASMA:imagemagick
+GRADIENT:imagemagick XC:imagemagick"
 
 missing=""
 for p in $PACKAGES; do
@@ -12,13 +42,40 @@ for p in $PACKAGES; do
         missing="$missing $p"
     fi
 done
-[ -z "$missing" ] && exit 0
 
-echo "installing:$missing"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
+if [ -n "$missing" ]; then
+    echo "installing:$missing"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    # (another build on the machine may be installing at the same moment: wait for it)
+    apt-get -o DPkg::Lock::Timeout=900 update -qq
+    # shellcheck disable=SC2086
+    apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $PACKAGES >/dev/null
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-# shellcheck disable=SC2086
-apt-get install -y -qq --no-install-recommends $PACKAGES >/dev/null
+
+# What the packages should have brought: stop here, naming the package, rather than
+# letting a test fail later with a tool's own error.
+fail=0
+for t in $TOOLS; do
+    cmd=${t%%:*}
+    if ! command -v "$cmd" >/dev/null 2>&1; then
+        echo "setup: the command '$cmd' is missing (package ${t#*:})" >&2
+        fail=1
+    fi
+done
+if command -v identify >/dev/null 2>&1; then
+    formats=$(identify -list format 2>/dev/null | awk '$2 ~ /^r/ { f = $1; sub(/\*$/, "", f); print f }')
+    for t in $MAGICK_READS; do
+        fmt=${t%%:*}
+        if ! printf '%s\n' "$formats" | grep -qx "$fmt"; then
+            echo "setup: ImageMagick does not read $fmt (package ${t#*:})" >&2
+            fail=1
+        fi
+    done
+fi
+if [ $fail -ne 0 ]; then
+    echo "setup: install the packages named above (apt-get install), then run again" >&2
+    exit 1
+fi
