@@ -55,6 +55,38 @@ if [ -n "$missing" ]; then
     apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $PACKAGES >/dev/null
 fi
 
+# Wine's 32-bit loader is a 32-bit Linux program. Some kernels run with 32-bit emulation
+# switched off ("Exec format error"); there the loader runs under QEMU's user-mode
+# emulator, registered for 32-bit x86 programs, with Wine's preloader so that Wine can
+# still reserve the addresses it needs.
+run32() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
+if [ -x /usr/lib/wine/wine ] && ! run32; then
+    echo "setup: this kernel does not run 32-bit programs; running them through qemu-i386"
+    need=""
+    for p in qemu-user-static wine32-preloader:i386; do
+        if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+            need="$need $p"
+        fi
+    done
+    if [ -n "$need" ]; then
+        export DEBIAN_FRONTEND=noninteractive
+        # shellcheck disable=SC2086
+        apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $need >/dev/null
+    fi
+    binfmt=/proc/sys/fs/binfmt_misc
+    [ -e $binfmt/register ] || mount -t binfmt_misc binfmt_misc $binfmt
+    if [ ! -e $binfmt/qemu-i386 ]; then
+        # 32-bit little-endian x86 ELF programs and libraries; F: the emulator is opened
+        # now, so it is found from every process and folder.
+        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+            > $binfmt/register
+    fi
+    if ! run32; then
+        echo "setup: 32-bit programs still do not run (qemu-user-static, binfmt_misc)" >&2
+        exit 1
+    fi
+fi
+
 # What the packages should have brought: stop here, naming the package, rather than
 # letting a test fail later with a tool's own error.
 fail=0
@@ -66,7 +98,7 @@ for t in $TOOLS; do
     fi
 done
 if command -v identify >/dev/null 2>&1; then
-    formats=$(identify -list format 2>/dev/null | awk '$2 ~ /^r/ { f = $1; sub(/\*$/, "", f); print f }')
+    formats=$(identify -list format 2>/dev/null | awk '$3 ~ /^r/ { f = $1; sub(/\*$/, "", f); print f }')
     for t in $MAGICK_READS; do
         fmt=${t%%:*}
         if ! printf '%s\n' "$formats" | grep -qx "$fmt"; then
