@@ -8,7 +8,8 @@
  * one. "表" is 0x95 0x5C in Shift-JIS: its second byte is a backslash.
  *
  * Library skstrutil (strutil.cpp) needs kernel32 and user32 only; StrPathOnDiskCase lives
- * in skstrpath (strpath.cpp), which adds the zlvDir library.
+ * in skstrpath (strpath.cpp), which adds the zlvDir library, and StrResolveLink in
+ * skstrlink (strlink.cpp), which adds zlvOle.
  *
  * Outputs are caller buffers of outSize bytes, always terminated when outSize > 0; a
  * longer result is cut to outSize - 1 bytes, never in the middle of a double-byte pair.
@@ -77,6 +78,12 @@ int AppMaxImageSize(void);
    found, or that holds a wildcard, keeps its spelling; the drive letter stays as typed.
    Empty out for a null or empty path. */
 void StrPathOnDiskCase(char *out, int outSize, const char *path);
+
+/* When path (a buffer of pathSize bytes) ends in ".lnk", replaces it by the shortcut's
+   target (skstrlink, which adds zlvOle; COM must be started in the calling thread).
+   1 when replaced; 0 leaves path as it was (not a shortcut, no target, or a target that
+   does not fit). */
+int StrResolveLink(char *path, int pathSize);
 
 #ifdef __cplusplus
 }
