@@ -158,6 +158,19 @@ int ImgListOpen(const char *name, int cellWidth, int cellHeight)
     return freeRecord;
 }
 
+int ImgListStoreEntry(int list, BMIF *image, BYTE *alpha)
+{
+    ImgList *l = ListOf(list);
+    if (!l || !image) {
+        if (image)
+            RasFree(image);
+        if (alpha)
+            RasFree(alpha);
+        return 0;
+    }
+    return Store(l, image, alpha);
+}
+
 int ImgListAddImage(int list, int smooth, const BMIF *image, const BYTE *alpha, int *outWidth, int *outHeight)
 {
     ImgList *l = ListOf(list);

@@ -5,7 +5,8 @@
  * number; a removed entry's number is handed out again by a later add (the most recently
  * freed first).
  *
- * Library skimglist (imglist.cpp); it links pixhub.
+ * Library skimglist (imglist.cpp, imglist_tiled.cpp); it links pixhub, and skviews for
+ * ImgListAddTiled.
  */
 #ifndef SK_IMGLIST_H
 #define SK_IMGLIST_H
@@ -32,6 +33,13 @@ int ImgListOpen(const char *name, int cellWidth, int cellHeight);
 int ImgListAddImage(int list, int smooth, const BMIF *image, const BYTE *alpha, int *outWidth, int *outHeight);
 /* ImgListAddImage without alpha. */
 int ImgListAddImageOpaque(int list, int smooth, const BMIF *image, int *outWidth, int *outHeight);
+/* An entry made from a tiled picture (and its alpha plane, or null), fitted smoothly
+   (imglist_tiled.cpp, which needs the tiled store: skviews). */
+int ImgListAddTiled(int list, const struct TileImage *image, const struct Plane *alpha, int *outWidth,
+                    int *outHeight);
+/* Stores picture and alpha (RasMalloc blocks, taken over even on failure) as they are;
+   the entry number, 0 on failure. */
+int ImgListStoreEntry(int list, BMIF *image, BYTE *alpha);
 /* An entry made from the whole device-dependent bitmap (with the palette, or null),
    without alpha; 32-bit bitmaps are stored with 24 bits. */
 int ImgListAddBitmap(int list, HBITMAP bitmap, HPALETTE palette, int *outWidth, int *outHeight);

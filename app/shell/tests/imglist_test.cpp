@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "imglist.h"
+#include "tiles.h"
+
+#include <string.h>
 
 namespace {
 
@@ -199,6 +202,130 @@ TEST_F(ImgLists, BitmapsOfEachDepthAreFittedAndReadBack)
         }
     }
     EXPECT_EQ(0, ImgListAddBitmap(list, nullptr, nullptr, nullptr, nullptr));
+}
+
+// A 24-bit picture of three colour bands across (red, green, blue), its top half only in
+// the bands and its bottom half white.
+BMIF *Bands(int width, int height)
+{
+    BMIF *b = RasCreateClearBMIFStruct(1, 24, width, height);
+    BYTE *rows = (BYTE *)b + b->biSize;
+    int stride = RasStride(width, 24);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            BYTE *p = rows + (size_t)stride * (height - 1 - y) + x * 3;
+            DWORD c = y >= height / 2 ? 0xFFFFFF : x < width / 3 ? 0xFF0000 : x < 2 * width / 3 ? 0x00FF00 : 0x0000FF;
+            p[0] = (BYTE)c, p[1] = (BYTE)(c >> 8), p[2] = (BYTE)(c >> 16);
+        }
+    return b;
+}
+
+TEST(TileStore, PictureAndPlaneRoundTrip)
+{
+    BMIF *b = Bands(600, 300);
+    TileImage *t = TileImageCreate(24, 600, 300, 0, nullptr);
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(6, t->tileCount);
+    EXPECT_EQ(88, t->tiles[2].header->biWidth);
+    EXPECT_EQ(44, t->tiles[5].header->biHeight);
+    TileImagePutDib(t, 0, 0, 600, 300, b, (const BYTE *)b + b->biSize, 0, 0);
+    BMIF *back = TileImageToDib(t);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(0, memcmp(b, back, (size_t)RasGetBMIFSize(b)));
+    // An 8-bit picture with a palette is written as 24 bits.
+    RGBQUAD table[2] = {{0, 0, 255, 0}, {255, 0, 0, 0}};
+    BMIF *pal = RasCreateSameParamBMIF(table, 2, 4, 1, 8);
+    BYTE *px = (BYTE *)pal + pal->biSize + RasGetColorCntFromBMIF(pal) * 4;
+    px[0] = 0, px[1] = 1, px[2] = 1, px[3] = 0;
+    TileImagePutDib(t, 10, 10, 4, 1, pal, px, 0, 0);
+    BMIF *mixed = TileImageToDib(t);
+    EXPECT_EQ(0xFF0000u, Pixel24(mixed, 10, 10));
+    EXPECT_EQ(0x0000FFu, Pixel24(mixed, 11, 10));
+    RasFree(mixed);
+    RasFree(pal);
+    BYTE bytes[300 * 20];
+    for (int i = 0; i < 300 * 20; i++)
+        bytes[i] = (BYTE)(i * 7);
+    Plane *p = PlaneFromBytes(300, 20, bytes);
+    BYTE *again = PlaneToBytes(p);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(0, memcmp(bytes, again, sizeof(bytes)));
+    RasFree(again);
+    PlaneFree(p);
+    TileImageFree(t);
+    RasFree(back);
+    RasFree(b);
+}
+
+struct PieceCount {
+    int pieces;
+    long long area;
+};
+
+void CountPiece(void *context, int x, int y, int width, int height, const BITMAPINFOHEADER *, const BYTE *, int, int,
+                int, int)
+{
+    PieceCount *c = (PieceCount *)context;
+    c->pieces++;
+    c->area += (long long)width * height;
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + width, 150);
+    EXPECT_LE(y + height, 75);
+}
+
+TEST(TileStore, PiecesCoverTheDestinationOnce)
+{
+    TileImage *t = TileImageCreate(24, 600, 300, 0, nullptr);
+    PieceCount c = {0, 0};
+    TileImageForEachPiece(&c, 0, 0, 150, 75, t, 0, 0, 600, 300, CountPiece);
+    EXPECT_EQ(6, c.pieces);
+    EXPECT_EQ(150 * 75, c.area);
+    TileImageForEachPiece(&c, 0, 0, 0, 75, t, 0, 0, 600, 300, CountPiece);
+    TileImageForEachPiece(&c, 0, 0, 150, 75, nullptr, 0, 0, 600, 300, CountPiece);
+    EXPECT_EQ(6, c.pieces);
+    TileImageFree(t);
+}
+
+TEST_F(ImgLists, TiledPictureWithItsPlane)
+{
+    int list = ImgListOpen("Frames", 150, 150);
+    BMIF *b = Bands(600, 300);
+    TileImage *t = TileImageCreate(24, 600, 300, 0, nullptr);
+    TileImagePutDib(t, 0, 0, 600, 300, b, (const BYTE *)b + b->biSize, 0, 0);
+    BYTE *bytes = (BYTE *)RasMalloc(600 * 300);
+    for (int i = 0; i < 600 * 300; i++)
+        bytes[i] = (i % 600) < 300 ? 0 : 255;
+    Plane *alpha = PlaneFromBytes(600, 300, bytes);
+    int w = 0, h = 0;
+    int e = ImgListAddTiled(list, t, alpha, &w, &h);
+    ASSERT_NE(0, e);
+    EXPECT_EQ(150, w);
+    EXPECT_EQ(75, h);
+    BMIF *image = nullptr;
+    BYTE *stored = nullptr;
+    ASSERT_EQ(1, ImgListGetEntry(list, e, &image, &stored, nullptr, nullptr));
+    EXPECT_EQ(150, image->biWidth);
+    EXPECT_EQ(75, image->biHeight);
+    EXPECT_EQ(24, image->biBitCount);
+    EXPECT_EQ(0xFF0000u, Pixel24(image, 25, 15));
+    EXPECT_EQ(0x00FF00u, Pixel24(image, 75, 15));
+    EXPECT_EQ(0x0000FFu, Pixel24(image, 125, 15));
+    EXPECT_EQ(0xFFFFFFu, Pixel24(image, 75, 60));
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(0, stored[10 * 150 + 10]);
+    EXPECT_EQ(255, stored[10 * 150 + 140]);
+    // The same picture added whole agrees away from the tile seams.
+    int whole = ImgListAddImage(list, 1, b, nullptr, nullptr, nullptr);
+    BMIF *ref = ImgListGetImage(list, whole, nullptr, nullptr);
+    for (int y : {10, 30, 60})
+        for (int x : {10, 40, 100, 140})
+            EXPECT_EQ(Pixel24(ref, x, y), Pixel24(image, x, y)) << x << "," << y;
+    EXPECT_EQ(0, ImgListAddTiled(list, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0, ImgListAddTiled(99, t, nullptr, nullptr, nullptr));
+    PlaneFree(alpha);
+    RasFree(bytes);
+    TileImageFree(t);
+    RasFree(b);
 }
 
 } // namespace
