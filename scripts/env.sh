@@ -7,6 +7,12 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 PIX_XVFB_PID=""
+# Set when Wine's 32-bit loader runs under QEMU's user-mode emulator (the kernel has no
+# 32-bit emulation; see setup.sh). Wine cannot turn a processor fault into an exception
+# there, so tests that need it to do so know to stand aside.
+if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+    export PIX_EMULATED_32=1
+fi
 
 pix_env_start() {
     # A display of our own, whatever the caller has (CI has none).
@@ -38,6 +44,15 @@ pix_env_start() {
         mkdir -p "$BUILD"
         wineboot -i >/dev/null 2>&1 || true
         wineserver -w
+    fi
+    if [ ! -f "$WINEPREFIX/.pix-nodebugger" ]; then
+        # A program that crashes ends at once instead of waiting for a debugger that no
+        # one will ever use (a test would hang until its time-out).
+        # (an empty debugger command: with none at all Wine starts its own)
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+            >/dev/null 2>&1 </dev/null || true
+        wineserver -w
+        touch "$WINEPREFIX/.pix-nodebugger"
     fi
     wineserver -p >/dev/null 2>&1 </dev/null &
     # Start Wine's own services now, with no output attached: started later by a test

@@ -360,6 +360,10 @@ void FindSection(const std::vector<unsigned char> &f, const char *name, size_t *
 // zero and an error code; none crashes.
 TEST(ExeLoad, DamagedResourceSection)
 {
+    // The system's resource functions read the damaged directory themselves and recover
+    // from the faults it gives them; under emulation they cannot.
+    if (TestUnderEmulation())
+        GTEST_SKIP() << "the platform's resource reader cannot recover from faults under emulation";
     std::vector<unsigned char> good = TestReadFile(FixtureFile("pics"));
     size_t at = 0, len = 0;
     FindSection(good, ".rsrc", &at, &len);
