@@ -256,6 +256,161 @@ int ExeReadable(const void *p, DWORD size)
     return 1;
 }
 
+// ---- 32-bit structure check ----
+//
+// The system's resource functions trust the file: a resource directory or name that the
+// headers place past the end of a file cut short is read where nothing is mapped, and the
+// process ends there. So before the file is mapped, its headers and its resource tree
+// (types, names, languages, name texts and data entries, the way the system finds them:
+// through the section that holds each address) must lie inside the file.
+
+const int32_t kMaxSections = 96;          // the system's own limit on sections
+const int32_t kMaxResourceBytes = 64 * 1024 * 1024;  // resource sections larger are not read
+const int32_t kMaxEntries = 65536;        // directory entries taken per directory level
+
+// Reads count bytes at offset at of the file; 0 when they are not all there.
+int SeekAndRead(const char *path, int32_t at, void *buf, int32_t count)
+{
+    HANDLE f = OpenRasFile(path, 0);
+    if (f == INVALID_HANDLE_VALUE)
+        return 0;
+    int done = 0;
+    int ok = SeekRasFile(f, at, FILE_BEGIN) == at && ReadRasFile(f, buf, count, &done) && done == count;
+    CloseRasFile(f);
+    return ok;
+}
+
+// The resource section as read for the check.
+struct PeResources {
+    const uint8_t *bytes;  // the section's bytes in the file
+    int32_t size;          // how many
+    uint32_t rva;          // the address of bytes[0] in the mapped image
+    uint32_t dirAt;        // offset of the root directory in bytes
+};
+
+// 1 when count bytes at offset at of the section lie inside what was read.
+int PeInside(const PeResources *res, int64_t at, int64_t count)
+{
+    return at >= 0 && count >= 0 && at + count <= res->size;
+}
+
+// Checks one directory level and those below it (depth 0 types, 1 names, 2 languages).
+int PeCheckDirectory(const PeResources *res, int64_t at, int depth)
+{
+    if (depth > 2 || !PeInside(res, at, 16))
+        return 0;
+    PixReader r;
+    PixReaderInit(&r, res->bytes, res->size);
+    PixReaderSeek(&r, at + 12);
+    int32_t named = PixReadU16LE(&r);
+    int32_t ids = PixReadU16LE(&r);
+    int32_t entries = named + ids;
+    if (entries > kMaxEntries || !PeInside(res, at + 16, 8 * (int64_t)entries))
+        return 0;
+    for (int32_t i = 0; i < entries; i++) {
+        PixReaderSeek(&r, at + 16 + 8 * (int64_t)i);
+        uint32_t name = PixReadU32LE(&r);
+        uint32_t target = PixReadU32LE(&r);
+        if (name & 0x80000000u) {
+            // a name: its length word and characters, from the root directory
+            int64_t textAt = (int64_t)res->dirAt + (name & 0x7FFFFFFFu);
+            if (!PeInside(res, textAt, 2))
+                return 0;
+            PixReaderSeek(&r, textAt);
+            int32_t chars = PixReadU16LE(&r);
+            if (!PeInside(res, textAt + 2, 2 * (int64_t)chars))
+                return 0;
+        }
+        int64_t below = (int64_t)res->dirAt + (target & 0x7FFFFFFFu);
+        if (target & 0x80000000u) {
+            if (depth == 2 || !PeCheckDirectory(res, below, depth + 1))
+                return 0;
+        } else if (!PeInside(res, below, 16)) {
+            return 0;  // a data entry: its address and size are checked where it is used
+        }
+    }
+    return 1;
+}
+
+// 1 when the file's headers and resource tree lie inside its size bytes (a file without
+// resources passes: it gives no pictures).
+int ExePeInside(const char *path, int32_t size, int32_t newHeader)
+{
+    uint8_t head[kHeadBytes];
+    if (!LoadRasFile(path, head, kHeadBytes))
+        return 0;
+    PixReader r;
+    PixReaderInit(&r, head, kHeadBytes);
+    PixReaderSeek(&r, 0x3C);
+    if ((int32_t)PixReadU32LE(&r) != newHeader)
+        return 0;  // the system takes all 32 bits of the new header's offset
+    // the signature, file header and optional header up to its directories
+    int32_t fileHeader = newHeader + 4;
+    uint8_t nt[24 + 240];
+    int32_t ntBytes = size - newHeader < (int32_t)sizeof(nt) ? size - newHeader : (int32_t)sizeof(nt);
+    if (ntBytes < 24 + 96 || SeekAndRead(path, newHeader, nt, ntBytes) == 0)
+        return 0;
+    PixReaderInit(&r, nt, ntBytes);
+    PixReaderSeek(&r, 6);
+    int32_t sections = PixReadU16LE(&r);
+    PixReaderSeek(&r, 20);
+    int32_t optionalSize = PixReadU16LE(&r);
+    PixReaderSeek(&r, 24);
+    uint16_t magic = PixReadU16LE(&r);
+    int64_t tableAt = (int64_t)fileHeader + 20 + optionalSize;
+    if (sections > kMaxSections || tableAt + 40 * (int64_t)sections > size)
+        return 0;
+    int32_t directories = magic == 0x20B ? 24 + 108 : 24 + 92;  // count of data directories
+    int32_t resourceDir = magic == 0x20B ? 24 + 112 + 16 : 24 + 96 + 16;
+    if (magic != 0x10B && magic != 0x20B)
+        return 0;
+    PixReaderSeek(&r, directories);
+    uint32_t count = PixReadU32LE(&r);
+    if (optionalSize < resourceDir - 24 + 8 || r.failed)
+        return 0;
+    if (count < 3)
+        return 1;  // no resource directory
+    PixReaderSeek(&r, resourceDir);
+    uint32_t resRva = PixReadU32LE(&r);
+    if (r.failed)
+        return 0;
+    if (resRva == 0)
+        return 1;
+    // the section that holds the resource directory, as the system finds it
+    uint8_t *table = (uint8_t *)RasMalloc(40 * sections + 1);
+    if (!table)
+        return 0;
+    int ok = SeekAndRead(path, (int32_t)tableAt, table, 40 * sections);
+    uint32_t secRva = 0, secRaw = 0, secRawSize = 0;
+    int found = 0;
+    for (int32_t i = 0; ok && i < sections && !found; i++) {
+        PixReaderInit(&r, table + 40 * i, 40);
+        PixReaderSeek(&r, 12);
+        uint32_t va = PixReadU32LE(&r);
+        uint32_t rawSize = PixReadU32LE(&r);
+        uint32_t raw = PixReadU32LE(&r);
+        if (resRva >= va && (uint64_t)resRva < (uint64_t)va + rawSize) {
+            secRva = va;
+            secRaw = raw;
+            secRawSize = rawSize;
+            found = 1;
+        }
+    }
+    RasFree(table);
+    if (!ok || !found || secRaw >= (uint32_t)size)
+        return 0;
+    int32_t have = (uint64_t)secRaw + secRawSize > (uint32_t)size ? size - (int32_t)secRaw : (int32_t)secRawSize;
+    if (have > kMaxResourceBytes)
+        return 0;
+    uint8_t *bytes = (uint8_t *)RasMalloc(have > 0 ? have : 1);
+    if (!bytes)
+        return 0;
+    PeResources res = {bytes, have, secRva, resRva - secRva};
+    ok = SeekAndRead(path, (int32_t)secRaw, bytes, have) && PeCheckDirectory(&res, res.dirAt, 0);
+    RasFree(bytes);
+    return ok;
+}
+
 // The path as the system's library loader is to take it (into out, kPathBytes): a bare
 // name gets ".\\" in front so that no search path is tried, and a last component without
 // a dot gets a trailing dot so that no ".dll" is added. 0 when it does not fit.
@@ -308,8 +463,10 @@ BOOL CALLBACK ExeEnumName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR para
 
 // Maps a 32-bit file as data and decodes its bitmaps, then cursors, then icons.
 // 0 when the file cannot be mapped.
-int ExeLoad32(ExeLoad *ld, const char *path)
+int ExeLoad32(ExeLoad *ld, const char *path, int32_t size, int32_t newHeader)
 {
+    if (!ExePeInside(path, size, newHeader))
+        return 0;
     char loaderPath[kPathBytes];
     HMODULE module = ExeLoaderPath(path, loaderPath) ? LoadLibraryExA(loaderPath, nullptr, LOAD_LIBRARY_AS_DATAFILE)
                                                      : nullptr;
@@ -380,7 +537,7 @@ int WINAPI LoadEXE(const char *path, RasFileData *data)
     if (layout == kExe16)
         read = ExeLoad16(&ld, path, size, newHeader);
     else if (layout == kExe32)
-        read = ExeLoad32(&ld, path);
+        read = ExeLoad32(&ld, path, size, newHeader);
     if (data->komaCount > 0) {
         ExeSetCanvas(data);
         return 1;

@@ -239,6 +239,88 @@ TEST(AviReader, DamagedFilesFailWithTheRecordLeftAsGiven)
     }
 }
 
+// A copy of a fixture with one 32-bit field changed: the field at `offset` in the data of
+// the `nth` chunk with id `tag` (counted from 0), or, with a negative offset, the id of
+// that chunk itself.
+struct FieldChange {
+    const char *fixture;
+    const char *tag;
+    int nth;
+    int offset;
+    uint32_t value;
+    const char *why;
+};
+
+std::string WithField(const FieldChange &c, const std::string &name)
+{
+    std::vector<unsigned char> f = TestReadFile(Fixture(c.fixture));
+    size_t at = 0;
+    for (int n = 0;; n++) {
+        std::string text(f.begin(), f.end());
+        at = text.find(c.tag, n == 0 ? 0 : at + 1);
+        if (at == std::string::npos)
+            return "";
+        if (n == c.nth)
+            break;
+    }
+    size_t field = c.offset < 0 ? at : at + 8 + c.offset;
+    if (field + 4 > f.size())
+        return "";
+    for (int i = 0; i < 4; i++)
+        f[field + i] = (unsigned char)(c.value >> (8 * i));
+    std::string path = TestWorkPath("fields/" + name + ".avi");
+    return TestWriteFile(path, f.data(), f.size()) ? path : "";
+}
+
+// Header values the system's AVI reader cannot take: handed such a file it stops the
+// process (an assertion, or a read where nothing is mapped). Each one is refused.
+TEST(AviReader, HeaderValuesTheSystemReaderCannotTakeAreRefused)
+{
+    const FieldChange kRefused[] = {
+        {"raw25.avi", "strh", 0, 44, 0x01000000u, "a sample size that reaches past the chunks"},
+        {"raw25.avi", "strh", 0, 44, 0xFFFFFFFFu, "a sample size of all ones"},
+        {"raw25.avi", "strh", 0, 44, 0x00002401u, "a sample size one more than a frame"},
+        {"raw25.avi", "strf", 0, 4, 0x00001200u, "a picture wider than its chunks"},
+        {"raw25.avi", "avih", 0, 24, 0u, "no streams"},
+        {"audiofirst.avi", "avih", 0, 24, 1u, "fewer streams than stream lists"},
+        {"raw25.avi", "idx1", 0, 0, 0x62643130u, "an index entry naming the stream past the last (01db)"},
+        {"audiofirst.avi", "idx1", 0, 0, 0xFFFFFFFFu, "an index entry naming no stream"},
+        {"raw25.avi", "strh", 0, 28, 2u, "a video that starts past its first frame"},
+    };
+    for (const FieldChange &c : kRefused) {
+        std::string path = WithField(c, std::string(c.tag) + std::to_string(c.offset) + "_" + std::to_string(c.value));
+        ASSERT_FALSE(path.empty()) << c.why;
+        RasFileData d{};
+        d.mark = RAS_LAYOUT_MARK;
+        RasFileData want = d;
+        EXPECT_EQ(LoadAVI(path.c_str(), &d), 0) << c.why;
+        EXPECT_EQ(memcmp(&d, &want, sizeof d), 0) << c.why;
+        RasFileFreeData(&d);
+        RasFileMultiData m{};
+        EXPECT_EQ(MultiOpenAVI(path.c_str(), &m), 0) << c.why;
+        MultiCloseAVI(&m);
+    }
+}
+
+// What the system's reader does take still loads: a sample size of exactly one frame (as
+// some old writers stored it), a buffer size of any value.
+TEST(AviReader, HeaderValuesTheSystemReaderTakesStillLoad)
+{
+    const FieldChange kTaken[] = {
+        {"raw25.avi", "strh", 0, 44, 64 * 48 * 3, "a sample size of one frame"},
+        {"raw25.avi", "strh", 0, 36, 0xFFFFFFFFu, "a suggested buffer of all ones"},
+        {"raw25.avi", "strh", 0, 36, 0u, "no suggested buffer"},
+        {"raw25.avi", "avih", 0, 28, 0x7FFFFFFFu, "the file's suggested buffer"},
+    };
+    for (const FieldChange &c : kTaken) {
+        std::string path = WithField(c, std::string(c.tag) + std::to_string(c.offset) + "_" + std::to_string(c.value));
+        ASSERT_FALSE(path.empty()) << c.why;
+        Loaded l(path);
+        EXPECT_EQ(l.ok, 1) << c.why;
+        EXPECT_GT(l.d.komaCount, 0) << c.why;
+    }
+}
+
 TEST(AviReader, BitFlipsInFrameDataLoadOrFailCleanly)
 {
     for (const char *f : {"flip0.avi", "flip1.avi"}) {

@@ -358,6 +358,49 @@ void FindSection(const std::vector<unsigned char> &f, const char *name, size_t *
 // Damage aimed at the resource section (its directory and data): bytes changed in it, the
 // file cut inside it. Every variant loads well-formed frames or fails with the record left
 // zero and an error code; none crashes.
+// Files cut short inside their resource directory, or with headers that place it past
+// the end: the system's resource functions, handed such a file, read where nothing is
+// mapped and end the process, so the plug-in refuses them before mapping.
+TEST(ExeLoad, ResourceTreePastTheEndIsRefused)
+{
+    std::vector<unsigned char> good = TestReadFile(FixtureFile("many"));
+    size_t at = 0, len = 0;
+    FindSection(good, ".rsrc", &at, &len);
+    ASSERT_GT(len, 64u);
+    struct Cut {
+        const char *name;
+        size_t size;
+    } cuts[] = {
+        {"in_root_directory", at + 8},
+        {"in_type_entries", at + 20},
+        {"in_the_tree", at + 202},
+        {"in_the_tree_later", at + len / 3},
+    };
+    for (const Cut &c : cuts) {
+        std::vector<unsigned char> bad(good.begin(), good.begin() + (ptrdiff_t)c.size);
+        std::string path = TestWorkPath(std::string("cut/") + c.name + ".dll");
+        ASSERT_TRUE(TestWriteFile(path, bad.data(), bad.size()));
+        RasFileData d{};
+        int ok = g_load(path.c_str(), &d);
+        if (ok) {
+            // what lies before the cut may still give pictures: whole ones
+            for (int i = 0; i < d.komaCount; i++)
+                EXPECT_GE(RasVMsize(d.koma[i].image), RasGetBMIFSize(d.koma[i].image)) << c.name;
+            RasFileFreeData(&d);
+        } else {
+            EXPECT_TRUE(RecordIsZero(d)) << c.name;
+        }
+    }
+    // the new header's offset with its high half set: the system takes all 32 bits
+    std::vector<unsigned char> distant = good;
+    distant[0x3E] = 0x01;
+    std::string path = TestWorkPath("cut/far_header.dll");
+    ASSERT_TRUE(TestWriteFile(path, distant.data(), distant.size()));
+    RasFileData d{};
+    EXPECT_EQ(g_load(path.c_str(), &d), 0);
+    EXPECT_TRUE(RecordIsZero(d));
+}
+
 TEST(ExeLoad, DamagedResourceSection)
 {
     // The system's resource functions read the damaged directory themselves and recover
