@@ -403,10 +403,8 @@ TEST(ExeLoad, ResourceTreePastTheEndIsRefused)
 
 TEST(ExeLoad, DamagedResourceSection)
 {
-    // The system's resource functions read the damaged directory themselves and recover
-    // from the faults it gives them; under emulation they cannot.
-    if (TestUnderEmulation())
-        GTEST_SKIP() << "the platform's resource reader cannot recover from faults under emulation";
+    // (the plug-in checks the resource tree before the system's resource functions see
+    // it, so no fault needs recovering from, under emulation too)
     std::vector<unsigned char> good = TestReadFile(FixtureFile("pics"));
     size_t at = 0, len = 0;
     FindSection(good, ".rsrc", &at, &len);
