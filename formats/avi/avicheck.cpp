@@ -2,12 +2,13 @@
 // held against what the file holds, and against what the system's AVI reader builds from
 // them. That reader trusts the headers: a stream slot that is not a stream list, an index
 // entry naming the stream one past the last, a video that does not start at its first
-// frame, a sample size that reaches past the stream's chunks, a frame chunk shorter than the picture, more than fifteen palette
-// changes, a name without its end: each of these stops or corrupts the process there.
-// So the check follows the reader's own way through the file (the stream lists right
-// after the main header, the first movie list after the header list, the index after it,
-// or the movie list's chunks when the main header says there is no index) and refuses
-// every file on which that way would go wrong.
+// frame, a sample size that reaches past the stream's chunks, a frame chunk shorter than
+// the picture, a block codec's picture that is not whole blocks, more than fifteen
+// palette changes, a name without its end: each of these stops or corrupts the process
+// there. So the check follows the reader's own way through the file (the stream lists
+// right after the main header, the first movie list after the header list, the index
+// after it, or the movie list's chunks when the main header says there is no index) and
+// refuses every file on which that way would go wrong.
 #include "avicheck.h"
 
 #include <string.h>
@@ -70,6 +71,16 @@ int StreamOfChunk(uint32_t id)
     int ha = a >= 'A' ? a + 10 - 'A' : a - '0';
     int hb = b >= 'A' ? b + 10 - 'A' : b - '0';
     return (int)(uint16_t)((ha << 4) + hb);
+}
+
+// 1 for the codecs that decode in whole 4 x 4 blocks (Cinepak, Microsoft Video 1): the
+// system's decoders write every block whole, also past the right edge of a picture whose
+// width is not a multiple of 4.
+int IsBlockCodec(uint32_t compression)
+{
+    uint32_t lower = compression | 0x20202020u;  // letters in lower case
+    return lower == Fourcc("cvid") || lower == Fourcc("cram") || lower == Fourcc("msvc") ||
+           lower == Fourcc("wham");
 }
 
 int IsPaletteChange(uint32_t id)
@@ -181,6 +192,8 @@ int CheckStreamList(PixReader *r, int32_t fileSize, StreamFacts *st)
                 return 0;
             int64_t image = PixImageBytes(w, h < 0 ? -h : h, bits ? bits : 1);
             if (image < 0)
+                return 0;
+            if (IsBlockCodec(compression) && (w % 4 != 0 || (h < 0 ? -h : h) % 4 != 0))
                 return 0;
             if (compression == 0) {
                 // uncompressed chunks are handed out in place: the colour table the

@@ -372,10 +372,16 @@ int ExePeInside(const char *path, int32_t size, int32_t newHeader)
         return 1;  // no resource directory
     PixReaderSeek(&r, resourceDir);
     uint32_t resRva = PixReadU32LE(&r);
+    PixReaderSeek(&r, 24 + 60);
+    uint32_t headerBytes = PixReadU32LE(&r);
     if (r.failed)
         return 0;
     if (resRva == 0)
         return 1;
+    // an address inside the headers is taken as a place in the file without any section:
+    // headers said to reach past the resources send the system past the file
+    if (resRva < headerBytes)
+        return 0;
     // the section that holds the resource directory, as the system finds it
     uint8_t *table = (uint8_t *)RasMalloc(40 * sections + 1);
     if (!table)

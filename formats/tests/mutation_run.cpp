@@ -47,6 +47,7 @@ const Target kTargets[] = {
 };
 
 volatile LONG g_progress = 0;
+volatile LONG g_loadsDone = 0;  // set once the last load has returned
 
 DWORD WINAPI Watchdog(LPVOID)
 {
@@ -54,6 +55,8 @@ DWORD WINAPI Watchdog(LPVOID)
     int still = 0;
     for (;;) {
         Sleep(1000);
+        if (g_loadsDone)
+            return 0;  // (the memory walk and the raster core's end take their time)
         LONG now = g_progress;
         still = now == last ? still + 1 : 0;
         last = now;
@@ -298,6 +301,7 @@ int main(int argc, char **argv)
             }
         }
     }
+    InterlockedExchange(&g_loadsDone, 1);
     size_t heapEnd = HeapBytesInUse(), commitEnd = CommittedBytes();
     PixHubEpilogue();
     printf("%d variants loaded through the plug-ins, %d of them read; %d through the front ends, where "

@@ -286,6 +286,7 @@ TEST(AviReader, HeaderValuesTheSystemReaderCannotTakeAreRefused)
         {"raw25.avi", "idx1", 0, 0, 0x62643130u, "an index entry naming the stream past the last (01db)"},
         {"audiofirst.avi", "idx1", 0, 0, 0xFFFFFFFFu, "an index entry naming no stream"},
         {"raw25.avi", "strh", 0, 28, 2u, "a video that starts past its first frame"},
+        {"cvid25.avi", "strf", 0, 4, 13u, "a Cinepak picture 13 wide: its decoder writes whole blocks"},
     };
     for (const FieldChange &c : kRefused) {
         std::string path = WithField(c, std::string(c.tag) + std::to_string(c.offset) + "_" + std::to_string(c.value));

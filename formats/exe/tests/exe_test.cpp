@@ -391,6 +391,20 @@ TEST(ExeLoad, ResourceTreePastTheEndIsRefused)
             EXPECT_TRUE(RecordIsZero(d)) << c.name;
         }
     }
+    // headers said to be larger than the file: the system would read the resource
+    // directory at its address taken as a place in the file
+    {
+        std::vector<unsigned char> big = good;
+        uint32_t newHeader = good[0x3C] | (good[0x3D] << 8);
+        size_t field = newHeader + 24 + 60;  // the optional header's size of headers
+        for (int i = 0; i < 4; i++)
+            big[field + i] = (unsigned char)(0xFFFF7F00u >> (8 * i));
+        std::string path = TestWorkPath("cut/huge_headers.dll");
+        ASSERT_TRUE(TestWriteFile(path, big.data(), big.size()));
+        RasFileData d{};
+        EXPECT_EQ(g_load(path.c_str(), &d), 0);
+        EXPECT_TRUE(RecordIsZero(d));
+    }
     // the new header's offset with its high half set: the system takes all 32 bits
     std::vector<unsigned char> distant = good;
     distant[0x3E] = 0x01;
