@@ -87,7 +87,7 @@ void RasClampIndices(BMIF *image, int colours)
 }
 
 // The picture of the header with its palette: the file's RGB-plane map when there is
-// one, else the default (1 bit black and white, 8 bits grey). Null with the code set.
+// one, else the default (1 bit white and black, 8 bits grey). Null with the code set.
 BMIF *RasNewImage(const RasHeader *h, PixReader *r)
 {
     RGBQUAD table[256];
@@ -112,9 +112,11 @@ BMIF *RasNewImage(const RasHeader *h, PixReader *r)
                 table[i].rgbBlue = blue[i];
             }
         } else {
+            // Without a map a set bit is black and a clear bit white, as every other
+            // reader and writer of these files takes it; 8 bits are grey levels.
             entries = room;
             for (int i = 0; i < room; i++) {
-                uint8_t v = (uint8_t)(bits == 1 ? i * 255 : i);
+                uint8_t v = (uint8_t)(bits == 1 ? (1 - i) * 255 : i);
                 table[i].rgbRed = table[i].rgbGreen = table[i].rgbBlue = v;
             }
         }

@@ -74,8 +74,9 @@ TEST(Ras, HandMadeFiles)
          {"ff0000", "ff0000", "ff0000"}, {}},
         {"depth24_row_pad", Sun().header(1, 2, 24, 1, 0, 0).bytes({1, 2, 3, 0xAA, 4, 5, 6, 0xBB}), 24, {"030201"},
          {"060504"}},
-        {"depth1_default_palette", Sun().header(4, 1, 1, 1, 0, 0).bytes({0xA0, 0}), 1,
-         {"ffffff", "000000", "ffffff", "000000"}, {}},
+        // without a map a set bit is black (as netpbm and ImageMagick read it)
+        {"depth1_no_map_set_is_black", Sun().header(4, 1, 1, 1, 0, 0).bytes({0xA0, 0}), 1,
+         {"000000", "ffffff", "000000", "ffffff"}, {}},
         {"depth1_map", Sun().header(2, 1, 1, 1, 1, 6).bytes({10, 20, 30, 40, 50, 60, 0x40, 0}), 1,
          {"0a1e32", "14283c"}, {}},
         {"depth8_grey_default", Sun().header(2, 1, 8, 0, 0, 0).bytes({7, 200}), 8, {"070707", "c8c8c8"}, {}},
@@ -230,6 +231,26 @@ TEST(Ras, SavesHeaderMapAndRows)
         ASSERT_EQ(l.ok, 1);
         EXPECT_EQ(CountDiff(FrameToRgb(l.Image()), meant), 0);
     }
+}
+
+// A 1-bit raster made by pnmtorast (no colour map) loads with netpbm's pixels, and what
+// we write of it (with a map) reads in rasttopnm as those pixels again: the saved pair is
+// checked by fmtras_saves_independent.
+TEST(Ras, OneBitRasterWithoutMapRoundTripsWithNetpbm)
+{
+    Ras r;
+    PluginLoaded l(r.p, FixturePath("ras/pbm_1.ras"));
+    ASSERT_EQ(l.ok, 1);
+    ASSERT_EQ(l.Image()->biBitCount, 1);
+    RgbImage want = ReadPpm(FixturePath("ras/pbm_1.ppm"));
+    RgbImage got = FrameToRgb(l.Image());
+    ASSERT_EQ(CountDiff(got, want), 0);
+    std::string path = TestWorkPath("saved/from_pnmtorast_1bit.ras");
+    ASSERT_NE(r.p.Save()(path.c_str(), &l.d), 0);
+    ASSERT_TRUE(WritePpm(TestWorkPath("saved/from_pnmtorast_1bit.ppm"), want));
+    PluginLoaded back(r.p, path);
+    ASSERT_EQ(back.ok, 1);
+    EXPECT_EQ(CountDiff(FrameToRgb(back.Image()), want), 0);
 }
 
 TEST(Ras, SaveRefusesWhatItCannotWrite)
