@@ -162,7 +162,15 @@ extern "C" int WINAPI VecMakeToRas(RasFileData *data, int width, int height, int
         data->koma = nullptr;
         return 0;
     }
+    // Frames are placed from the smallest page origin, so that no page lands left of or
+    // above the canvas whatever order the pages come in.
     int x0 = data->koma[0].x, y0 = data->koma[0].y;
+    for (int i = 1; i < made; i++) {
+        if (data->koma[i].x < x0)
+            x0 = data->koma[i].x;
+        if (data->koma[i].y < y0)
+            y0 = data->koma[i].y;
+    }
     for (int i = 0; i < made; i++) {
         data->koma[i].x -= x0;
         data->koma[i].y -= y0;

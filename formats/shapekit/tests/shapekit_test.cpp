@@ -490,7 +490,9 @@ TEST_F(Shapekit, EmptyPageIsOneWhitePixel)
     EXPECT_EQ(At(out.koma[0].image, 0, 0), kWhite);
 }
 
-TEST_F(Shapekit, PagesBecomeFramesPlacedFromTheFirst)
+// Frames are placed from the smallest page origin: the second page lies above the first,
+// and no frame may land at a negative offset or reach past the canvas.
+TEST_F(Shapekit, PagesBecomeFramesPlacedFromTheSmallestOrigin)
 {
     VecCore *a = VecCreatePageCore(&vec, "a");
     VecCore *b = VecCreatePageCore(&vec, "b");
@@ -505,11 +507,18 @@ TEST_F(Shapekit, PagesBecomeFramesPlacedFromTheFirst)
     ASSERT_EQ(VecMakeToRas(&out, 1280, 1024, 0, &vec), 1);
     ASSERT_EQ(out.komaCount, 2);
     EXPECT_EQ(out.koma[0].x, 0);
-    EXPECT_EQ(out.koma[0].y, 0);
+    EXPECT_EQ(out.koma[0].y, 15);
     EXPECT_EQ(out.koma[1].x, 30);
-    EXPECT_EQ(out.koma[1].y, -15);
+    EXPECT_EQ(out.koma[1].y, 0);
     EXPECT_EQ(out.width, 40);
-    EXPECT_EQ(out.height, 10);
+    EXPECT_EQ(out.height, 25);
+    for (int i = 0; i < out.komaCount; i++) {
+        const RasFileKoma &k = out.koma[i];
+        EXPECT_GE(k.x, 0) << "frame " << i;
+        EXPECT_GE(k.y, 0) << "frame " << i;
+        EXPECT_LE(k.x + k.image->biWidth, out.width) << "frame " << i;
+        EXPECT_LE(k.y + k.image->biHeight, out.height) << "frame " << i;
+    }
     EXPECT_EQ(out.koma[0].comment, nullptr);
     ASSERT_NE(out.koma[1].comment, nullptr);
     EXPECT_STREQ(out.koma[1].comment, "second");
