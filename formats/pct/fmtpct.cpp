@@ -336,7 +336,9 @@ int HandleOpcode(PictParse *p, int op)
     } else if (op <= 0xFE) {
         PixReaderSkip(r, PixReadU32BE(r));
     } else if (op <= 0x7FFF) {
-        PixReaderSkip(r, (op >> 7) & 0xFF);
+        // Reserved: twice the high byte, whatever the low byte (a low byte of 0x80 or
+        // more must not add a byte).
+        PixReaderSkip(r, ((op >> 8) & 0xFF) * 2);
     } else if (op <= 0x80FF) {
     } else {
         PixReaderSkip(r, PixReadU32BE(r));

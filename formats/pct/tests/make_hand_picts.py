@@ -214,6 +214,19 @@ def main():
     rgb = [c for r in pix for v in r for c in pal[v][1]]
     save('hand_91_unpacked', picture(2, w, h, bytes(b.data)), w, h, rgb)
 
+    # Version 2: reserved opcodes of 0x0100..0x7FFF with low bytes below 0x80 (twice the
+    # high byte of data), then a packed 8-bit pixel map. ImageMagick reads it back.
+    w, h = 12, 4
+    pal = [(i, (rnd.randrange(256), rnd.randrange(256), rnd.randrange(256))) for i in range(4)]
+    pix = [[rnd.randrange(4) for _ in range(w)] for _ in range(h)]
+    b = Body()
+    for op in (0x0100, 0x0207, 0x0C01, 0x7F7F):
+        b.op(op, bytes([0x98, 0x00]) * (op >> 8))
+    b.op(0x0098, be16(0x8000 | w) + rect(0, 0, h, w) + pixmap_fields(8, 1, 8) + colour_table(pal) +
+         rect(0, 0, h, w) + rect(0, 0, h, w) + be16(0) + packed_rows([bytes(r) for r in pix], w))
+    rgb = [c for r in pix for v in r for c in pal[v][1]]
+    save('hand_v2_reserved_low', picture(2, w, h, bytes(b.data)), w, h, rgb)
+
     # Only drawing opcodes: nothing to load.
     b = Body()
     b.op(0x0030, rect(1, 1, 5, 5))

@@ -29,7 +29,7 @@ for f in im_*.pct nb_*.pct; do
 done
 
 python3 "$here/make_hand_picts.py" .
-for name in hand_32bit_alpha; do
+for name in hand_32bit_alpha hand_v2_reserved_low; do
     convert "$name.pct" -depth 8 "ppm:$name.im.ppm"
     if [ "$(compare -metric AE "$name.im.ppm" "$name.ppm" null: 2>&1)" != 0 ]; then
         echo "ImageMagick reads $name.pct differently from what it was made of" >&2

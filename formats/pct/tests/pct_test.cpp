@@ -106,6 +106,35 @@ TEST(PctLoad, TableByValueAndIndicesPastIt)
     EXPECT_EQ(got.At(3, 0)[0], 50);  // 9 is past the table: entry 0
 }
 
+// A reserved opcode of 0x0100 to 0x7FFF carries twice its high byte of data, whatever its
+// low byte: the picture after it loads. (ImageMagick adds a byte when the low byte is 0x80
+// or more and then finds no picture; for low bytes below 0x80 it agrees, which the
+// fixture hand_v2_reserved_low checks.)
+TEST(PctLoad, ReservedOpcodesSkipTwiceTheirHighByte)
+{
+    struct Case {
+        int op, length;
+    } cases[] = {{0x0100, 2}, {0x0180, 2}, {0x01FF, 2}, {0x0280, 4}, {0x0C80, 24}, {0x7F80, 254}, {0x7FFF, 254}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.op);
+        Be f = Version2(4, 1);
+        f.u16(c.op);
+        for (int i = 0; i < c.length; i++)
+            f.u8(i % 2 ? 0x98 : 0x00);  // data that reads as image opcodes when misaligned
+        PixMap8(f, 4, 0x8000, {{0, 10}, {1, 20}, {2, 30}}, {2, 1, 0, 2}).u16(0x00FF);
+        char name[32];
+        snprintf(name, sizeof(name), "reserved_%04x.pct", c.op);
+        Loaded l(WriteMade(name, f));
+        ASSERT_EQ(l.ok, 1);
+        RgbImage got = FrameToRgb(l.image());
+        ASSERT_EQ(got.width, 4);
+        EXPECT_EQ(got.At(0, 0)[0], 30);
+        EXPECT_EQ(got.At(1, 0)[0], 20);
+        EXPECT_EQ(got.At(2, 0)[0], 10);
+        EXPECT_EQ(got.At(3, 0)[0], 30);
+    }
+}
+
 TEST(PctLoad, DamagedPicturesFail)
 {
     Be pattern = Version2(4, 1);
