@@ -23,11 +23,14 @@ const int kHotSpotMeet = 32; // where the hot spots meet on the canvas
 const int32_t kMaxSide = 32000;
 
 // Decodes one cursor image with hot spot (hx, hy) into a new frame appended to the
-// record (frame array room: capacity). 1 on success; 0 with the error code set.
-int CurDecodeImage(RasFileData *data, int32_t capacity, const uint8_t *block, int32_t avail, int hx, int hy)
+// record (frame array room: capacity). entryBytes: the directory's size of the image (0
+// when not known), which tells a full colour table from one of colours-important
+// entries. 1 on success; 0 with the error code set.
+int CurDecodeImage(RasFileData *data, int32_t capacity, const uint8_t *block, int32_t avail, uint32_t entryBytes,
+                   int hx, int hy)
 {
     IconImage img;
-    if (!IconImageOpen(&img, block, avail, kMaxSide))
+    if (!IconImageLocate(&img, block, avail, kMaxSide, 1, entryBytes))
         return 0;
     BMIF *out = nullptr;
     int ok = 0;
@@ -264,13 +267,14 @@ int WINAPI CurDecompFromHeader(RasFileData *data, const void *file, int size)
         PixReadU8(&r);
         int res = PixReadU8(&r);
         int hx = PixReadU16LE(&r), hy = PixReadU16LE(&r);
-        PixReadU32LE(&r);
+        uint32_t entryBytes = PixReadU32LE(&r);
         uint32_t offset = PixReadU32LE(&r);
         if (r.failed || w == 0 || h == 0 || w > 32 || h > 32 || res != 0 || offset >= (uint32_t)size) {
             RasSetErrorAndWarningCode(RasErrReadFailed);
             break;
         }
-        CurDecodeImage(data, count, bytes + offset, size - (int32_t)offset, hx, hy);  // a bad image is skipped
+        // (a bad image is skipped)
+        CurDecodeImage(data, count, bytes + offset, size - (int32_t)offset, entryBytes, hx, hy);
     }
     return IconKeepFrames(data);
 }
@@ -286,7 +290,8 @@ int WINAPI CurDecompFromBMPIF(RasFileData *data, const void *resource)
     const uint8_t *p = (const uint8_t *)resource;
     int hx = p[0] | (p[1] << 8), hy = p[2] | (p[3] << 8);
     // The caller vouches for the block: it holds the whole image its header describes.
-    CurDecodeImage(data, 1, p + 4, INT32_MAX - ICON_SPARE_BYTES, hx, hy);
+    // Its size is not known, so a colours-important field gives the table's entries.
+    CurDecodeImage(data, 1, p + 4, INT32_MAX - ICON_SPARE_BYTES, 0, hx, hy);
     return IconKeepFrames(data);
 }
 

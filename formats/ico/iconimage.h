@@ -35,10 +35,15 @@ typedef struct IconImage {
 } IconImage;
 
 /* Reads the header of the image at block (avail bytes readable) and locates its parts.
-   maxSide limits width and half height. 1 on success; 0 for a damaged header (error
-   code -62) or an image too large to hold (-2), error set. The caller releases
-   img->padded with IconImageFree. */
-static inline int IconImageOpen(IconImage *img, const uint8_t *block, int32_t avail, int32_t maxSide)
+   maxSide limits width and half height. With byImportant 0 a palette image keeps a full
+   table of 2^bits entries. With byImportant 1 (cursors) a colours-important field below
+   2^bits gives the table's entries and the rows follow right after them, unless
+   entryBytes (the directory's size of the image, 0 when not known) has room for the
+   whole image with a full table: such files exist too, and that table is read then.
+   1 on success; 0 for a damaged header (error code -62) or an image too large to hold
+   (-2), error set. The caller releases img->padded with IconImageFree. */
+static inline int IconImageLocate(IconImage *img, const uint8_t *block, int32_t avail, int32_t maxSide,
+                                  int byImportant, uint32_t entryBytes)
 {
     memset(img, 0, sizeof(*img));
     PixReader r;
@@ -62,6 +67,11 @@ static inline int IconImageOpen(IconImage *img, const uint8_t *block, int32_t av
         tableLen = 1 << bits;  /* icon images keep a full table whatever colours-used says */
     int32_t colourBytes = PixImageBytes(width, height, bits);
     int32_t maskBytes = PixImageBytes(width, height, 1);
+    if (byImportant && important > 0 && important < (uint32_t)tableLen && colourBytes >= 0 && maskBytes >= 0) {
+        int64_t fullEnd = (int64_t)headerSize + 4 * tableLen + colourBytes + maskBytes;
+        if ((int64_t)entryBytes < fullEnd)
+            tableLen = (int32_t)important;
+    }
     int32_t rowsAt = (int32_t)headerSize + 4 * tableLen;
     int32_t end = (colourBytes < 0 || maskBytes < 0) ? -1 : PixSizeMulAdd(1, colourBytes, (int64_t)rowsAt + maskBytes);
     if (end < 0) {
@@ -95,6 +105,12 @@ static inline int IconImageOpen(IconImage *img, const uint8_t *block, int32_t av
     img->maskAt = rowsAt + colourBytes;
     img->maskBytes = maskBytes;
     return 1;
+}
+
+/* IconImageLocate with a full table for every palette image (icons). */
+static inline int IconImageOpen(IconImage *img, const uint8_t *block, int32_t avail, int32_t maxSide)
+{
+    return IconImageLocate(img, block, avail, maxSide, 0, 0);
 }
 
 static inline void IconImageFree(IconImage *img)

@@ -32,7 +32,7 @@ std::pair<int, int> ReadHot(const std::string &path)
 TEST(CurLoad, IndependentFixtures)
 {
     std::vector<ManifestLine> lines = ReadManifest(FixturePath("cur/manifest.txt"));
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 7u);
     for (const ManifestLine &m : lines) {
         SCOPED_TRACE(m.name);
         Loaded l(FixturePath("cur/" + m.name + ".cur"));
@@ -56,6 +56,36 @@ TEST(CurLoad, IndependentFixtures)
     EXPECT_EQ(two.d.koma[1].x, 32);
     // 1-bit: two colours and the extra transparent entry
     EXPECT_EQ(RasGetColorCntFromBMIF(two.d.koma[1].image), 3);
+}
+
+// A cursor whose colours-important field is set loads whether its table holds just that
+// many entries with the rows right after it, or all 2^bits entries (the directory's size
+// of the image tells which): both show what icotool showed of the cursor they were made
+// from, at 8 bits and at 4 and 1 bits.
+TEST(CurLoad, ColoursImportantTableEitherLength)
+{
+    const char *kinds[] = {"short", "full"};
+    const struct {
+        const char *made, *from;
+        int frames;
+    } files[] = {{"important_8bit_", "tool_8bit", 1}, {"important_two_", "tool_two", 2}};
+    for (const char *kind : kinds)
+        for (const auto &f : files) {
+            std::string name = std::string(f.made) + kind;
+            SCOPED_TRACE(name);
+            Loaded l(FixturePath("cur/" + name + ".cur"));
+            ASSERT_EQ(l.ok, 1);
+            ASSERT_EQ(l.d.komaCount, f.frames);
+            for (int i = 0; i < f.frames; i++) {
+                SCOPED_TRACE("frame " + std::to_string(i));
+                std::string base = FixturePath("cur/" + std::string(f.from) + ".f" + std::to_string(i));
+                ExpectFrameMatches(l.d.koma[i], ReadPpm(base + ".ppm"), ReadPpm(base + ".pgm"));
+            }
+        }
+    // The 8-bit cursor keeps just its 151 colours and the transparent entry.
+    Loaded s(FixturePath("cur/important_8bit_short.cur"));
+    ASSERT_EQ(s.ok, 1);
+    EXPECT_EQ(RasGetColorCntFromBMIF(s.d.koma[0].image), 152);
 }
 
 // An entry whose image cannot be decoded (24 bits) is skipped; the walk goes on.

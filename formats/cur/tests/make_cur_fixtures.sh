@@ -20,7 +20,18 @@ icotool -c --cursor -o tool_8bit.cur -X 10 -Y 4 -b 8 s8.png
 # a 48 x 48 entry ends the directory walk: the image after it is not read
 icotool -c --cursor -o tool_big.cur -X 1 -Y 2 -b 1 s1.png -X 5 -Y 5 -b 4 s48.png -X 0 -Y 0 -b 4 s4.png
 
+# the same cursors with the colours-important field set: a table of just those entries
+# with the rows right after it, or a full table (the directory's size tells which)
+for kind in short full; do
+    python3 "$here/important_cursor.py" tool_8bit.cur important_8bit_$kind.cur $kind
+    python3 "$here/important_cursor.py" tool_two.cur important_two_$kind.cur $kind
+done
+
 python3 "$expect" tool_two.cur tool_two 2
 python3 "$expect" tool_8bit.cur tool_8bit 1
 python3 "$expect" tool_big.cur tool_big 1
+for kind in short full; do
+    python3 "$expect" important_8bit_$kind.cur important_8bit_$kind 1 2>/dev/null
+    python3 "$expect" important_two_$kind.cur important_two_$kind 2 2>/dev/null
+done
 rm -f s*.png
