@@ -106,12 +106,14 @@ void AniReadList(AniRead *a, const uint8_t *p, int32_t n, int fram)
         if (size & 1)
             PixReaderSkip(&r, PixReaderLeft(&r) > 0 ? 1 : 0);
         if (fram && IsId(id, "icon")) {
+            // Every chunk takes its place in the table, one that gave no frame too: the
+            // header's frame count counts chunks, decodable or not.
             RasFileData small;
             AniReadFrame(&small, data, (int32_t)size);
-            if (small.komaCount > 0 && a->stored < a->tableSize)
+            if (a->stored < a->tableSize)
                 a->frames[a->stored++] = small;
             else
-                RasFileFreeData(&small);  // no frame in it, or the table is full
+                RasFileFreeData(&small);  // the table is full
         } else if (!fram && (IsId(id, "INAM") || IsId(id, "IART"))) {
             char **field = IsId(id, "INAM") ? &a->title : &a->author;
             RasFree(*field);

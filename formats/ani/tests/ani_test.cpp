@@ -50,7 +50,7 @@ TEST(AniLoad, HandMadeFixtures)
 {
     ASSERT_NE(g_load, nullptr);
     std::vector<ManifestLine> lines = ReadManifest(FixturePath("ani/manifest.txt"));
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     for (const ManifestLine &m : lines) {
         SCOPED_TRACE(m.name);
         if (m.frames == 0) {

@@ -60,6 +60,21 @@ python3 "$here/make_ani.py" tablefull.ani "{'frames': ['c2.cur', 'c1.cur'], 'ani
 frames tablefull c2.cur 1
 printf '16 24 200\nauthor Nobody\n' > tablefull.meta
 
+# "icon" chunks that cannot be decoded (not an icon or cursor; a cursor whose one image
+# has 24 bits) still take their places in a table of four: c1, the fifth chunk, is
+# dropped; rates go by the frames made
+printf 'not an icon or cursor' > junk.bin
+python3 - c1.cur bad24.cur <<'PY'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+off = struct.unpack_from("<I", d, 18)[0]
+d[off + 14] = 24
+open(sys.argv[2], "wb").write(d)
+PY
+python3 "$here/make_ani.py" undecodable.ani "{'frames': ['junk.bin', 'c2.cur', 'bad24.cur', 'c3.cur', 'c1.cur'], 'anih': {'frames': 4, 'steps': 4, 'rate': 2, 'flags': 1}, 'rate': [4, 6, 8, 9]}"
+frames undecodable c2.cur 1 c3.cur 1
+printf '16 24 400\n1 1 600\n' > undecodable.meta
+
 # frames stored as raw data (flag bit 0 clear) are not read
 python3 "$here/make_ani.py" noflag.ani "{'frames': ['c1.cur'], 'anih': {'frames': 1, 'steps': 1, 'rate': 10, 'flags': 2}}"
 # a rate chunk before the header is an error
@@ -70,6 +85,7 @@ seq 3
 icons 3
 iconrates 3
 tablefull 1
+undecodable 2
 noflag 0
 rate_first 0
 LIST
