@@ -60,6 +60,12 @@ int AppendText(char *out, int size, const char *src)
     return 1;
 }
 
+// 1 for a path separator: the system takes a slash as a backslash.
+int IsSep(unsigned char c)
+{
+    return c == '\\' || c == '/';
+}
+
 // Position just after the last backslash that is a character of its own, or null.
 char *LastBackslash(char *path)
 {
@@ -117,9 +123,9 @@ int IsAbsolute(const char *path)
 {
     int c = (unsigned char)path[0];
     int letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (letter && path[1] == ':' && (path[2] == '\\' || path[2] == 0))
+    if (letter && path[1] == ':' && (IsSep((unsigned char)path[2]) || path[2] == 0))
         return 1;
-    return path[0] == '\\' && path[1] == '\\';
+    return IsSep((unsigned char)path[0]) && IsSep((unsigned char)path[1]);
 }
 
 int IsFolder(const char *path)
@@ -161,6 +167,8 @@ int MakeFolders(const char *path)
     }
     return MakeFolder(work);
 }
+
+int ResolvePath(char *out, const char *path);
 
 // ---------------------------------------------------------------------------
 // Shell folders
@@ -333,9 +341,11 @@ int AcceptLine(const char *line, int len, char *base)
     if (!NextToken(line, len, &pos, value, sizeof(value), &fits) || !fits || !value[0])
         return 0;
     CutTrailingBackslash(value);
-    if ((int)strlen(value) > kBaseMax || !IsAbsolute(value) || !IsFolder(value))
+    char resolved[kPath];
+    if (!IsAbsolute(value) || !ResolvePath(resolved, value) || (int)strlen(resolved) > kBaseMax ||
+        !IsFolder(resolved))
         return 0;
-    return CopyText(base, kPath, value);
+    return CopyText(base, kPath, resolved);
 }
 
 // Reads the parameter file at path; the last valid AppTopDir line wins. Lines longer
@@ -421,9 +431,9 @@ void BaseFolder(char *base)
     ShellFolder(kCodeCommonAppData, shell);
     if (!shell[0])
         ShellFolder(kCodeAppData, shell);
-    CutTrailingBackslash(shell);
-    if ((int)strlen(shell) <= kBaseMax)
-        CopyText(base, kPath, shell);
+    char resolved[kPath];
+    if (shell[0] && ResolvePath(resolved, shell) && (int)strlen(resolved) <= kBaseMax)
+        CopyText(base, kPath, resolved);
 }
 
 // The top folder (kPath bytes), created when missing; the Windows folder when there is
@@ -450,24 +460,46 @@ int MirrorRoot(char *out)
 // Mirror tree
 // ---------------------------------------------------------------------------
 
-// Appends the components of rel (backslash-separated, pairs stepped over) to out,
-// each after a backslash; "." is dropped and ".." takes the previous appended
-// component away, never going above floor (the length of out on entry). 0 when the
-// result does not fit.
+// 1 for a name made of dots and blanks only ("." and ".." too).
+int IsDotsAndBlanks(const unsigned char *name, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (name[i] != '.' && name[i] != ' ')
+            return 0;
+    return n > 0;
+}
+
+// 1 for a name made of dots and blanks only, other than "." and "..": the system cuts
+// trailing dots and blanks off a name, so such a name could come to mean ".." (or the
+// folder above) after every check here had passed.
+int IsDotsOnly(const unsigned char *name, size_t n)
+{
+    if ((n == 1 && name[0] == '.') || (n == 2 && name[0] == '.' && name[1] == '.'))
+        return 0;
+    return IsDotsAndBlanks(name, n);
+}
+
+// Appends the components of rel (backslash or slash separated, double-byte pairs stepped
+// over, so a trail byte 0x5C separates nothing) to out, each after a backslash; "." is
+// dropped and ".." takes the previous appended component away, never going above floor
+// (the length of out on entry). 0 when the result does not fit or a name is made of
+// dots and blanks only.
 int AppendComponents(char *out, const char *rel)
 {
     size_t floor = strlen(out);
     const unsigned char *s = (const unsigned char *)rel;
     size_t i = 0;
     while (s[i]) {
-        while (s[i] == '\\' || s[i] == '/')
+        while (IsSep(s[i]))
             i++;
         size_t start = i;
-        while (s[i] && s[i] != '\\' && s[i] != '/')
+        while (s[i] && !IsSep(s[i]))
             i += (RasIsLeadByte(s[i]) && s[i + 1]) ? 2 : 1;
         size_t n = i - start;
         if (n == 0)
             continue;
+        if (IsDotsOnly(s + start, n))
+            return 0;
         if (n == 1 && s[start] == '.')
             continue;
         if (n == 2 && s[start] == '.' && s[start + 1] == '.') {
@@ -486,25 +518,118 @@ int AppendComponents(char *out, const char *rel)
     return 1;
 }
 
-// The folder as an absolute path (drive or network), without a trailing backslash.
+// The next name of s from *i (separators before it skipped) into its start and length;
+// *i left after it.
+void NextName(const unsigned char *s, size_t *i, size_t *start, size_t *n)
+{
+    while (IsSep(s[*i]))
+        (*i)++;
+    *start = *i;
+    while (s[*i] && !IsSep(s[*i]))
+        *i += (RasIsLeadByte(s[*i]) && s[*i + 1]) ? 2 : 1;
+    *n = *i - *start;
+}
+
+// Resolves an absolute path (a drive path "X:..." or a network path "\\server\share...",
+// either separator) into out (kPath bytes) as the system would reach it: backslashes
+// only, "." and ".." resolved, never above the drive ("X:") or the share ("\\server\share",
+// or the server when no share follows), no trailing backslash. 0 for anything else: a
+// relative path, a server or share named by dots, a name of dots and blanks, a result
+// that does not fit.
+int ResolvePath(char *out, const char *path)
+{
+    const unsigned char *s = (const unsigned char *)path;
+    out[0] = 0;
+    size_t i = 0;
+    int c = s[0];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+        if (s[1] != ':')
+            return 0;
+        out[0] = (char)c;
+        out[1] = ':';
+        out[2] = 0;
+        i = 2;
+    } else if (IsSep(s[0]) && IsSep(s[1])) {
+        i = 2;
+        size_t start, n;
+        NextName(s, &i, &start, &n);  // the server
+        if (n == 0 || n + 3 >= (size_t)kPath || IsDotsAndBlanks(s + start, n))
+            return 0;
+        out[0] = out[1] = '\\';
+        memcpy(out + 2, path + start, n);
+        out[2 + n] = 0;
+        size_t at = i;
+        NextName(s, &i, &start, &n);  // the share, when there is one
+        if (n > 0) {
+            if (IsDotsAndBlanks(s + start, n))
+                return 0;
+            size_t have = strlen(out);
+            if (have + 1 + n >= (size_t)kPath)
+                return 0;
+            out[have] = '\\';
+            memcpy(out + have + 1, path + start, n);
+            out[have + 1 + n] = 0;
+        } else {
+            i = at;
+        }
+    } else {
+        return 0;
+    }
+    return AppendComponents(out, path + i);
+}
+
+// Length of the root of a resolved path: "X:", or "\\server\share" (the server alone when
+// no share follows).
+size_t RootLength(const char *resolved)
+{
+    if (resolved[0] != '\\')
+        return 2;
+    const unsigned char *s = (const unsigned char *)resolved;
+    size_t i = 2;
+    for (int part = 0; part < 2; part++) {
+        if (part) {
+            if (s[i] != '\\')
+                break;
+            i++;
+        }
+        while (s[i] && s[i] != '\\')
+            i += (RasIsLeadByte(s[i]) && s[i + 1]) ? 2 : 1;
+    }
+    return i;
+}
+
+// The folder resolved as an absolute path (ResolvePath), a relative one taken from the
+// current folder as the system takes it ("..\x" climbs from it). 0 when it cannot be.
 int AbsoluteFolder(char *out, const char *folder)
 {
-    if ((folder[0] && folder[1] == ':') || (folder[0] == '\\' && folder[1] == '\\'))
-        return CopyText(out, kPath, folder);
+    const unsigned char *f = (const unsigned char *)folder;
+    int letter = (f[0] >= 'A' && f[0] <= 'Z') || (f[0] >= 'a' && f[0] <= 'z');
+    if ((IsSep(f[0]) && IsSep(f[1])) || (letter && f[1] == ':' && IsSep(f[2])))
+        return ResolvePath(out, folder);
     char current[kPath];
     if (!ZlvGetCurrentDirectory(kPath - 1, current))
         return 0;
     current[kPath - 1] = 0;
     CutTrailingBackslash(current);
-    if (folder[0] == '\\') {  // from the root of the current drive
-        if (current[0] && current[1] == ':')
-            current[2] = 0;
+    char joined[2 * kPath + 8];
+    if (letter && f[1] == ':') {
+        // "X:name": from the current folder when it is on that drive, else from the root
+        if ((current[0] & ~0x20) == (folder[0] & ~0x20) && current[1] == ':')
+            snprintf(joined, sizeof(joined), "%s\\%s", current, folder + 2);
         else
+            snprintf(joined, sizeof(joined), "%c:\\%s", folder[0], folder + 2);
+    } else if (IsSep(f[0])) {  // from the root of the current folder's drive or share
+        char root[kPath];
+        if (!ResolvePath(root, current))
             return 0;
+        root[RootLength(root)] = 0;
+        snprintf(joined, sizeof(joined), "%s%s", root, folder);
+    } else {
+        snprintf(joined, sizeof(joined), "%s\\%s", current, folder);
     }
-    if (!CopyText(out, kPath, current))
+    if (strlen(joined) >= (size_t)kPath)
         return 0;
-    return AppendComponents(out, folder);
+    return ResolvePath(out, joined);
 }
 
 // Mirror folder of an absolute folder path into out; *own = the store may stay in the
@@ -549,9 +674,10 @@ int MirrorOf(char *out, const char *folder, const char *root, int *own)
     if (RasTextCompareNoCase(folder, recycled) == 0)
         return 1;
     char desktop[kShell];
+    char desktopResolved[kPath];
     ShellFolder(kCodeDesktop, desktop);
-    CutTrailingBackslash(desktop);
-    if (desktop[0] && RasTextCompareNoCase(folder, desktop) == 0)
+    if (desktop[0] && ResolvePath(desktopResolved, desktop) &&
+        RasTextCompareNoCase(folder, desktopResolved) == 0)
         return 1;
     *own = 1;
     return 1;
@@ -648,10 +774,10 @@ int WINAPI RasPDgetAppDir(char *out, const char *folder)
     char absolute[kPath];
     if (!folder || !MirrorRoot(root) || !CopyText(work, sizeof(work), folder))
         return -1;
-    CutTrailingBackslash(work);
+    // Every check below judges the folder as the system will reach it: a name with ".."
+    // or "/" in it must not give a mirror folder outside the mirror root.
     if (!AbsoluteFolder(absolute, work))
         return -1;
-    CutTrailingBackslash(absolute);
     if (IsSameOrInside(absolute, root))
         return CopyText(out, kPath, absolute) ? 0 : -1;
     int own = 0;
@@ -664,8 +790,10 @@ int WINAPI RasPDgetAppDir(char *out, const char *folder)
 
 int WINAPI RasPDcreateAppDirFromFname(const char *path)
 {
+    // The folder is judged as the system will reach it, not by its text: a path that
+    // only starts with the top folder ("...\ZelvarCreation\..\..\x") lies outside it.
     char folder[kPath];
-    if (!path || !CopyText(folder, sizeof(folder), path))
+    if (!path || !path[0] || !AbsoluteFolder(folder, path))
         return 0;
     char *cut = LastBackslash(folder);
     if (!cut)
@@ -760,14 +888,16 @@ int WINAPI RasChangeAppTopDirName(const char *newBase)
     if (!CopyText(base, sizeof(base), newBase) || strchr(base, '"') || strchr(base, '\r') ||
         strchr(base, '\n'))
         return 0;
+    // The base as the system will reach it: the checks below compare folders.
     CutTrailingBackslash(base);
-    if ((int)strlen(base) > kBaseMax || !IsAbsolute(base))
+    char resolved[kPath];
+    if (!IsAbsolute(base) || !ResolvePath(resolved, base) || (int)strlen(resolved) > kBaseMax)
         return 0;
-    if (!IsFolder(base) && !MakeFolders(base))
+    if (!IsFolder(resolved) && !MakeFolders(resolved))
         return 0;
     char param[kPath];
     ParamFilePath(param);
-    if (!param[0] || !WriteParamFile(param, newBase))
+    if (!param[0] || !WriteParamFile(param, resolved))
         return 0;
     char newTop[kPath];
     TopFolder(newTop);

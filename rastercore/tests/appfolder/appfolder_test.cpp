@@ -391,7 +391,8 @@ TEST_F(AfInOle, MirrorFolders)
         {"C:\\Recycled\\x", fixedC + "\\Recycled\\x", 1},
         {"C:\\a\\..\\..\\..\\x\\.\\y", fixedC + "\\x\\y", 1},  // never above the drive's mirror
         {"\\\\srv\\pub\\pics", root + "\\nw_srv\\pub\\pics", 0},
-        {"\\\\srv\\pub\\..\\..\\..\\q", root + "\\nw_srv\\q", 0},
+        // (the share belongs to the root, as the system resolves it: \\srv\pub\q)
+        {"\\\\srv\\pub\\..\\..\\..\\q", root + "\\nw_srv\\pub\\q", 0},
         {desktop_, root + "\\" + DriveTag(desktop_[0]) + desktop_.substr(2), 0},
         {root, root, 0},
         {root + "\\fixed\\zlv-1\\p", root + "\\fixed\\zlv-1\\p", 0},
@@ -418,6 +419,109 @@ TEST_F(AfInOle, MirrorFolders)
     EXPECT_EQ(out[0], 0);
 }
 
+// The full path the system makes of a name (GetFullPathNameA).
+std::string SystemFullPath(const std::string &name)
+{
+    char full[2048];
+    DWORD n = GetFullPathNameA(name.c_str(), sizeof(full), full, nullptr);
+    return n > 0 && n < sizeof(full) ? std::string(full) : std::string();
+}
+
+// Folder names from outside whose "/" or ".." (or names of dots the system shortens to
+// "..") would climb out of the mirror root: each gives no mirror folder at all, or one
+// inside the root that the system reaches by that very name; bringing a store over
+// then creates nothing outside.
+TEST_F(AfInOle, OutsideNamesGiveNoMirrorOutsideTheRoot)
+{
+    std::string top = Top();
+    std::string root = top + "\\mvsd";
+    std::string outside = root_ + "\\outside";  // where ".." x 4 from nw_srv would land
+    std::string pics = root_ + "\\pics";
+    TestMakeDirs(pics);
+    const char *names[] = {
+        "\\\\srv/../../../../outside\\share",
+        "\\\\srv\\..\\..\\..\\..\\outside\\share",
+        "\\\\..\\..\\outside\\share",
+        "//srv/../../../../outside/share",
+        "\\\\srv\\share/../../../../../../outside",
+        "\\\\srv\\share\\...\\...\\...\\...\\outside",
+        "\\\\srv\\share\\.. \\.. \\.. \\outside",
+        "\\\\srv\\ ..\\x",
+        "C:\\a/../../../outside",
+        "C:\\a\\...\\...\\outside",
+        "C:\\a\\. .\\outside",
+        "a/../../../../../../../../../../../../../../../../../../../../outside",
+    };
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        int r = -2;
+        std::string m = Mirror(name, &r);
+        if (r == -1) {
+            EXPECT_EQ(m, "");
+            continue;
+        }
+        ASSERT_EQ(m.find(root + "\\"), 0u) << m;
+        EXPECT_EQ(SystemFullPath(m), m) << "the system reaches another folder by this name";
+        WriteText(pics + "\\MV.MVSD", "store");
+        EXPECT_EQ(RasfileNameWithChkMove((m + "\\MV.MVSD").c_str(), (pics + "\\MV.MVSD").c_str(), 0), 1);
+        EXPECT_EQ(ReadText(m + "\\MV.MVSD"), "store");
+    }
+    EXPECT_FALSE(IsFolder(outside));
+    EXPECT_FALSE(IsFolder(top + "\\outside"));
+    // The issue's own example gives none: a share named ".." is no folder of any server.
+    int r = -2;
+    EXPECT_EQ(Mirror("\\\\srv/../../../../outside\\share", &r), "");
+    EXPECT_EQ(r, -1);
+}
+
+// The mirror of a relative folder is the mirror of the folder the system reaches from the
+// current folder: "..\x" from ...\out\sub is ...\out\x, not ...\out\sub\x.
+TEST_F(AfInOle, MirrorOfRelativeFolderClimbsAsTheSystemDoes)
+{
+    std::string out = root_ + "\\out";
+    TestMakeDirs(out + "\\sub");
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(saved), saved);
+    ASSERT_TRUE(SetCurrentDirectoryA((out + "\\sub").c_str()));
+    int r = -2;
+    std::string outX = Mirror(out + "\\x", &r);
+    std::string subX = Mirror(out + "\\sub\\x", &r);
+    std::string outY = Mirror(root_ + "\\y", &r);
+    struct Case {
+        std::string name, mirror;
+    } cases[] = {
+        {"..\\x", outX},         {"../x", outX},           {".\\..\\x", outX},   {"..\\sub\\..\\x\\", outX},
+        {"x", subX},             {"..\\..\\y", outY},    {"../../y/.", outY},
+        {out.substr(2) + "\\x", outX},  // from the root of the current drive
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Mirror(c.name, &r), c.mirror);
+        EXPECT_EQ(Mirror(SystemFullPath(c.name), &r), c.mirror) << "the system reaches another folder";
+    }
+    EXPECT_NE(outX, subX);
+    SetCurrentDirectoryA(saved);
+}
+
+// A double-byte character whose trail byte is 0x5C is no separator: the ".." after it is
+// part of the same name, and ".." after the whole character takes the character away.
+TEST_F(AfInOle, ShiftJisTrailByteIsNoSeparatorWhenResolving)
+{
+    std::string top = Top();
+    std::string fixed = top + "\\mvsd\\" + DriveTag('C');
+    int r = -2;
+    EXPECT_EQ(Mirror(std::string("C:\\a") + kSjisHyo + "..\\b", &r), fixed + "\\a" + kSjisHyo + "..\\b");
+    EXPECT_EQ(Mirror(std::string("C:\\a\\") + kSjisHyo + "\\..\\b", &r), fixed + "\\a\\b");
+    EXPECT_EQ(Mirror(std::string("C:\\a\\") + kSjisHyo + "/../b", &r), fixed + "\\a\\b");
+    EXPECT_EQ(Mirror(std::string("\\\\srv") + kSjisHyo + "..\\pub\\..\\x", &r),
+              top + "\\mvsd\\nw_srv" + kSjisHyo + "..\\pub\\x");
+    // a base folder of the parameter file is resolved too
+    std::string base = root_ + "\\" + kSjisHyo;
+    CreateDirectoryA(base.c_str(), nullptr);
+    WriteText(Param(), "AppTopDir=\"" + root_ + "\\x\\..\\" + kSjisHyo + "\\.\"\r\n");
+    EXPECT_EQ(Top(), base + "\\ZelvarCreation");
+}
+
 TEST_F(AfInOle, MirrorRootIsCreated)
 {
     std::vector<char> out(1040, 'x');
@@ -440,6 +544,43 @@ TEST_F(AfInOle, CreateFolderOnlyUnderTheTopFolder)
     // A folder that only starts like the top folder is not under it.
     EXPECT_EQ(RasPDcreateAppDirFromFname((top + "X\\MV.MVSD").c_str()), 0);
     EXPECT_FALSE(IsFolder(top + "X"));
+}
+
+// Creating a store's folder judges the folder the system would reach, not the text: a
+// path that starts with the top folder and climbs out of it creates nothing, and the
+// move that uses it puts no file there.
+TEST_F(AfInOle, CreateFolderJudgesTheResolvedPath)
+{
+    std::string top = Top();  // root_\common\ZelvarCreation: two ".." reach root_
+    struct Case {
+        std::string file;
+        std::string outside;  // must not be created
+    } refused[] = {
+        {top + "\\..\\..\\outside\\dotdot\\MV.MVSD", root_ + "\\outside"},
+        {top + "\\mvsd\\a/..\\..\\..\\..\\outside2\\MV.MVSD", root_ + "\\outside2"},
+        {top + "/../../outside3/MV.MVSD", root_ + "\\outside3"},
+        {top + "\\mvsd\\a\\...\\...\\...\\...\\outside4\\MV.MVSD", root_ + "\\outside4"},
+        {top + "\\mvsd\\..\\..\\ZelvarCreationX\\MV.MVSD", root_ + "\\common\\ZelvarCreationX"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(RasPDcreateAppDirFromFname(c.file.c_str()), 0);
+        EXPECT_FALSE(IsFolder(c.outside));
+    }
+    // Inside the top folder once resolved: created where the system puts it.
+    EXPECT_EQ(RasPDcreateAppDirFromFname((top + "\\mvsd\\x\\..\\y\\MV.MVSD").c_str()), 1);
+    EXPECT_TRUE(IsFolder(top + "\\mvsd\\y"));
+    EXPECT_FALSE(IsFolder(top + "\\mvsd\\x"));
+    EXPECT_EQ(RasPDcreateAppDirFromFname((top + "/mvsd/z/MV.MVSD").c_str()), 1);
+    EXPECT_TRUE(IsFolder(top + "\\mvsd\\z"));
+
+    // The move: the file stays where it was.
+    std::string pics = root_ + "\\pics";
+    TestMakeDirs(pics);
+    WriteText(pics + "\\MV.MVSD", "store");
+    EXPECT_EQ(RasfileNameWithChkMove(refused[0].file.c_str(), (pics + "\\MV.MVSD").c_str(), 1), 0);
+    EXPECT_EQ(ReadText(pics + "\\MV.MVSD"), "store");
+    EXPECT_FALSE(IsFolder(root_ + "\\outside"));
 }
 
 TEST_F(AfInOle, MoveOrCopyAFile)
