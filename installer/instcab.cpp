@@ -94,6 +94,12 @@ static FNSEEK(CabSeek)
     return pos == INVALID_SET_FILE_POINTER ? -1 : (__LONG32)pos;
 }
 
+int InstMemberTime(uint16_t date, uint16_t time, FILETIME *utc)
+{
+    FILETIME local;
+    return DosDateTimeToFileTime(date, time, &local) && LocalFileTimeToFileTime(&local, utc) ? 1 : 0;
+}
+
 // ---- Member names ----
 
 int InstIsReservedName(const char *name)
@@ -207,10 +213,9 @@ static INT_PTR CloseFileNotice(ExtractState *state, FDINOTIFICATION *note)
     HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-        FILETIME local, created, now;
+        FILETIME created, now;
         SYSTEMTIME st;
-        if (DosDateTimeToFileTime(note->date, note->time, &local) &&
-            LocalFileTimeToFileTime(&local, &created)) {
+        if (InstMemberTime(note->date, note->time, &created)) {
             GetSystemTime(&st);
             SystemTimeToFileTime(&st, &now);
             SetFileTime(h, &created, nullptr, &now);

@@ -154,6 +154,9 @@ int InstIsSafeMemberName(const char *name);
 int InstLastReason(void);
 const char *InstLastReasonName(void);
 
+// A member's date and time (DOS format, local time) as a UTC file time; 0 when invalid.
+int InstMemberTime(uint16_t date, uint16_t time, FILETIME *utc);
+
 // Progress bar position (0..10000) for a running sum of member sizes; 0 when the total
 // is 0 (nothing to measure against).
 int InstProgressPos(uint64_t sum, uint32_t total);

@@ -119,7 +119,7 @@ def main():
     tree_cab = gcab(os.path.join(out, 'tree.cab'), tree, sorted(files))
 
     # ---- A package of our builder that reads back its strings, checks and commands ----
-    long_notice = 'N' * 509 + 'END'  # 512 would be refused
+    long_notice = 'N' * 508 + 'END'  # 511 bytes: one more would be refused
     ja = half('グリモラ表示', '%ProgramFiles%\\表示\\Glimmora',
               [(1, 'GlimmoClass', '起動中です'), (0, 'a.txt', 'ありません'), (7, 'x', 'y')],
               [('copy a.txt "b c.txt"', 0), ('probe.exe', 1)],
@@ -127,7 +127,7 @@ def main():
     en = half('Glimmora Test', '%ProgramFiles%\\Glimmora',
               [(1, 'GlimmoClass', 'It is running'), (0, 'a.txt', 'It is missing')],
               [('copy a.txt "b c.txt"', 0), ('probe.exe', 1), ('', 0)],
-              version='Version 1.00', notice=long_notice[:511])
+              version='Version 1.00', notice=long_notice)
     good = instpack.build(STUB, tree_cab, [ja, en])
     write(os.path.join(out, 'strings.pkg'), good)
 
