@@ -40,13 +40,24 @@ std::string BoxText(HWND box)
     return text;
 }
 
-// The whole screen into a 24-bit BMP file of this program's scratch folder.
+BOOL CALLBACK CollectOwn(HWND w, LPARAM p)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(w))
+        ((std::vector<HWND> *)p)->push_back(w);
+    return TRUE;
+}
+
+// The screen as this program's windows show it (each drawn from its own window DC, the
+// lowest first), as a 24-bit BMP file of this program's scratch folder. (Reading the
+// screen DC itself is not used: under the emulated Wine of the test machines it has
+// been seen to take the program down with an X error.)
 void SaveScreen(const std::string &name)
 {
     int w = GetSystemMetrics(SM_CXSCREEN);
     int h = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
+    HDC mem = CreateCompatibleDC(nullptr);
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = w;
@@ -54,9 +65,17 @@ void SaveScreen(const std::string &name)
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
     void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    std::vector<HWND> windows;
+    EnumWindows(CollectOwn, (LPARAM)&windows);
+    for (size_t i = windows.size(); i-- > 0;) {
+        RECT r;
+        GetWindowRect(windows[i], &r);
+        HDC dc = GetWindowDC(windows[i]);
+        BitBlt(mem, r.left, r.top, r.right - r.left, r.bottom - r.top, dc, 0, 0, SRCCOPY);
+        ReleaseDC(windows[i], dc);
+    }
     GdiFlush();
     DWORD stride = ((DWORD)w * 3 + 3) & ~3u;
     BITMAPFILEHEADER fh = {};
@@ -70,14 +89,14 @@ void SaveScreen(const std::string &name)
     SelectObject(mem, old);
     DeleteObject(dib);
     DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
 }
 
-COLORREF ScreenPixel(int x, int y)
+// A pixel of a window's client area, read from the window's own DC.
+COLORREF ClientPixel(HWND window, int x, int y)
 {
-    HDC screen = GetDC(nullptr);
-    COLORREF c = GetPixel(screen, x, y);
-    ReleaseDC(nullptr, screen);
+    HDC dc = GetDC(window);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
     return c;
 }
 
@@ -424,22 +443,20 @@ TEST(InstWindow, GradientAndSplashPicture)
         EXPECT_EQ(WindowText(main), "Zelvar Creation Install");
         RECT client;
         GetClientRect(main, &client);
-        POINT origin = {0, 0};
-        ClientToScreen(main, &origin);
         int width = client.right, height = client.bottom;
         SaveScreen(std::string("splash_") + Lang());
         // the gradient down the left edge, from the top colour to the bottom colour
-        EXPECT_TRUE(Near(ScreenPixel(origin.x + 2, origin.y), 64, 64, 255));
-        EXPECT_TRUE(Near(ScreenPixel(origin.x + 2, origin.y + height - 1), 64, 255, 255));
-        EXPECT_TRUE(Near(ScreenPixel(origin.x + 2, origin.y + (height - 1) / 2), 64, 160, 255, 3));
+        EXPECT_TRUE(Near(ClientPixel(main, 2, 0), 64, 64, 255));
+        EXPECT_TRUE(Near(ClientPixel(main, 2, height - 1), 64, 255, 255));
+        EXPECT_TRUE(Near(ClientPixel(main, 2, (height - 1) / 2), 64, 160, 255, 3));
         // the picture, centred at a twelfth of the height: red panel, green bar, and the
         // gradient through the corner its mask leaves out
-        int px = origin.x + (width - 240) / 2;
-        int py = origin.y + height / 12;
-        EXPECT_TRUE(Near(ScreenPixel(px + 120, py + 20), 220, 20, 20));
-        EXPECT_TRUE(Near(ScreenPixel(px + 120, py + 60), 0, 200, 0));
-        COLORREF corner = ScreenPixel(px + 10, py + 10);
-        EXPECT_TRUE(Near(corner, 64, GetGValue(ScreenPixel(px - 5, py + 10)), 255, 3))
+        int px = (width - 240) / 2;
+        int py = height / 12;
+        EXPECT_TRUE(Near(ClientPixel(main, px + 120, py + 20), 220, 20, 20));
+        EXPECT_TRUE(Near(ClientPixel(main, px + 120, py + 60), 0, 200, 0));
+        COLORREF corner = ClientPixel(main, px + 10, py + 10);
+        EXPECT_TRUE(Near(corner, 64, GetGValue(ClientPixel(main, px - 5, py + 10)), 255, 3))
             << "corner shows the background: " << std::hex << corner;
         checked = true;
         Click(w, IDCANCEL);
@@ -490,7 +507,6 @@ TEST(InstProduct, PackageInstallsTheShippedFolder)
             if (!s.install)
                 return OkBox(w, s);
             initial = GetFolder(w);
-            SaveScreen(std::string("product_") + Lang());
             SetFolder(w, folder);
             Click(w, IDOK);
             return true;
