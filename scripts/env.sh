@@ -58,6 +58,22 @@ pix_env_start() {
     # Start Wine's own services now, with no output attached: started later by a test
     # program, they would inherit its output pipe and keep CTest waiting for it.
     wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+    pix_japanese_fonts
+}
+
+# The Japanese dialog and message fonts: the prefix has none of the system's Japanese
+# faces, so the IPA fonts (fonts-ipafont-gothic) stand in for them. Set once per prefix.
+pix_japanese_fonts() {
+    if grep -q 'Fonts\\\\Replacements' "$WINEPREFIX/user.reg" 2>/dev/null; then
+        return 0
+    fi
+    reg=$BUILD/japanese_fonts.reg
+    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+        '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+        '"ＭＳ Ｐゴシック"="IPAPGothic"' '"ＭＳ ゴシック"="IPAGothic"' \
+        '"MS PGothic"="IPAPGothic"' '"MS Gothic"="IPAGothic"' '"MS UI Gothic"="IPAPGothic"' \
+        | iconv -f UTF-8 -t UTF-16 > "$reg"
+    wine regedit /S "Z:$(echo "$reg" | tr / '\\')" >/dev/null 2>&1 </dev/null || true
 }
 
 pix_env_stop() {

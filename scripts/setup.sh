@@ -11,7 +11,7 @@ libz-mingw-w64-dev googletest"
 # (ImageMagick reads metafiles only through its extra codecs.)
 TOOL_PACKAGES="imagemagick libmagickcore-6.q16-6-extra netpbm gifsicle giflib-tools
 libjpeg-turbo-progs libimage-exiftool-perl icoutils ffmpeg gcab cabextract python3
-python3-pil fonts-ipafont-gothic"
+python3-pil fonts-ipafont-gothic xdotool"
 PACKAGES="$BUILD_PACKAGES $TOOL_PACKAGES"
 
 # Every outside command a build step, test or benchmark calls, with the package that
@@ -27,7 +27,7 @@ pnminvert:netpbm pnmtorast:netpbm pnmtopnm:netpbm bmptopnm:netpbm giftopnm:netpb
 tgatoppm:netpbm rasttopnm:netpbm pcxtoppm:netpbm xpmtoppm:netpbm
 gifsicle:gifsicle gifbuild:giflib-tools djpeg:libjpeg-turbo-progs cjpeg:libjpeg-turbo-progs
 exiftool:libimage-exiftool-perl icotool:icoutils ffmpeg:ffmpeg
-ffprobe:ffmpeg gcab:gcab cabextract:cabextract python3:python3"
+ffprobe:ffmpeg gcab:gcab cabextract:cabextract python3:python3 xdotool:xdotool"
 
 # Formats the tests ask ImageMagick to read, with the package that brings each reader.
 MAGICK_READS="BMP:imagemagick GIF:imagemagick JPEG:imagemagick PNG:imagemagick

@@ -96,7 +96,8 @@ DWORD WINAPI DialogAnswerer::Run(void *p)
     }
     if (!s.found)
         return 0;
-    Sleep(300);  // (let it finish its first painting)
+    if (!self->shotName_.empty())
+        Sleep(300);  // (let it finish its first painting)
     SeenDialog &d = self->seen;
     d.window = s.found;
     d.caption = TextOf(s.found);
@@ -159,8 +160,8 @@ std::string SaveScreenShot(const RECT &r, const std::string &name)
 
 bool XdoTool(const std::string &args)
 {
-    // Wine starts a host program given by its Unix path directly.
-    std::string cmd = "/usr/bin/xdotool " + args;
+    // Wine's start command runs a host program given by its Unix path.
+    std::string cmd = "start.exe /wait /unix /usr/bin/xdotool " + args;
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};

@@ -55,8 +55,8 @@ void ClickButton(HWND dialog, int id);
 // Saves the screen rectangle r as a 24-bit BMP file in the test's screenshot folder
 // (shots/<name>.bmp in the test's work folder); the path.
 std::string SaveScreenShot(const RECT &r, const std::string &name);
-// Runs xdotool with the arguments (through the host's shell); true when it ran and
-// returned 0.
+// Runs the host's xdotool with the arguments (Wine's start /unix) and waits for it; true
+// when it ran and ended with 0.
 bool XdoTool(const std::string &args);
 // A plain top-level window of a class of the tests at (x, y), client size w x h.
 HWND MakeFrame(const char *title, int x, int y, int w, int h, WNDPROC proc = nullptr,

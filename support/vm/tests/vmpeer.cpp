@@ -9,6 +9,7 @@
 //           message) ends it
 //   stay    does nothing more until it is killed (a process that ends without its
 //           ZlvVMEpilogue)
+// Every mode ends by itself once the test window is gone.
 // Exit code 0 when every message it read carried what it should.
 #include <windows.h>
 
@@ -24,6 +25,9 @@
 
 namespace {
 
+const UINT_PTR kWatchdog = 1;      // timer: ends the peer when the test is gone
+const DWORD kLifetimeMs = 120000;  // and at the latest after two minutes
+DWORD g_started;
 HWND g_test;
 bool g_refuse;
 int g_faults;
@@ -77,6 +81,11 @@ LRESULT OnArrived(HWND self, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK PeerProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == WM_TIMER && wParam == kWatchdog) {
+        if (!IsWindow(g_test) || GetTickCount() - g_started > kLifetimeMs)
+            PostQuitMessage(0);
+        return 0;
+    }
     if (msg == ZLVVM_MSG_ARRIVED)
         return OnArrived(w, wParam, lParam);
     if (msg == kQuit) {
@@ -95,6 +104,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int)
     if (sscanf(cmdLine, "%15s %lx", mode, &test) != 2)
         return 2;
     g_test = (HWND)(UINT_PTR)test;
+    g_started = GetTickCount();
     g_refuse = strcmp(mode, "refuse") == 0;
 
     WNDCLASSA wc = {};
@@ -112,6 +122,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int)
     if (!ZlvVMSendMessage(self, g_test, kHello, 0x11223344, 0x55667788, hello.data(), kHelloSize))
         return 4;
 
+    // (a test that ended early must not leave this process behind: it would keep the
+    // test runner's output open)
+    SetTimer(self, kWatchdog, 200, nullptr);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
