@@ -8,9 +8,6 @@
 // Size of the folder buffers (the Windows folder and the temporary folder).
 const int kVmFolderSize = 512;
 
-// Position of the first (first nonzero) or last single-byte occurrence of c within the
-// first len bytes of text, double-byte Shift-JIS pairs stepped over; -1 when absent.
-int VmFindChar(const char *text, int len, char c, int first);
 // Removes a trailing backslash (double-byte aware: a trail byte 0x5C is not one).
 void VmDropTrailingBackslash(char *path);
 // Works out the temporary folder from the Windows folder (empty or null when unknown)

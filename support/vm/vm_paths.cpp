@@ -4,21 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "strutil.h"
 #include "zlvdir.h"
 
 namespace {
-
-// Shift-JIS lead and trail bytes: the program's texts are CP932 whatever the system's
-// code page, so the test does not depend on the locale.
-bool IsLead(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-bool IsTrail(unsigned char b)
-{
-    return b >= 0x40 && b <= 0xFC && b != 0x7F;
-}
 
 // The candidate <windows>\<sub> when it is (or, with make, becomes) a folder.
 bool TryCandidate(const char *windowsDir, const char *sub, bool make, char *out)
@@ -35,36 +24,18 @@ bool TryCandidate(const char *windowsDir, const char *sub, bool make, char *out)
 
 }  // namespace
 
-int VmFindChar(const char *text, int len, char c, int first)
-{
-    int found = -1;
-    for (int i = 0; i < len && text[i]; i++) {
-        auto b = (unsigned char)text[i];
-        if (i + 1 < len && IsLead(b) && IsTrail((unsigned char)text[i + 1])) {
-            i++;  // a pair is one character and never matches
-            continue;
-        }
-        if (text[i] == c) {
-            found = i;
-            if (first)
-                break;
-        }
-    }
-    return found;
-}
-
 void VmDropTrailingBackslash(char *path)
 {
     int n = (int)strlen(path);
-    if (n > 0 && VmFindChar(path, n, '\\', 0) == n - 1)
+    if (n > 0 && StrFindChar(path, n, '\\', 0) == n - 1)
         path[n - 1] = 0;
 }
 
 int VmJoin(char *out, int outSize, const char *folder, const char *name)
 {
     size_t n = strlen(folder);
-    // (a trailing 0x5C byte counts as a backslash here even when it is a trail byte:
-    // such a folder name cannot end in a double-byte character under Windows anyway)
+    // (a plain byte test: every folder joined here ends in "tmp", "temp", ".vm" or a
+    // root's backslash, never in a double-byte character)
     const char *fmt = (n > 0 && folder[n - 1] == '\\') ? "%s%s" : "%s\\%s";
     int w = snprintf(out, (size_t)outSize, fmt, folder, name);
     return w >= 0 && w < outSize;

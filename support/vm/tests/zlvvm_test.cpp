@@ -186,12 +186,6 @@ TEST(ZlvVMTempDir, TrailByteBackslashIsNotCut)
         VmDropTrailingBackslash(buf);
         EXPECT_STREQ(buf, c.out) << c.in;
     }
-    EXPECT_EQ(VmFindChar("a\\\x95\x5c", 4, '\\', 0), 1);
-    EXPECT_EQ(VmFindChar("\x95\x5c\\b", 4, '\\', 1), 2);
-    EXPECT_EQ(VmFindChar("\x95\x5c", 2, '\\', 1), -1);
-    EXPECT_EQ(VmFindChar("a\\b\\c", 5, '\\', 1), 1);
-    EXPECT_EQ(VmFindChar("a\\b\\c", 5, '\\', 0), 3);
-    EXPECT_EQ(VmFindChar("a\\b\\c", 2, '\\', 0), 1);  // only within the length
 }
 
 TEST(ZlvVMNames, MailboxFolderNamesReadAsWindows)
