@@ -1,8 +1,11 @@
-// DecompJPG: markers by our own walk, pixels by the system's imaging component.
+// DecompJPG: markers by our own walk, pixels by our own decoder; files it does not take
+// (arithmetic coding, CMYK, 12-bit samples, ...) or finds damaged go to the system's
+// imaging component, which read every file before our decoder existed.
 #include <objbase.h>
 #include <wincodec.h>
 #include <string.h>
 
+#include "jpg_decoder.h"
 #include "jpg_markers.h"
 #include "jpgcodec.h"
 #include "pixsize.h"
@@ -48,8 +51,9 @@ char *NewDescription(const JpgMarkers &m, int *failed)
     return t;
 }
 
-// Pixels of the file as a new bottom-up 24-bit BMIF; null on any failure or cancel.
-BMIF *DecodePixels(const uint8_t *data, int32_t size, const JpgMarkers &m, RasProgressProc progress)
+// Pixels of the file through the system's decoder as a new bottom-up 24-bit BMIF; null on
+// any failure or cancel.
+BMIF *DecodePixelsWic(const uint8_t *data, int32_t size, const JpgMarkers &m, RasProgressProc progress)
 {
     BMIF *bmif = nullptr;
     IWICImagingFactory *factory = nullptr;
@@ -172,7 +176,12 @@ extern "C" int WINAPI DecompJPG(const void *data, int size, RasProgressProc prog
             failed = 1;
         }
     }
-    BMIF *bmif = failed ? nullptr : DecodePixels((const uint8_t *)data, size, m, progress);
+    BMIF *bmif = nullptr;
+    if (!failed) {
+        JpgDecodeResult res = JpgDecodeOwn((const uint8_t *)data, size, progress, &bmif);
+        if (res == JpgDecodeUnsupported || res == JpgDecodeDamaged)
+            bmif = DecodePixelsWic((const uint8_t *)data, size, m, progress);
+    }
     if (!bmif) {
         for (int t = 0; t < JpgTextCount; ++t)
             RasFree(texts[t]);

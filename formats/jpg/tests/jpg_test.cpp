@@ -86,10 +86,7 @@ TEST(JpgPlugin, LoadsOneFrameLikeDjpegAndLogsTheLoad)
         RgbPicture want;
         ASSERT_TRUE(ReadPnm(Fixture(ref.substr(0, ref.size() - 4) + ".ref.pnm"), &want));
         RgbPicture got = FromBmif(img);
-        if (strcmp(name, "prog.jpg") == 0)
-            EXPECT_LT(MeanChannelDiff(got, want), 1.5);  // half-resolution chroma
-        else
-            EXPECT_LE(MaxChannelDiff(got, want), 1) << name;
+        EXPECT_LE(MaxChannelDiff(got, want), 1) << name;
     }
     char path[MAX_PATH];
     ASSERT_GT(zlvlogGetPath(path, sizeof path), 0);

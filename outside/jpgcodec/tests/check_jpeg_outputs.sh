@@ -13,11 +13,12 @@ for f in "$dir"/*.jpg; do
     [ -e "$f" ] || { echo "no files in $dir"; exit 1; }
     djpeg -pnm "$f" > "$f.djpeg.pnm" 2> "$f.djpeg.err" || say "djpeg cannot read $f"
     [ -s "$f.djpeg.err" ] && say "djpeg warns on $f: $(cat "$f.djpeg.err")"
-    # our own decode of the same file (through the system decoder) matches djpeg's
+    # our own decode of the same file is within 1 of djpeg's in every channel (the
+    # peak error is in 16-bit units: one 8-bit step is 257)
     ours=${f%.jpg}.ours.ppm
     if [ -e "$ours" ]; then
-        p=$(compare -metric PSNR "$f.djpeg.pnm" "$ours" null: 2>&1 || true)
-        awk -v p="$p" 'BEGIN { exit !(p == "inf" || p + 0 > 35) }' || say "our decode of $f is far from djpeg's (PSNR $p)"
+        pae=$(compare -metric PAE "$f.djpeg.pnm" "$ours" null: 2>&1 || true)
+        awk -v p="$pae" 'BEGIN { exit !(p + 0 <= 257) }' || say "our decode of $f is not within 1 of djpeg's (peak $pae)"
     fi
 done
 

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <string>
 
+#include "jpg_decoder.h"
 #include "jpgcodec.h"
 #include "jpgtestutil.h"
 #include "testutil.h"
@@ -39,11 +40,12 @@ struct Decoded {
 struct DecodeCase {
     const char *file;
     int progressive;
-    bool subsampled;  // chroma stored at half resolution
 };
 
 class DecodeLikeDjpeg : public ::testing::TestWithParam<DecodeCase> {};
 
+// Every channel of every pixel within 1 of djpeg's default decode, half-size chroma
+// (smoothly widened) included.
 TEST_P(DecodeLikeDjpeg, PixelsWithinOneOfDjpeg)
 {
     Decoded d;
@@ -58,23 +60,34 @@ TEST_P(DecodeLikeDjpeg, PixelsWithinOneOfDjpeg)
     ASSERT_TRUE(ReadPnm(Fixture(ref), &want));
     RgbPicture got = FromBmif(d.image);
     ASSERT_GE(MaxChannelDiff(got, want), 0);
-    if (!GetParam().subsampled) {
-        EXPECT_LE(MaxChannelDiff(got, want), 1);
-    } else {
-        // The system decoder widens half-resolution chroma its own way (not djpeg's
-        // triangle filter), so single pixels at colour edges differ more; on average the
-        // pictures agree closely.
-        EXPECT_LT(MeanChannelDiff(got, want), 1.5);
-    }
+    EXPECT_LE(MaxChannelDiff(got, want), 1);
     EXPECT_EQ(d.kind, -7);  // no picture information: left as it was
     EXPECT_EQ(d.info, nullptr);
+    // the pixels are our decoder's own (not the system decoder's it falls back on)
+    std::vector<unsigned char> bytes = TestReadFile(Fixture(GetParam().file));
+    BMIF *own = nullptr;
+    ASSERT_EQ(JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), nullptr, &own), JpgDecodeOk);
+    RgbPicture ownPixels = FromBmif(own);
+    RasFree(own);
+    EXPECT_EQ(MaxChannelDiff(ownPixels, got), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DecodeLikeDjpeg,
-                         ::testing::Values(DecodeCase{"base.jpg", 0, true}, DecodeCase{"prog.jpg", 1, true},
-                                           DecodeCase{"gray.jpg", 0, false},
-                                           DecodeCase{"full.jpg", 0, false},
-                                           DecodeCase{"fullprog.jpg", 1, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodeLikeDjpeg,
+    ::testing::Values(DecodeCase{"base.jpg", 0}, DecodeCase{"prog.jpg", 1}, DecodeCase{"gray.jpg", 0},
+                      DecodeCase{"full.jpg", 0}, DecodeCase{"fullprog.jpg", 1}, DecodeCase{"h2v1.jpg", 0},
+                      DecodeCase{"h1v2.jpg", 0}, DecodeCase{"h2v1prog.jpg", 1},
+                      DecodeCase{"grayprog.jpg", 1}, DecodeCase{"restart.jpg", 0},
+                      DecodeCase{"restartprog.jpg", 1}, DecodeCase{"optimized.jpg", 0},
+                      DecodeCase{"odd420.jpg", 0}, DecodeCase{"odd420prog.jpg", 1},
+                      DecodeCase{"odd422.jpg", 0}, DecodeCase{"tiny420.jpg", 0},
+                      DecodeCase{"tiny422.jpg", 0}, DecodeCase{"edges420.jpg", 0},
+                      DecodeCase{"edges422.jpg", 0}, DecodeCase{"edges440.jpg", 0},
+                      DecodeCase{"edgesrgb.jpg", 0}),
+    [](const ::testing::TestParamInfo<DecodeCase> &i) {
+        std::string n = i.param.file;
+        return n.substr(0, n.size() - 4);
+    });
 
 TEST(JpgCodec, JfifDensityComesBackAsWritten)
 {

@@ -13,7 +13,33 @@ cjpeg -quality 85 -progressive src.ppm > prog.jpg
 cjpeg -quality 90 -grayscale src.ppm > gray.jpg
 cjpeg -quality 75 -sample 1x1 src.ppm > full.jpg
 cjpeg -quality 95 -sample 1x1 -progressive src.ppm > fullprog.jpg
-for f in base prog gray full fullprog; do djpeg -pnm "$f.jpg" > "$f.ref.pnm"; done
+# every sampling layout, restart intervals, odd sizes, optimised tables, successive
+# approximation in both the DC and the AC scans (cjpeg's progressive script)
+cjpeg -quality 80 -sample 2x1 src.ppm > h2v1.jpg
+cjpeg -quality 80 -sample 1x2 src.ppm > h1v2.jpg
+cjpeg -quality 80 -sample 2x1 -progressive src.ppm > h2v1prog.jpg
+cjpeg -quality 90 -progressive -grayscale src.ppm > grayprog.jpg
+cjpeg -quality 85 -restart 1 src.ppm > restart.jpg
+cjpeg -quality 85 -restart 3B -progressive src.ppm > restartprog.jpg
+cjpeg -quality 70 -optimize src.ppm > optimized.jpg
+convert -size 37x23 -seed 3 plasma:green-yellow -depth 8 odd.ppm
+cjpeg -quality 92 odd.ppm > odd420.jpg
+cjpeg -quality 92 -progressive -restart 2B odd.ppm > odd420prog.jpg
+cjpeg -quality 92 -sample 2x1 odd.ppm > odd422.jpg
+convert -size 3x2 -seed 5 plasma: -depth 8 tiny.ppm
+cjpeg -quality 95 tiny.ppm > tiny420.jpg
+cjpeg -quality 95 -sample 2x1 tiny.ppm > tiny422.jpg
+# sharp colour edges, where the widening of half-size chroma shows most
+convert -size 64x48 xc:white -fill red -draw 'rectangle 10,10 30,30' -fill blue \
+    -draw 'circle 45,30 55,40' -fill lime -draw 'line 0,47 63,0' -depth 8 edges.ppm
+cjpeg -quality 95 edges.ppm > edges420.jpg
+cjpeg -quality 95 -sample 2x1 edges.ppm > edges422.jpg
+cjpeg -quality 95 -sample 1x2 edges.ppm > edges440.jpg
+cjpeg -quality 95 -rgb edges.ppm > edgesrgb.jpg
+for f in base prog gray full fullprog h2v1 h1v2 h2v1prog grayprog restart restartprog optimized \
+         odd420 odd420prog odd422 tiny420 tiny422 edges420 edges422 edges440 edgesrgb; do
+    djpeg -pnm "$f.jpg" > "$f.ref.pnm"
+done
 # JFIF densities: cjpeg writes the JFIF header first, unit at byte 13, densities after it
 python3 - <<'PY'
 data = bytearray(open('base.jpg', 'rb').read())
