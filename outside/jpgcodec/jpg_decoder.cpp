@@ -10,6 +10,7 @@
 // coefficients over all scans first and is transformed at the end.
 #include "jpg_decoder.h"
 
+#include <emmintrin.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -326,6 +327,7 @@ struct DecComp {
     int16_t *coef;    // all blocks, natural order, when coefficients are gathered (malloc)
     int32_t avail;    // rows of the plane transformed so far
     uint8_t *wide;    // one row widened to the picture's width (malloc)
+    int16_t *sums;    // column sums of the smooth widening, one spare at each end (malloc)
     int pred;         // DC prediction of the scan in progress
     int dcTbl, acTbl; // table slots of the scan in progress
 };
@@ -375,39 +377,52 @@ void MakeColourTables(Decoder *d)
 
 // --- widening of subsampled components (one picture row at a time) ---
 
+// Smooth horizontal doubling of the sums s[0..n-1] (which have one spare entry at each
+// end, copies of the end values): each output is 3/4 of the nearer sum and 1/4 of the
+// next one over, plus the rounding term for even and odd outputs, shifted down. Eight
+// sums at a time; writes up to 16 bytes past 2n.
+inline void DoubleSums(const int16_t *s, int32_t n, int bits, int evenRound, int oddRound, uint8_t *out)
+{
+    const __m128i re = _mm_set1_epi16((short)evenRound), ro = _mm_set1_epi16((short)oddRound);
+    for (int32_t i = 0; i < n; i += 8) {
+        __m128i cur = _mm_loadu_si128((const __m128i *)(s + i));
+        __m128i prev = _mm_loadu_si128((const __m128i *)(s + i - 1));
+        __m128i next = _mm_loadu_si128((const __m128i *)(s + i + 1));
+        __m128i cur3 = _mm_add_epi16(_mm_add_epi16(cur, cur), cur);
+        __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(cur3, prev), re), bits);
+        __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(cur3, next), ro), bits);
+        __m128i lo = _mm_unpacklo_epi16(even, odd), hi = _mm_unpackhi_epi16(even, odd);
+        _mm_storeu_si128((__m128i *)(out + 2 * i), _mm_packus_epi16(lo, hi));
+    }
+}
+
 // Smooth horizontal doubling: each output sample is 3/4 of the nearer input sample and
 // 1/4 of the next one over, rounding alternately down and up; the ends repeat.
-void WidenH2(const uint8_t *in, int32_t n, uint8_t *out)
+void WidenH2(const uint8_t *in, int32_t n, int16_t *sums, uint8_t *out)
 {
-    out[0] = in[0];
-    out[1] = (uint8_t)((in[0] * 3 + in[1] + 2) >> 2);
-    for (int32_t i = 1; i < n - 1; ++i) {
-        int32_t t = in[i] * 3;
-        out[2 * i] = (uint8_t)((t + in[i - 1] + 1) >> 2);
-        out[2 * i + 1] = (uint8_t)((t + in[i + 1] + 2) >> 2);
-    }
-    out[2 * n - 2] = (uint8_t)((in[n - 1] * 3 + in[n - 2] + 1) >> 2);
-    out[2 * n - 1] = in[n - 1];
+    int16_t *s = sums + 1;
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t i = 0; i < n; i += 8)  // (the plane's rows are whole blocks wide)
+        _mm_storeu_si128((__m128i *)(s + i), _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(in + i)), zero));
+    s[-1] = s[0];
+    s[n] = s[n - 1];
+    DoubleSums(s, n, 2, 1, 2, out);
 }
 
 // Smooth doubling both ways: the column sums 3 near + 1 far (the far row is the one
 // above for an upper output row, below for a lower one), then the same 3:1 mix across.
-void WidenH2V2(const uint8_t *nearRow, const uint8_t *farRow, int32_t n, uint8_t *out)
+void WidenH2V2(const uint8_t *nearRow, const uint8_t *farRow, int32_t n, int16_t *sums, uint8_t *out)
 {
-    int32_t last = nearRow[0] * 3 + farRow[0];
-    int32_t cur = last;
-    int32_t next = nearRow[1] * 3 + farRow[1];
-    out[0] = (uint8_t)((cur * 4 + 8) >> 4);
-    out[1] = (uint8_t)((cur * 3 + next + 7) >> 4);
-    for (int32_t i = 1; i < n - 1; ++i) {
-        last = cur;
-        cur = next;
-        next = nearRow[i + 1] * 3 + farRow[i + 1];
-        out[2 * i] = (uint8_t)((cur * 3 + last + 8) >> 4);
-        out[2 * i + 1] = (uint8_t)((cur * 3 + next + 7) >> 4);
+    int16_t *s = sums + 1;
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t i = 0; i < n; i += 8) {
+        __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(nearRow + i)), zero);
+        __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(farRow + i)), zero);
+        _mm_storeu_si128((__m128i *)(s + i), _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(a, a), a), b));
     }
-    out[2 * n - 2] = (uint8_t)((next * 3 + cur + 8) >> 4);
-    out[2 * n - 1] = (uint8_t)((next * 4 + 7) >> 4);
+    s[-1] = s[0];
+    s[n] = s[n - 1];
+    DoubleSums(s, n, 4, 8, 7, out);
 }
 
 // Smooth vertical doubling only.
@@ -437,13 +452,13 @@ const uint8_t *WideRow(Decoder *d, DecComp *c, int32_t y)
         int32_t fy = lower ? (cy + 1 < c->hgt ? cy + 1 : cy) : (cy > 0 ? cy - 1 : 0);
         const uint8_t *farRow = c->plane + (size_t)fy * c->stride;
         if (c->hr == 2)
-            WidenH2V2(nearRow, farRow, c->w, c->wide);
+            WidenH2V2(nearRow, farRow, c->w, c->sums, c->wide);
         else
             WidenV2(nearRow, farRow, c->w, lower, c->wide);
         return c->wide;
     }
     if (c->hr == 2 && c->vr == 1 && c->w > 2) {
-        WidenH2(nearRow, c->w, c->wide);
+        WidenH2(nearRow, c->w, c->sums, c->wide);
         return c->wide;
     }
     if (c->hr == 1)
@@ -480,8 +495,44 @@ void ConvertRow(Decoder *d, int32_t y)
         }
         return;
     }
+    // Eight pixels at a time with the same fixed-point terms as the tables below:
+    // 1.402 = 1 + 26345 / 2^16, 1.772 = 2 - 14942 / 2^16 (each rounded to nearest by
+    // taking the product of the doubled value and halving with rounding), and
+    // -0.71414 = -1 + 18734 / 2^16 beside -0.34414 = -22554 / 2^16 in one pair sum.
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), one = _mm_set1_epi16(1);
+    const __m128i kR = _mm_set1_epi16(26345), kB = _mm_set1_epi16(-14942);
+    const __m128i kG = _mm_set_epi16(18734, -22554, 18734, -22554, 18734, -22554, 18734, -22554);
+    const __m128i half = _mm_set1_epi32(1 << 15);
+    const __m128i low3 = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
+    const __m128i next3 = _mm_set_epi32(0xFFFF, (int)0xFF000000u, 0xFFFF, (int)0xFF000000u);
+    const __m128i first6 = _mm_set_epi32(0, 0, 0xFFFF, -1);
+    int32_t x = 0;
+    for (; x + 10 <= w; x += 8, dst += 24) {
+        __m128i yy = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(c0 + x)), zero);
+        __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(c1 + x)), zero), c128);
+        __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(c2 + x)), zero), c128);
+        __m128i cb2 = _mm_add_epi16(cb, cb), cr2 = _mm_add_epi16(cr, cr);
+        __m128i r = _mm_add_epi16(_mm_add_epi16(yy, cr),
+                                  _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(cr2, kR), one), 1));
+        __m128i b = _mm_add_epi16(_mm_add_epi16(yy, cb2),
+                                  _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(cb2, kB), one), 1));
+        __m128i glo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), kG), half), 16);
+        __m128i ghi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), kG), half), 16);
+        __m128i g = _mm_sub_epi16(_mm_add_epi16(yy, _mm_packs_epi32(glo, ghi)), cr);
+        __m128i b8 = _mm_packus_epi16(b, zero), g8 = _mm_packus_epi16(g, zero), r8 = _mm_packus_epi16(r, zero);
+        __m128i bg = _mm_unpacklo_epi8(b8, g8), r0 = _mm_unpacklo_epi8(r8, zero);
+        __m128i px[2] = {_mm_unpacklo_epi16(bg, r0), _mm_unpackhi_epi16(bg, r0)};  // 4 x BGR0
+        for (int k = 0; k < 2; ++k) {
+            // two pixels of 3 bytes in each 64-bit half, then the halves joined: 12 bytes
+            __m128i p = px[k];
+            __m128i pairs = _mm_or_si128(_mm_and_si128(p, low3), _mm_and_si128(_mm_srli_epi64(p, 8), next3));
+            __m128i packed = _mm_or_si128(_mm_and_si128(pairs, first6),
+                                          _mm_andnot_si128(first6, _mm_srli_si128(pairs, 2)));
+            _mm_storeu_si128((__m128i *)(dst + 12 * k), packed);
+        }
+    }
     const int32_t *crR = d->crR, *cbB = d->cbB, *crG = d->crG, *cbG = d->cbG;
-    for (int32_t x = 0; x < w; ++x, dst += 3) {
+    for (; x < w; ++x, dst += 3) {
         int32_t yy = c0[x], cb = c1[x], cr = c2[x];
         dst[0] = Clamp255(yy + cbB[cb]);
         dst[1] = Clamp255(yy + ((cbG[cb] + crG[cr]) >> 16));
@@ -614,8 +665,9 @@ JpgDecodeResult ReadFrame(Decoder *d, int marker, PixReader *seg)
             return JpgDecodeDamaged;
         c->plane = (uint8_t *)malloc((size_t)planeBytes);
         // room for a doubled row of an odd width and one sample to spare
-        c->wide = (uint8_t *)malloc((size_t)(2 * c->w + d->hmax * 8 + 16));
-        if (!c->plane || !c->wide)
+        c->wide = (uint8_t *)malloc((size_t)(2 * c->w + d->hmax * 8 + 32));
+        c->sums = (int16_t *)malloc(sizeof(int16_t) * (size_t)(c->w + 32));
+        if (!c->plane || !c->wide || !c->sums)
             return JpgDecodeNoMemory;
     }
     d->bmif = RasCreateClearBMIFStruct(1, 24, width, height);
@@ -1058,6 +1110,7 @@ JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc 
     for (int i = 0; i < kMaxComps; ++i) {
         free(d->comp[i].plane);
         free(d->comp[i].wide);
+        free(d->comp[i].sums);
         free(d->comp[i].coef);
     }
     if (res == JpgDecodeOk)
