@@ -2,6 +2,7 @@
 // quantisation tables scaled by quality, Huffman tables built for each picture (or each
 // scan of a progressive file) from its own symbol counts. Progressive files use spectral
 // selection only: one DC scan of all components, then the AC bands of each component.
+#include <emmintrin.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -353,49 +354,85 @@ template <typename F> int ForEachMcu(Component *comp, int ncomp, int mcusX, int 
     return 1;
 }
 
-// Fast integer DCT (scaled, after Arai, Agui and Nakajima) of one 8x8 block of
-// level-shifted samples, in place; the outputs carry 8 x the scale factors of kAanScale,
-// which the quantiser's divisors fold in.
-inline int32_t Mul8(int32_t v, int32_t c) { return (v * c) >> 8; }
-
-void ForwardDct(int32_t *d)
+// Fast integer DCT (scaled, after Arai, Agui and Nakajima) of 8x8 blocks of
+// level-shifted samples, the outputs carrying 8 x the scale factors of kAanScale, which
+// the quantiser's divisors fold in. The products with the constants (x 256) keep 8
+// fraction bits: x * c / 256 rounded down.
+// Eight rows (or columns) at once in 16-bit lanes: for 8-bit samples every value stays
+// within 16 bits, and x * c / 256 is formed from the low and high halves of the product.
+inline __m128i Mul8x8(__m128i v, __m128i c)
 {
-    const int32_t c0382 = 98, c0541 = 139, c0707 = 181, c1306 = 334;  // constants x 256
-    for (int pass = 0; pass < 2; ++pass) {
-        int step = pass == 0 ? 1 : 8;  // along a row, then along a column
-        int next = pass == 0 ? 8 : 1;
-        for (int i = 0; i < 8; ++i) {
-            int32_t *p = d + i * next;
-            int32_t t0 = p[0] + p[7 * step], t7 = p[0] - p[7 * step];
-            int32_t t1 = p[step] + p[6 * step], t6 = p[step] - p[6 * step];
-            int32_t t2 = p[2 * step] + p[5 * step], t5 = p[2 * step] - p[5 * step];
-            int32_t t3 = p[3 * step] + p[4 * step], t4 = p[3 * step] - p[4 * step];
-            int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-            p[0] = t10 + t11;
-            p[4 * step] = t10 - t11;
-            int32_t z1 = Mul8(t12 + t13, c0707);
-            p[2 * step] = t13 + z1;
-            p[6 * step] = t13 - z1;
-            t10 = t4 + t5;
-            t11 = t5 + t6;
-            t12 = t6 + t7;
-            int32_t z5 = Mul8(t10 - t12, c0382);
-            int32_t z2 = Mul8(t10, c0541) + z5;
-            int32_t z4 = Mul8(t12, c1306) + z5;
-            int32_t z3 = Mul8(t11, c0707);
-            int32_t z11 = t7 + z3, z13 = t7 - z3;
-            p[5 * step] = z13 + z2;
-            p[3 * step] = z13 - z2;
-            p[step] = z11 + z4;
-            p[7 * step] = z11 - z4;
-        }
-    }
+    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(v, c), 8), _mm_srli_epi16(_mm_mullo_epi16(v, c), 8));
 }
 
-// Divisors of one quantisation table for the scaled DCT outputs, as reciprocals.
+inline void Dct1dSse(__m128i *x)
+{
+    const __m128i c0382 = _mm_set1_epi16(98), c0541 = _mm_set1_epi16(139);
+    const __m128i c0707 = _mm_set1_epi16(181), c1306 = _mm_set1_epi16(334);
+    __m128i t0 = _mm_add_epi16(x[0], x[7]), t7 = _mm_sub_epi16(x[0], x[7]);
+    __m128i t1 = _mm_add_epi16(x[1], x[6]), t6 = _mm_sub_epi16(x[1], x[6]);
+    __m128i t2 = _mm_add_epi16(x[2], x[5]), t5 = _mm_sub_epi16(x[2], x[5]);
+    __m128i t3 = _mm_add_epi16(x[3], x[4]), t4 = _mm_sub_epi16(x[3], x[4]);
+    __m128i t10 = _mm_add_epi16(t0, t3), t13 = _mm_sub_epi16(t0, t3);
+    __m128i t11 = _mm_add_epi16(t1, t2), t12 = _mm_sub_epi16(t1, t2);
+    x[0] = _mm_add_epi16(t10, t11);
+    x[4] = _mm_sub_epi16(t10, t11);
+    __m128i z1 = Mul8x8(_mm_add_epi16(t12, t13), c0707);
+    x[2] = _mm_add_epi16(t13, z1);
+    x[6] = _mm_sub_epi16(t13, z1);
+    t10 = _mm_add_epi16(t4, t5);
+    t11 = _mm_add_epi16(t5, t6);
+    t12 = _mm_add_epi16(t6, t7);
+    __m128i z5 = Mul8x8(_mm_sub_epi16(t10, t12), c0382);
+    __m128i z2 = _mm_add_epi16(Mul8x8(t10, c0541), z5);
+    __m128i z4 = _mm_add_epi16(Mul8x8(t12, c1306), z5);
+    __m128i z3 = Mul8x8(t11, c0707);
+    __m128i z11 = _mm_add_epi16(t7, z3), z13 = _mm_sub_epi16(t7, z3);
+    x[5] = _mm_add_epi16(z13, z2);
+    x[3] = _mm_sub_epi16(z13, z2);
+    x[1] = _mm_add_epi16(z11, z4);
+    x[7] = _mm_sub_epi16(z11, z4);
+}
+
+inline void Transpose8x8(__m128i *r)
+{
+    __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Rows of 8 level-shifted samples (row i at src + i * stride) transformed into r.
+inline void ForwardDctSse(const int16_t *src, int stride, __m128i *r)
+{
+    for (int i = 0; i < 8; ++i)
+        r[i] = _mm_loadu_si128((const __m128i *)(src + (size_t)i * stride));
+    Transpose8x8(r);
+    Dct1dSse(r);
+    Transpose8x8(r);
+    Dct1dSse(r);
+}
+
+// Divisors of one quantisation table for the scaled DCT outputs.
 struct Quantiser {
-    uint32_t half[64];   // divisor / 2, for rounding
-    uint32_t recip[64];  // 2^24 / divisor, rounded up (exact for every quotient that matters)
+    // (|x| + divisor / 2) / divisor in 16-bit lanes, exact for every dividend below 2^15:
+    // q = ((t + (a - t) / 2) * 2) * post / 2^16 with t = a * magic / 2^16
+    uint16_t half16[64]; // divisor / 2, for rounding
+    uint16_t magic[64];
+    uint16_t post[64];
+    uint16_t one[64];    // all ones where the divisor is 1 (the quotient is the dividend)
 };
 
 void MakeQuantiser(const uint8_t *qt, Quantiser *q)
@@ -406,22 +443,37 @@ void MakeQuantiser(const uint8_t *qt, Quantiser *q)
             double d = qt[n] * kAanScale[r] * kAanScale[c] * 8.0;
             uint32_t div = (uint32_t)(d + 0.5);
             div = div < 1 ? 1 : div;
-            q->half[n] = div >> 1;
-            q->recip[n] = (uint32_t)(((1u << 24) + div - 1) / div);
+            div = div > 4095 ? 4095 : div;  // (larger divisors leave no quotient of a DCT output)
+            int l = 0;
+            while ((1u << l) < div)
+                ++l;  // ceil(log2(div))
+            q->half16[n] = (uint16_t)(div >> 1);
+            q->one[n] = div == 1 ? 0xFFFF : 0;
+            q->magic[n] = div == 1 ? 0 : (uint16_t)((65536u * ((1u << l) - div)) / div + 1);
+            q->post[n] = div == 1 ? 0 : (uint16_t)(1u << (16 - l));
         }
 }
 
-// Quantises a transformed block into zigzag order.
-inline void Quantise(const int32_t *d, const Quantiser *q, int16_t *out)
+// Quantises the transformed rows r (natural order) into zigzag order.
+inline void QuantiseSse(__m128i *r, const Quantiser *q, int16_t *out)
 {
-    for (int k = 0; k < 64; ++k) {
-        int n = kZigzag[k];
-        int32_t v = d[n];
-        uint32_t a = (uint32_t)(v < 0 ? -v : v) + q->half[n];
-        int32_t m = (int32_t)(((uint64_t)a * q->recip[n]) >> 24);
-        m = m > 1023 ? 1023 : m;  // the range of 8-bit data
-        out[k] = (int16_t)(v < 0 ? -m : m);
+    alignas(16) int16_t nat[64];
+    const __m128i cap = _mm_set1_epi16(1023);  // the range of 8-bit data
+    for (int i = 0; i < 8; ++i) {
+        __m128i v = r[i];
+        __m128i sign = _mm_srai_epi16(v, 15);
+        __m128i a = _mm_add_epi16(_mm_sub_epi16(_mm_xor_si128(v, sign), sign),
+                                  _mm_loadu_si128((const __m128i *)(q->half16 + 8 * i)));
+        __m128i t = _mm_mulhi_epu16(a, _mm_loadu_si128((const __m128i *)(q->magic + 8 * i)));
+        __m128i u = _mm_add_epi16(t, _mm_srli_epi16(_mm_sub_epi16(a, t), 1));
+        __m128i m = _mm_mulhi_epu16(_mm_add_epi16(u, u), _mm_loadu_si128((const __m128i *)(q->post + 8 * i)));
+        __m128i one = _mm_loadu_si128((const __m128i *)(q->one + 8 * i));
+        m = _mm_or_si128(_mm_andnot_si128(one, m), _mm_and_si128(one, a));
+        m = _mm_min_epi16(m, cap);
+        _mm_store_si128((__m128i *)(nat + 8 * i), _mm_sub_epi16(_mm_xor_si128(m, sign), sign));
     }
+    for (int k = 0; k < 64; ++k)
+        out[k] = nat[kZigzag[k]];
 }
 
 // Quantisation table of a quality, natural order, values 1..255.
@@ -491,7 +543,8 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
     }
     MakeColourTables(tables);
     int16_t *ys = rows, *cbs = rows + (size_t)padded * 16, *crs = cbs + (size_t)padded * 16;
-    int32_t blk[64];
+    __m128i vr[8];
+    alignas(16) int16_t small[64];
     for (int my = 0; my < comp[0].bh / 2; ++my) {
         for (int i = 0; i < 16; ++i) {
             int y = my * 16 + i;
@@ -504,15 +557,10 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
         for (int mx = 0; mx < comp[0].bw / 2; ++mx) {
             for (int b = 0; b < 4; ++b) {
                 int ox = mx * 16 + (b & 1) * 8, oy = (b >> 1) * 8;
-                for (int r = 0; r < 8; ++r) {
-                    const int16_t *s = ys + (size_t)(oy + r) * padded + ox;
-                    for (int x = 0; x < 8; ++x)
-                        blk[r * 8 + x] = s[x];
-                }
-                ForwardDct(blk);
                 int row = my * 2 + (b >> 1), col = mx * 2 + (b & 1);
                 int16_t *out = comp[0].coef + ((size_t)row * comp[0].bw + col) * 64;
-                Quantise(blk, &quant[0], out);
+                ForwardDctSse(ys + (size_t)oy * padded + ox, padded, vr);
+                QuantiseSse(vr, &quant[0], out);
                 if (count) {
                     CodeDc(count, out, 0, 0);
                     CodeAcSequential(count, out, 0);
@@ -524,11 +572,11 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
                     const int16_t *a = plane + (size_t)(2 * r) * padded + mx * 16;
                     const int16_t *b = a + padded;
                     for (int x = 0; x < 8; ++x)  // rounding alternates so that no side gains
-                        blk[r * 8 + x] = (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2;
+                        small[r * 8 + x] = (int16_t)((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2);
                 }
-                ForwardDct(blk);
                 int16_t *out = comp[ci].coef + ((size_t)my * comp[ci].bw + mx) * 64;
-                Quantise(blk, &quant[1], out);
+                ForwardDctSse(small, 8, vr);
+                QuantiseSse(vr, &quant[1], out);
                 if (count) {
                     CodeDc(count, out, ci, 1);
                     CodeAcSequential(count, out, 1);
