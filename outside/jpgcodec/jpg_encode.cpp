@@ -82,8 +82,8 @@ void PutBytes(OutBuf *o, const void *p, size_t n)
 // Entropy-coded bits with 0xFF stuffing. The caller reserves room before each block.
 struct BitWriter {
     OutBuf *out;
-    uint64_t acc;  // pending bits, right-aligned
-    int count;     // bits pending in acc
+    uint32_t acc;  // pending bits, right-aligned
+    int count;     // bits pending in acc, below 16 between calls
 };
 
 inline void FlushWhole(BitWriter *w)
@@ -97,11 +97,12 @@ inline void FlushWhole(BitWriter *w)
     }
 }
 
+// n is 1..16
 inline void PutBits(BitWriter *w, uint32_t bits, int n)
 {
     w->acc = (w->acc << n) | (bits & ((1u << n) - 1));
     w->count += n;
-    if (w->count >= 32)
+    if (w->count >= 16)
         FlushWhole(w);
 }
 
@@ -269,27 +270,47 @@ inline void CodeDc(Coder *c, const int16_t *blk, int ci, int tbl)
     Extra(c, diff < 0 ? diff - 1 : diff, n);
 }
 
+// Which of the 64 coefficients of a block are non-zero: bit k of word k / 32.
+inline void NonzeroMask(const int16_t *blk, uint32_t *mask)
+{
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t half[4];
+    for (int i = 0; i < 4; ++i) {
+        __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128((const __m128i *)(blk + 16 * i)), zero);
+        __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128((const __m128i *)(blk + 16 * i + 8)), zero);
+        half[i] = ~(uint32_t)_mm_movemask_epi8(_mm_packs_epi16(a, b)) & 0xFFFF;
+    }
+    mask[0] = half[0] | (half[1] << 16);
+    mask[1] = half[2] | (half[3] << 16);
+}
+
+// The AC coefficients of a block (zigzag order), visiting the non-zero ones only.
 inline void CodeAcSequential(Coder *c, const int16_t *blk, int tbl)
 {
     Huff *h = c->ac[tbl];
-    int r = 0;
-    for (int k = 1; k < 64; ++k) {
-        int v = blk[k];
-        if (v == 0) {
-            ++r;
-            continue;
+    uint32_t nz[2];
+    NonzeroMask(blk, nz);
+    nz[0] &= ~1u;  // not the DC
+    int last = 0;  // position of the previous non-zero coefficient
+    for (int word = 0; word < 2; ++word) {
+        uint32_t m = nz[word];
+        while (m) {
+            int k = word * 32 + __builtin_ctz(m);
+            m &= m - 1;
+            int r = k - last - 1;
+            while (r > 15) {
+                Symbol(c, h, 0xF0);
+                r -= 16;
+            }
+            int v = blk[k];
+            int t = v < 0 ? -v : v;
+            int n = BitLength((unsigned)t);
+            Symbol(c, h, (r << 4) | n);
+            Extra(c, v < 0 ? v - 1 : v, n);
+            last = k;
         }
-        while (r > 15) {
-            Symbol(c, h, 0xF0);
-            r -= 16;
-        }
-        int t = v < 0 ? -v : v;
-        int n = BitLength((unsigned)t);
-        Symbol(c, h, (r << 4) | n);
-        Extra(c, v < 0 ? v - 1 : v, n);
-        r = 0;
     }
-    if (r > 0)
+    if (last < 63)
         Symbol(c, h, 0x00);
 }
 
