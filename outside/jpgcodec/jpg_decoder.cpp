@@ -215,86 +215,109 @@ const int32_t kF2053 = 16819;  // sqrt2 (c1 + c3 - c5 + c7)
 const int32_t kF2562 = 20995;  // sqrt2 (-c1 - c3)  (negated)
 const int32_t kF3072 = 25172;  // sqrt2 (c1 + c3 + c5 - c7)
 
-// The 1-D transform of x0..x7 (already scaled) into the eight outputs before the shift.
-#define JPG_IDCT_1D(x0, x1, x2, x3, x4, x5, x6, x7, o0, o1, o2, o3, o4, o5, o6, o7)            \
-    do {                                                                                     \
-        int32_t e1 = ((x2) + (x6)) * kF0541;                                                 \
-        int32_t e2 = e1 - (x6) * kF1847;                                                     \
-        int32_t e3 = e1 + (x2) * kF0765;                                                     \
-        int32_t e0 = ((x0) + (x4)) * 8192;                                                   \
-        int32_t e4 = ((x0) - (x4)) * 8192;                                                   \
-        int32_t a0 = e0 + e3, a3 = e0 - e3, a1 = e4 + e2, a2 = e4 - e2;                      \
-        int32_t p7 = (x7), p5 = (x5), p3 = (x3), p1 = (x1);                                  \
-        int32_t s1 = p7 + p1, s2 = p5 + p3, s3 = p7 + p3, s4 = p5 + p1;                      \
-        int32_t s5 = (s3 + s4) * kF1175;                                                     \
-        p7 *= kF0298;                                                                        \
-        p5 *= kF2053;                                                                        \
-        p3 *= kF3072;                                                                        \
-        p1 *= kF1501;                                                                        \
-        s1 *= -kF0899;                                                                       \
-        s2 *= -kF2562;                                                                       \
-        s3 = s3 * -kF1961 + s5;                                                              \
-        s4 = s4 * -kF0390 + s5;                                                              \
-        p7 += s1 + s3;                                                                       \
-        p5 += s2 + s4;                                                                       \
-        p3 += s2 + s3;                                                                       \
-        p1 += s1 + s4;                                                                       \
-        o0 = a0 + p1;                                                                        \
-        o7 = a0 - p1;                                                                        \
-        o1 = a1 + p3;                                                                        \
-        o6 = a1 - p3;                                                                        \
-        o2 = a2 + p5;                                                                        \
-        o5 = a2 - p5;                                                                        \
-        o3 = a3 + p7;                                                                        \
-        o4 = a3 - p7;                                                                        \
-    } while (0)
-
 // Transforms one block of quantised coefficients (natural order) with its table into 8
 // rows of 8 samples at out.
+// Eight columns (then eight rows) at a time with SSE2. Even part: inputs 0, 4 and the
+// rotation of 2, 6; odd part: the rotations of 1, 3, 5, 7 sharing (3 + 7, 1 + 5) x c3.
+// Every product is formed in 32-bit lanes by pairwise multiply-adds whose constant pairs
+// are sums of the factors above. Dequantised coefficients and the column pass's results
+// fit 16 bits for every file an encoder of 8-bit samples can make.
+inline void IdctPairs(__m128i a, __m128i b, __m128i k, __m128i *lo, __m128i *hi)
+{
+    *lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k);
+    *hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
+}
+
+inline __m128i Pair(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
+
+// x: eight rows of eight 16-bit inputs; out: the eight outputs of each lane, as 32-bit
+// low (lanes 0..3) and high (lanes 4..7) halves, before the final shift.
+inline void Idct1dSse(const __m128i *x, __m128i *olo, __m128i *ohi)
+{
+    __m128i e2l, e2h, e3l, e3h, e0l, e0h, e4l, e4h;
+    IdctPairs(x[2], x[6], Pair((int16_t)kF0541, (int16_t)(kF0541 - kF1847)), &e2l, &e2h);
+    IdctPairs(x[2], x[6], Pair((int16_t)(kF0541 + kF0765), (int16_t)kF0541), &e3l, &e3h);
+    IdctPairs(x[0], x[4], Pair(8192, 8192), &e0l, &e0h);
+    IdctPairs(x[0], x[4], Pair(8192, -8192), &e4l, &e4h);
+    __m128i a0l = _mm_add_epi32(e0l, e3l), a0h = _mm_add_epi32(e0h, e3h);
+    __m128i a3l = _mm_sub_epi32(e0l, e3l), a3h = _mm_sub_epi32(e0h, e3h);
+    __m128i a1l = _mm_add_epi32(e4l, e2l), a1h = _mm_add_epi32(e4h, e2h);
+    __m128i a2l = _mm_sub_epi32(e4l, e2l), a2h = _mm_sub_epi32(e4h, e2h);
+    __m128i z3 = _mm_add_epi16(x[7], x[3]), z4 = _mm_add_epi16(x[5], x[1]);
+    __m128i s3l, s3h, s4l, s4h;
+    IdctPairs(z3, z4, Pair((int16_t)(kF1175 - kF1961), (int16_t)kF1175), &s3l, &s3h);
+    IdctPairs(z3, z4, Pair((int16_t)kF1175, (int16_t)(kF1175 - kF0390)), &s4l, &s4h);
+    __m128i p7l, p7h, p1l, p1h, p5l, p5h, p3l, p3h;
+    IdctPairs(x[7], x[1], Pair((int16_t)(kF0298 - kF0899), (int16_t)-kF0899), &p7l, &p7h);
+    IdctPairs(x[7], x[1], Pair((int16_t)-kF0899, (int16_t)(kF1501 - kF0899)), &p1l, &p1h);
+    IdctPairs(x[5], x[3], Pair((int16_t)(kF2053 - kF2562), (int16_t)-kF2562), &p5l, &p5h);
+    IdctPairs(x[5], x[3], Pair((int16_t)-kF2562, (int16_t)(kF3072 - kF2562)), &p3l, &p3h);
+    p7l = _mm_add_epi32(p7l, s3l);
+    p7h = _mm_add_epi32(p7h, s3h);
+    p3l = _mm_add_epi32(p3l, s3l);
+    p3h = _mm_add_epi32(p3h, s3h);
+    p1l = _mm_add_epi32(p1l, s4l);
+    p1h = _mm_add_epi32(p1h, s4h);
+    p5l = _mm_add_epi32(p5l, s4l);
+    p5h = _mm_add_epi32(p5h, s4h);
+    olo[0] = _mm_add_epi32(a0l, p1l);
+    ohi[0] = _mm_add_epi32(a0h, p1h);
+    olo[7] = _mm_sub_epi32(a0l, p1l);
+    ohi[7] = _mm_sub_epi32(a0h, p1h);
+    olo[1] = _mm_add_epi32(a1l, p3l);
+    ohi[1] = _mm_add_epi32(a1h, p3h);
+    olo[6] = _mm_sub_epi32(a1l, p3l);
+    ohi[6] = _mm_sub_epi32(a1h, p3h);
+    olo[2] = _mm_add_epi32(a2l, p5l);
+    ohi[2] = _mm_add_epi32(a2h, p5h);
+    olo[5] = _mm_sub_epi32(a2l, p5l);
+    ohi[5] = _mm_sub_epi32(a2h, p5h);
+    olo[3] = _mm_add_epi32(a3l, p7l);
+    ohi[3] = _mm_add_epi32(a3h, p7h);
+    olo[4] = _mm_sub_epi32(a3l, p7l);
+    ohi[4] = _mm_sub_epi32(a3h, p7h);
+}
+
+inline void Transpose8x8(__m128i *r)
+{
+    __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
 void Idct(const int16_t *coef, const uint16_t *q, uint8_t *out, int32_t stride)
 {
-    int32_t ws[64];
-    for (int c = 0; c < 8; ++c) {
-        const int16_t *in = coef + c;
-        const uint16_t *qq = q + c;
-        if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
-            int32_t dc = in[0] * qq[0] * 4;
-            for (int r = 0; r < 8; ++r)
-                ws[8 * r + c] = dc;
-            continue;
-        }
-        int32_t o0, o1, o2, o3, o4, o5, o6, o7;
-        JPG_IDCT_1D(in[0] * qq[0], in[8] * qq[8], in[16] * qq[16], in[24] * qq[24], in[32] * qq[32],
-                    in[40] * qq[40], in[48] * qq[48], in[56] * qq[56], o0, o1, o2, o3, o4, o5, o6, o7);
-        const int32_t h = 1 << 10;
-        ws[c] = (o0 + h) >> 11;
-        ws[8 + c] = (o1 + h) >> 11;
-        ws[16 + c] = (o2 + h) >> 11;
-        ws[24 + c] = (o3 + h) >> 11;
-        ws[32 + c] = (o4 + h) >> 11;
-        ws[40 + c] = (o5 + h) >> 11;
-        ws[48 + c] = (o6 + h) >> 11;
-        ws[56 + c] = (o7 + h) >> 11;
-    }
-    for (int r = 0; r < 8; ++r, out += stride) {
-        const int32_t *w = ws + 8 * r;
-        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-            uint8_t v = Clamp255(((w[0] + 16) >> 5) + 128);
-            memset(out, v, 8);
-            continue;
-        }
-        int32_t o0, o1, o2, o3, o4, o5, o6, o7;
-        JPG_IDCT_1D(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], o0, o1, o2, o3, o4, o5, o6, o7);
-        const int32_t h = (1 << 17) + (128 << 18);
-        out[0] = Clamp255((o0 + h) >> 18);
-        out[1] = Clamp255((o1 + h) >> 18);
-        out[2] = Clamp255((o2 + h) >> 18);
-        out[3] = Clamp255((o3 + h) >> 18);
-        out[4] = Clamp255((o4 + h) >> 18);
-        out[5] = Clamp255((o5 + h) >> 18);
-        out[6] = Clamp255((o6 + h) >> 18);
-        out[7] = Clamp255((o7 + h) >> 18);
-    }
+    __m128i x[8], lo[8], hi[8];
+    for (int r = 0; r < 8; ++r)
+        x[r] = _mm_mullo_epi16(_mm_loadu_si128((const __m128i *)(coef + 8 * r)),
+                               _mm_loadu_si128((const __m128i *)(q + 8 * r)));
+    Idct1dSse(x, lo, hi);
+    const __m128i round1 = _mm_set1_epi32(1 << 10);
+    for (int r = 0; r < 8; ++r)
+        x[r] = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo[r], round1), 11),
+                               _mm_srai_epi32(_mm_add_epi32(hi[r], round1), 11));
+    Transpose8x8(x);
+    Idct1dSse(x, lo, hi);
+    const __m128i round2 = _mm_set1_epi32((1 << 17) + (128 << 18));
+    for (int r = 0; r < 8; ++r)
+        x[r] = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo[r], round2), 18),
+                               _mm_srai_epi32(_mm_add_epi32(hi[r], round2), 18));
+    Transpose8x8(x);
+    for (int r = 0; r < 8; ++r, out += stride)
+        _mm_storel_epi64((__m128i *)out, _mm_packus_epi16(x[r], x[r]));
 }
 
 // A block whose only coefficient is the DC one: one value everywhere.
