@@ -7,12 +7,6 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 PIX_XVFB_PID=""
-# Set when Wine's 32-bit loader runs under QEMU's user-mode emulator (the kernel has no
-# 32-bit emulation; see setup.sh). Wine cannot turn a processor fault into an exception
-# there, so tests that need it to do so know to stand aside.
-if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
-    export PIX_EMULATED_32=1
-fi
 
 pix_env_start() {
     # A display of our own, whatever the caller has (CI has none).

@@ -52,9 +52,3 @@ bool TestWriteFile(const std::string &path, const void *data, size_t size)
     bool ok = fwrite(data, 1, size, f) == size;
     return fclose(f) == 0 && ok;
 }
-
-bool TestUnderEmulation()
-{
-    char v[8] = "";
-    return GetEnvironmentVariableA("PIX_EMULATED_32", v, sizeof(v)) > 0 && v[0] == '1';
-}

@@ -16,11 +16,4 @@ std::vector<unsigned char> TestReadFile(const std::string &path);
 // Writes bytes to a new file; true on success.
 bool TestWriteFile(const std::string &path, const void *data, size_t size);
 
-// True when Wine runs inside QEMU's user-mode emulator (the test command sets
-// PIX_EMULATED_32 on a kernel without 32-bit emulation). There Wine cannot turn a
-// processor fault inside its own code into an exception it catches, so a test whose
-// input makes the platform's own parsers fault (and recover, as they do elsewhere)
-// cannot run.
-bool TestUnderEmulation();
-
 #endif
