@@ -49,6 +49,15 @@ pix_env_start() {
         touch "$WINEPREFIX/.pix-nodebugger"
     fi
     wineserver -p >/dev/null 2>&1 </dev/null &
+    # Japanese texts: the faces the program asks for (and the ones Wine falls back to
+    # for them) are served by the IPA Gothic font the set-up installs.
+    if [ ! -f "$WINEPREFIX/pix_fonts.done" ]; then
+        for face in "MS UI Gothic" "MS Gothic" "MS PGothic" "MS Mincho" "MS PMincho"; do
+            wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
+                 /d IPAGothic /f >/dev/null 2>&1 </dev/null || true
+        done
+        touch "$WINEPREFIX/pix_fonts.done"
+    fi
     # Start Wine's own services now, with no output attached: started later by a test
     # program, they would inherit its output pipe and keep CTest waiting for it.
     wine cmd /c exit >/dev/null 2>&1 </dev/null || true

@@ -27,7 +27,8 @@ pnminvert:netpbm pnmtorast:netpbm pnmtopnm:netpbm bmptopnm:netpbm giftopnm:netpb
 tgatoppm:netpbm rasttopnm:netpbm pcxtoppm:netpbm xpmtoppm:netpbm
 gifsicle:gifsicle gifbuild:giflib-tools djpeg:libjpeg-turbo-progs cjpeg:libjpeg-turbo-progs
 exiftool:libimage-exiftool-perl icotool:icoutils ffmpeg:ffmpeg
-ffprobe:ffmpeg gcab:gcab cabextract:cabextract python3:python3 xdotool:xdotool"
+ffprobe:ffmpeg gcab:gcab cabextract:cabextract python3:python3
+xdotool:xdotool winepath:wine"
 
 # Formats the tests ask ImageMagick to read, with the package that brings each reader.
 MAGICK_READS="BMP:imagemagick GIF:imagemagick JPEG:imagemagick PNG:imagemagick

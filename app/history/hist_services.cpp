@@ -1,0 +1,29 @@
+/*
+ * History, frames, effects and file-type options in their least form: no history, no
+ * frames to step to, and Run handlers that do nothing yet.
+ */
+#include "../shell/shell.h"
+#include "../shell/services.h"
+
+void HistBrushCacheInit(void) {}
+void HistBrushCacheFree(void) {}
+int HistCanUndo(int doc, int frame) { return 0; }
+int HistCanRedo(int doc, int frame) { return 0; }
+void UndoCmdUndo(void) {}
+void UndoCmdRedo(void) {}
+void UndoCmdAllUndo(void) {}
+void UndoCmdAllRedo(void) {}
+void UndoShowMaxDlg(HWND owner) {}
+#define SK_DEFINE_RUN(n) void n(void) {}
+SK_RUN_LIST(SK_DEFINE_RUN)
+int KomaMoveDown(HWND v, int x, int y, int button) { return 0; }
+int KomaMoveDrag(HWND v, int x, int y, int inside) { return 0; }
+int KomaMoveUp(HWND v, int x, int y, int flag) { return 0; }
+int KomaMoveCursor(int x, int y) { return 0; }
+int KomaHasPrev(HWND view) { return 0; }
+int KomaHasNext(HWND view) { return 0; }
+int KomaHasUnviewed(HWND view) { return 0; }
+void OptAskAniDelay(HWND owner) {}
+void OptShowAviDlg(HWND owner) {}
+void OptShowBmpDlg(HWND owner) {}
+void OptFixAviSaveBpp(void) {}

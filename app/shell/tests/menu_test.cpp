@@ -1,0 +1,118 @@
+// The menu bar: labels with mnemonics, the five popups in both languages (texts checked
+// as CP932 bytes and as the platform decodes them), item states and the recent files.
+#include "shell_fixture.h"
+
+namespace {
+
+class MenuTest : public ShellTest {};
+
+std::string Label(const char *label, char key, int dialog)
+{
+    char out[256];
+    MenuMakeLabel(out, label, key, dialog);
+    return out;
+}
+
+std::string BarText(int pos)
+{
+    char text[128] = "";
+    GetMenuStringA(GetMenu(AppMainWindow()), (UINT)pos, text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+std::wstring BarTextW(int pos)
+{
+    WCHAR text[128] = L"";
+    GetMenuStringW(GetMenu(AppMainWindow()), (UINT)pos, text, 128, MF_BYPOSITION);
+    return text;
+}
+
+TEST_F(MenuTest, LabelsGetTheirMnemonicAndDialogDots)
+{
+    StartShell({0, 0, 0});
+    EXPECT_EQ(Label("Save As File Name", 'A', 1), "S&ave As File Name...");
+    EXPECT_EQ(Label("Extracting TWAIN", 'G', 1), "Extractin&g TWAIN...");
+    EXPECT_EQ(Label("Next", 'Q', 0), "&Next");
+    AppSetJapanese(1);
+    EXPECT_EQ(Label("\x96\xBC", 'A', 1), "\x96\xBC(&A)...");
+}
+
+TEST_F(MenuTest, EnglishBarHoldsFivePopupsWithTheirItems)
+{
+    StartShell({0, 0, 0});
+    HMENU bar = GetMenu(AppMainWindow());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(GetMenuItemCount(bar), 5);
+    EXPECT_EQ(BarText(0), "&File");
+    EXPECT_EQ(BarText(1), "Effe&ct");
+    EXPECT_EQ(BarText(2), "&Environment");
+    EXPECT_EQ(BarText(3), "&Window");
+    EXPECT_EQ(BarText(4), "&Help");
+    HMENU file = GetSubMenu(bar, 0);
+    char text[128];
+    GetMenuStringA(file, 40038, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "S&ave As File Name...");
+    // without a document Close is greyed, Open is not
+    EXPECT_TRUE(GetMenuState(file, 40058, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(file, 40036, MF_BYCOMMAND) & MF_GRAYED);
+    // check marks follow the settings
+    HMENU env = GetSubMenu(bar, 2);
+    EXPECT_TRUE(GetMenuState(env, 40117, MF_BYCOMMAND) & MF_CHECKED);   // useFileMenu
+    EXPECT_FALSE(GetMenuState(env, 40078, MF_BYCOMMAND) & MF_CHECKED);  // useMenuV270
+    GetMenuStringA(env, 40148, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "&Japanese");
+}
+
+TEST_F(MenuTest, JapaneseBarTextsAreShiftJisAndDecodeAsJapanese)
+{
+    StartShell({1, 0, 0});
+    // "ファイル(&F)" in CP932
+    EXPECT_EQ(BarText(0), std::string("\x83\x74\x83\x40\x83\x43\x83\x8B(&F)"));
+    if (GetACP() == 932) {
+        EXPECT_EQ(BarTextW(0), std::wstring(L"\u30d5\u30a1\u30a4\u30eb(&F)"));
+        EXPECT_EQ(BarTextW(2), std::wstring(L"\u74b0\u5883\u8a2d\u5b9a(&E)")); // 環境設定
+    }
+    char text[128];
+    GetMenuStringA(GetSubMenu(GetMenu(AppMainWindow()), 2), 40148, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "English(&J)");
+}
+
+TEST_F(MenuTest, LanguageCommandRebuildsTheBarAndNames)
+{
+    StartShell({0, 0, 0});
+    SendMessageA(AppMainWindow(), WM_COMMAND, 40148, 0);
+    EXPECT_TRUE(AppIsJapanese());
+    EXPECT_EQ(BarText(4), std::string("\x83\x77\x83\x8B\x83\x76(&H)")); // ヘルプ
+    EXPECT_EQ(Bytes(CmdGetDisplayName(20)), std::string("\x83\x79\x83\x93"));
+    SendMessageA(AppMainWindow(), WM_COMMAND, 40148, 0);
+    EXPECT_EQ(BarText(4), "&Help");
+    EXPECT_STREQ(CmdGetDisplayName(20), "Pen");
+}
+
+TEST_F(MenuTest, RecentFilesMoveToTheTopAndTheNinthDropsTheOldest)
+{
+    StartShell({0, 0, 0});
+    char name[32];
+    for (int i = 1; i <= 8; i++) {
+        wsprintfA(name, "C:\\p\\f%d.bmp", i);
+        MenuAddRecentFile(name);
+    }
+    const IniSettings *s = IniGet();
+    EXPECT_STREQ(s->recent[0], "C:\\p\\f8.bmp");
+    MenuAddRecentFile("c:\\P\\F6.BMP"); // third in the list, other case
+    EXPECT_STREQ(s->recent[0], "c:\\P\\F6.BMP");
+    EXPECT_STREQ(s->recent[1], "C:\\p\\f8.bmp");
+    EXPECT_STREQ(s->recent[2], "C:\\p\\f7.bmp");
+    EXPECT_STREQ(s->recent[7], "C:\\p\\f1.bmp");
+    MenuAddRecentFile("C:\\p\\f9.bmp");
+    EXPECT_STREQ(s->recent[7], "C:\\p\\f2.bmp");
+    HMENU file = GetSubMenu(GetMenu(AppMainWindow()), 0);
+    char text[600];
+    GetMenuStringA(file, 40061, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "&1 C:\\p\\f9.bmp");
+    MenuRemoveRecentFile("C:\\p\\f9.bmp");
+    EXPECT_STREQ(s->recent[0], "c:\\P\\F6.BMP");
+    EXPECT_EQ(s->recent[7][0], 0);
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+// A main window of the shell inside the test program: the command table registered, the
+// palettes laid out, the window created and shown, in either language and menu form.
+#pragma once
+#include <gtest/gtest.h>
+#include <string>
+#include "shell.h"
+#include "services.h"
+
+struct ShellOptions {
+    int japanese = 0;   // start in Japanese
+    int vertical = 0;   // useMenuV270
+    int docs = 0;       // documents open (enables the document buttons)
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void StartShell(const ShellOptions &o = ShellOptions());
+    void TearDown() override;
+};
+
+// Pumps the thread's messages for about ms milliseconds.
+void PumpFor(int ms);
+// Screen rectangle of a command's button; false when no palette shows it.
+bool ButtonScreenRect(int id, RECT *r);
+// Bytes of a text as the CP932 literal gives them.
+std::string Bytes(const char *s);
