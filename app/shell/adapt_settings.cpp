@@ -123,10 +123,10 @@ int IniLanguageFromFile(int *japanese)
     int found = 0;
     while (!found && ReadLine(f, line, sizeof line)) {
         int end = 0;
-        if (!StrTokenQuoted(line, key, &end) || lstrcmpiA(key, "JapaneseSystem"))
+        if (!StrTokenQuoted(line, key, sizeof key, &end) || lstrcmpiA(key, "JapaneseSystem"))
             continue;
         int e2 = 0;
-        StrTokenQuoted(line + end, val, &e2);
+        StrTokenQuoted(line + end, val, sizeof val, &e2);
         *japanese = !lstrcmpiA(val, "True");
         found = 1;
     }
@@ -139,9 +139,9 @@ static void ApplyLine(const char *line, int *recentCount)
     IniSettings *s = &g_ini;
     char key[1025], val[1025];
     int end = 0, e2 = 0;
-    if (!StrTokenQuoted(line, key, &end) || key[0] == '[')
+    if (!StrTokenQuoted(line, key, sizeof key, &end) || key[0] == '[')
         return;
-    StrTokenQuoted(line + end, val, &e2);
+    StrTokenQuoted(line + end, val, sizeof val, &e2);
     for (const IniBool &b : kBools) {
         if (lstrcmpiA(b.key, key))
             continue;

@@ -377,7 +377,7 @@ int CmdCallDeselect(void)
     return p ? p() : 1;
 }
 
-static HCURSOR Arrow(void) { return CurHandle(CurGet(1, (const char *)IDC_ARROW)); }
+static HCURSOR Arrow(void) { return CurGetHandle(CurGet(1, (const char *)IDC_ARROW)); }
 
 HCURSOR CmdGetCursor(int x, int y)
 {
@@ -387,13 +387,13 @@ HCURSOR CmdGetCursor(int x, int y)
         index = r->cursorProc(x, y);
     if (!index)
         index = r->cursor;
-    HCURSOR h = index ? CurHandle(index) : nullptr;
+    HCURSOR h = index ? CurGetHandle(index) : nullptr;
     return h ? h : Arrow();
 }
 
 HCURSOR CmdGetOwnCursor(int id)
 {
-    HCURSOR h = InRange(id) && g_cmd[id].cursor ? CurHandle(g_cmd[id].cursor) : nullptr;
+    HCURSOR h = InRange(id) && g_cmd[id].cursor ? CurGetHandle(g_cmd[id].cursor) : nullptr;
     return h ? h : Arrow();
 }
 

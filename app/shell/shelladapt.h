@@ -1,8 +1,9 @@
 /*
- * Services the shell takes from the support libraries and from the shell's own string,
- * settings and cursor helpers. Until those libraries are part of the build, the adapt_*.cpp
- * files of this folder provide them under these names; each adapter file says what it
- * stands in for, so that it can be dropped when the real library links.
+ * Services the shell takes from the support libraries and from the shell's own helper
+ * libraries. The string helpers, the cursor cache and the image lists are the real ones;
+ * for the settings file, the screen metrics, zlvVM, zlvutil and zlvOle the adapt_*.cpp
+ * files of this folder stand in under the same names until those libraries link; each
+ * adapter file says what it stands in for, so that it can be dropped then.
  */
 #ifndef SKSHELLADAPT_H
 #define SKSHELLADAPT_H
@@ -58,30 +59,12 @@ int IniSave(void);
 const char *IniFilePath(void);  /* the settings file's full path */
 void IniSetFolderOverride(const char *folder); /* tests: keep the file in this folder */
 
-/* ---- string and path helpers (adapt_strutil.cpp) ---- */
-int StrFindChar(const char *text, int length, int ch, int first);
-int StrToInt(const char *text, int *ok);
-int StrTokenQuoted(const char *text, char *out, int *end);
-int StrNextArgument(char *out, const char **cursor);
-void StrResolveLink(char *path512);
-void StrPathOnDiskCase(char *out, const char *path);
-int AppInputLanguageIsJapanese(void);
-int TextIsDbcsPair(const char *p);
+/* ---- string helpers, cursors and image lists: the shell's helper libraries ---- */
+#include "strutil.h"
+#include "cursors.h"
+#include "imglist.h"
 
-/* ---- cursors, image lists and screen metrics (adapt_cursors.cpp) ---- */
-void CurInit(HINSTANCE module, const char *arrowFile);
-int CurGet(int system, const char *idOrName);
-void CurSet(int index);
-HCURSOR CurHandle(int index);
-void CurFreeAll(void);
-void ImgListInit(HINSTANCE module);
-int ImgListOpen(const char *name, int cellW, int cellH);
-int ImgListAddImage(int list, int smooth, const BMIF *image, const BYTE *alpha, int *w, int *h);
-BMIF *ImgListGetImage(int list, int entry, int *w, int *h);
-int ImgListRemove(int list, int entry);
-int ImgListCount(int list);      /* entries in use */
-void ImgListDestroy(int list);
-void ImgListFreeAll(void);
+/* ---- screen metrics (adapt_screen.cpp, until the settings library links) ---- */
 void ScrGetScreenSize(int *w, int *h);
 void ScrGetWorkArea(int *x, int *y, int *w, int *h);
 

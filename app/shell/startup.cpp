@@ -135,13 +135,13 @@ int AppRestart(const char *argument)
 int AppNextCommandLineFile(char *out, const char **cursor)
 {
     char arg[512];
-    if (!StrNextArgument(arg, cursor))
+    if (!StrNextArgument(arg, sizeof arg, cursor))
         return 0;
     if (StrFindChar(arg, lstrlenA(arg), '\\', 1) < 0)
         StrJoinPath(g_folder, arg, out);
     else
         lstrcpynA(out, arg, 512);
-    StrResolveLink(out);
+    StrResolveLink(out, 512);
     return 1;
 }
 
@@ -196,7 +196,7 @@ void DocOpenNow(const char *name)
     if (!name || !name[0])
         return;
     char path[512];
-    StrPathOnDiskCase(path, name);
+    StrPathOnDiskCase(path, sizeof path, name);
     DocSetDialogPath(path);
     int doc = DocOpenFile(path);
     if (doc < 0)

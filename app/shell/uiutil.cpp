@@ -24,7 +24,7 @@ void BusySet(HWND w, int on)
             return;
         g_busy = w;
         SetCapture(w);
-        g_busyPrev = SetCursor(CurHandle(CurGet(1, (const char *)IDC_WAIT)));
+        g_busyPrev = SetCursor(CurGetHandle(CurGet(1, (const char *)IDC_WAIT)));
         return;
     }
     if (!g_busy)

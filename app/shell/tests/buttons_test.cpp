@@ -7,6 +7,14 @@ namespace {
 
 class ButtonsTest : public ShellTest {};
 
+int ImgListCount(int list)
+{
+    int n = 0;
+    for (int e = 1; e <= 4000; e++)
+        n += ImgListGetImage(list, e, nullptr, nullptr) != nullptr;
+    return n;
+}
+
 BYTE *Px(BMIF *b, int x, int y)
 {
     return (BYTE *)b + b->biSize + (size_t)(b->biHeight - 1 - y) * RasStride(b->biWidth, 24) + x * 3;
