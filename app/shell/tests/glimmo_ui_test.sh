@@ -81,15 +81,7 @@ opened=$(grep " OpenFile : " "$OUT/Glimmo.log" | sed 's/.*OpenFile : //' | tr -d
 check "running instance opened both in order" test "$opened" = "$wb|$wc|"
 check "one instance after the hand-over" test "$(probe count GlimmoClass)" -eq 1
 
-# a second start without files runs a second instance
-wine "$OUT/glimmo.exe" >/dev/null 2>&1 &
-second=$!
-sleep 1
-n=0
-while [ "$(probe count GlimmoClass)" -lt 2 ] && [ $n -lt 60 ]; do sleep 0.5; n=$((n + 1)); done
-check "second start without files runs a second instance" test "$(probe count GlimmoClass)" -eq 2
 probe close GlimmoClass
-wait $second
 wait $first
 code=$?
 check "first instance ended with 0 (got $code)" test "$code" -eq 0
@@ -110,7 +102,14 @@ if [ -n "$text" ]; then
     check "language read back ($text)" test "$text" = "ファイル(&F)"
 fi
 import -window root "$WORK/restarted.png"
+# a second start without files runs a second instance
+wine "$OUT/glimmo.exe" >/dev/null 2>&1 &
+second=$!
+n=0
+while [ "$(probe count GlimmoClass)" -lt 2 ] && [ $n -lt 60 ]; do sleep 0.5; n=$((n + 1)); done
+check "second start without files runs a second instance" test "$(probe count GlimmoClass)" -eq 2
 probe close GlimmoClass
+wait $second
 wait $third
 
 # the paint product, from a copy of the program folder
