@@ -11,7 +11,7 @@ libz-mingw-w64-dev googletest"
 # (ImageMagick reads metafiles only through its extra codecs.)
 TOOL_PACKAGES="imagemagick libmagickcore-6.q16-6-extra netpbm gifsicle giflib-tools
 libjpeg-turbo-progs libimage-exiftool-perl icoutils ffmpeg gcab cabextract python3
-python3-pil fonts-ipafont-gothic xdotool"
+python3-pil fonts-ipafont-gothic liblnk-utils xdotool locales"
 PACKAGES="$BUILD_PACKAGES $TOOL_PACKAGES"
 
 # Every outside command a build step, test or benchmark calls, with the package that
@@ -28,7 +28,7 @@ tgatoppm:netpbm rasttopnm:netpbm pcxtoppm:netpbm xpmtoppm:netpbm
 gifsicle:gifsicle gifbuild:giflib-tools djpeg:libjpeg-turbo-progs cjpeg:libjpeg-turbo-progs
 exiftool:libimage-exiftool-perl icotool:icoutils ffmpeg:ffmpeg
 ffprobe:ffmpeg gcab:gcab cabextract:cabextract python3:python3
-xdotool:xdotool winepath:wine"
+xdotool:xdotool winepath:wine lnkinfo:liblnk-utils localedef:libc-bin"
 
 # Formats the tests ask ImageMagick to read, with the package that brings each reader.
 MAGICK_READS="BMP:imagemagick GIF:imagemagick JPEG:imagemagick PNG:imagemagick
@@ -86,6 +86,11 @@ if [ -x /usr/lib/wine/wine ] && ! run32; then
         echo "setup: 32-bit programs still do not run (qemu-user-static, binfmt_misc)" >&2
         exit 1
     fi
+fi
+
+# A Japanese locale: test programs run with it get the Japanese code page (932) from Wine.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+    localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 || echo "setup: could not make the ja_JP.UTF-8 locale" >&2
 fi
 
 # What the packages should have brought: stop here, naming the package, rather than

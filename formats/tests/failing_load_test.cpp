@@ -48,7 +48,16 @@ const Row kRows[] = {
     {"fmtPIX.DLL", "PIX", "pix/grey_runs.pix", "pcx/nb_8.pcx", true, false},
     {"fmtWMF.DLL", "WMF", "wmf/shapes.wmf", "bmp/ppm_24.bmp", true, false},
     {"fmtEXE.DLL", "EXE", "exe/pics.dll", "bmp/ppm_24.bmp", true, false},
+    {"fmtLNK.DLL", "LNK", "lnk/to_bmp.lnk", "bmp/ppm_24.bmp", true, false},
 };
+
+// The shortcut plug-in loads its target through the raster core's front end, which
+// needs the process's plug-in registry.
+class CoreRegistry : public ::testing::Environment {
+    void SetUp() override { ASSERT_EQ(PixHubInitialize(1, nullptr, nullptr), 1); }
+    void TearDown() override { PixHubEpilogue(); }
+};
+::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry);
 
 // A successful load must hand back frames a caller can use.
 void ExpectWellFormed(const RasFileData &d, const std::string &what)

@@ -44,6 +44,7 @@ const Target kTargets[] = {
     {"fmtWMF.DLL", "WMF", "wmf", "wmf"},
     {"fmtEXE.DLL", "EXE", "exe", "dll"},
     {"fmtEXE.DLL", "EXE", "exe", "exe"},
+    {"fmtLNK.DLL", "LNK", "lnk", "lnk"},
 };
 
 volatile LONG g_progress = 0;
