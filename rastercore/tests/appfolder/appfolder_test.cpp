@@ -79,7 +79,8 @@ bool CopyInto(const std::string &from, const std::string &to)
 
 // Lays out a scenario folder and runs the AfIn<suite> tests there with the working
 // folder cwd (the scenario folder when empty); the child's exit code.
-DWORD RunScenario(const char *name, bool withOle, const std::string &cwd, const char *suite)
+DWORD RunScenario(const char *name, bool withOle, const std::string &cwd, const char *suite,
+                  const std::string &oleFrom = std::string(AF_STUB_DIR) + "/zlvole.dll")
 {
     std::string folder = Backslashes(TestWorkPath(std::string("scenario/") + name));
     RemoveTree(folder);
@@ -89,7 +90,7 @@ DWORD RunScenario(const char *name, bool withOle, const std::string &cwd, const 
         return 1001;
     if (!CopyInto(std::string(PIX_OUT_DIR) + "/pixhub.dll", folder + "\\pixhub.dll"))
         return 1002;
-    if (withOle && !CopyInto(std::string(AF_STUB_DIR) + "/zlvole.dll", folder + "\\zlvole.dll"))
+    if (withOle && !CopyInto(oleFrom, folder + "\\zlvole.dll"))
         return 1003;
     std::string command = "\"" + exe + "\" --gtest_color=no --gtest_filter=" + suite + ".*";
     SetEnvironmentVariableA("AFTEST_CHILD", suite);
@@ -122,6 +123,12 @@ DWORD RunScenario(const char *name, bool withOle, const std::string &cwd, const 
 TEST(AppFolder, WithShellFolderLibrary)
 {
     EXPECT_EQ(RunScenario("ole", true, "", "AfInOle"), 0u);
+}
+
+// The real zlvOle beside pixhub: the shell folders come from its Shell Folders reading.
+TEST(AppFolder, WithTheRealShellFolderLibrary)
+{
+    EXPECT_EQ(RunScenario("realole", true, "", "AfInRealOle", std::string(PIX_OUT_DIR) + "/zlvOle.dll"), 0u);
 }
 
 // No zlvole.dll beside pixhub, but one in the working folder: it must not be taken.
@@ -823,6 +830,45 @@ TEST(AfInNoOle, ShellFoldersFromTheRegistry)
     EXPECT_EQ(GetEnvironmentVariableA("AFTEST_SH_CALLS", calls, sizeof(calls)), 0u)
         << "the zlvole.dll of the working folder answered";
     EXPECT_FALSE(IsFolder(decoy + "\\ZelvarCreation"));
+}
+
+TEST(AfInRealOle, ShellFoldersThroughZlvOle)
+{
+    SCENARIO_ONLY("AfInRealOle");
+    std::string root = Backslashes(TestWorkPath("realreg/x"));
+    root.resize(root.size() - 2);
+    RemoveTree(root);
+    std::string common = root + "\\common", user = root + "\\user", desktop = root + "\\desktop";
+    TestMakeDirs(common);
+    TestMakeDirs(user);
+    TestMakeDirs(desktop);
+    SavedValue saved[] = {SaveValue(HKEY_LOCAL_MACHINE, "Common AppData"),
+                          SaveValue(HKEY_CURRENT_USER, "AppData"), SaveValue(HKEY_CURRENT_USER, "Desktop")};
+    bool set = SetValue(HKEY_LOCAL_MACHINE, "Common AppData", " " + common) &&
+               SetValue(HKEY_CURRENT_USER, "AppData", user) && SetValue(HKEY_CURRENT_USER, "Desktop", desktop);
+    std::string top, topUser;
+    int desktopResult = -2;
+    bool loaded = false;
+    if (set) {
+        top = Top();
+        loaded = GetModuleHandleA("zlvole.dll") != nullptr;
+        std::vector<char> out(1040, 0);
+        desktopResult = RasPDgetAppDir(out.data(), desktop.c_str());
+        SetValue(HKEY_LOCAL_MACHINE, "Common AppData", "   ");
+        topUser = Top();
+    }
+    for (const SavedValue &v : saved)
+        RestoreValue(v);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(top, common + "\\ZelvarCreation");
+    EXPECT_EQ(desktopResult, 0) << "the desktop keeps no store of its own";
+    EXPECT_EQ(topUser, user + "\\ZelvarCreation");
+    EXPECT_FALSE(loaded) << "released after each question";
+    // the library beside pixhub is the real one
+    HMODULE ole = LoadLibraryA("zlvole.dll");
+    ASSERT_NE(ole, nullptr);
+    EXPECT_NE(GetProcAddress(ole, "GetLinkTargetFile"), nullptr);
+    FreeLibrary(ole);
 }
 
 }  // namespace
