@@ -52,9 +52,15 @@ const Row kRows[] = {
 };
 
 // The shortcut plug-in loads its target through the raster core's front end, which
-// needs the process's plug-in registry.
+// needs the process's plug-in registry: the fallback, BMP (the shortcut's target) and
+// the shortcut plug-in itself.
 class CoreRegistry : public ::testing::Environment {
-    void SetUp() override { ASSERT_EQ(PixHubInitialize(1, nullptr, nullptr), 1); }
+    void SetUp() override
+    {
+        char list[32];
+        ASSERT_EQ(PixHubCHC2(list, "none.bmp.lnk."), 1);
+        ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
+    }
     void TearDown() override { PixHubEpilogue(); }
 };
 ::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry);
