@@ -8,6 +8,21 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 PIX_XVFB_PID=""
 
+# Runs one Wine set-up command of the prefix and waits until Wine's processes of the
+# prefix have ended. Both waits are bounded: under the 32-bit emulator a Wine process has
+# been seen never to end, which left an unbounded wait hanging the whole test run. When
+# the wait runs out, the prefix's processes are stopped and the run goes on.
+pix_wine_setup() {
+    if ! timeout 600 "$@" >/dev/null 2>&1 </dev/null; then
+        echo "note: '$1' did not finish cleanly" >&2
+    fi
+    if ! timeout 120 wineserver -w; then
+        echo "note: Wine's processes of the prefix did not end; stopping them" >&2
+        wineserver -k >/dev/null 2>&1 || true
+        timeout 30 wineserver -w || true
+    fi
+}
+
 pix_env_start() {
     # A display of our own, whatever the caller has (CI has none).
     # (several builds may start at once: begin at a number of our own and make sure the
@@ -34,18 +49,16 @@ pix_env_start() {
     done
     export DISPLAY=:$n
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        echo "creating the Wine prefix $WINEPREFIX"
+        echo "creating the Wine prefix $WINEPREFIX ($(date +%T))"
         mkdir -p "$BUILD"
-        wineboot -i >/dev/null 2>&1 || true
-        wineserver -w
+        pix_wine_setup wineboot -i
     fi
     if [ ! -f "$WINEPREFIX/.pix-nodebugger" ]; then
         # A program that crashes ends at once instead of waiting for a debugger that no
         # one will ever use (a test would hang until its time-out).
         # (an empty debugger command: with none at all Wine starts its own)
-        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
-            >/dev/null 2>&1 </dev/null || true
-        wineserver -w
+        pix_wine_setup wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+            /v Debugger /d '' /f
         touch "$WINEPREFIX/.pix-nodebugger"
     fi
     wineserver -p >/dev/null 2>&1 </dev/null &
@@ -53,14 +66,14 @@ pix_env_start() {
     # for them) are served by the IPA Gothic font the set-up installs.
     if [ ! -f "$WINEPREFIX/pix_fonts.done" ]; then
         for face in "MS UI Gothic" "MS Gothic" "MS PGothic" "MS Mincho" "MS PMincho"; do
-            wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
+            timeout 300 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
                  /d IPAGothic /f >/dev/null 2>&1 </dev/null || true
         done
         touch "$WINEPREFIX/pix_fonts.done"
     fi
     # Start Wine's own services now, with no output attached: started later by a test
     # program, they would inherit its output pipe and keep CTest waiting for it.
-    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+    timeout 300 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
     pix_japanese_fonts
 }
 
@@ -76,7 +89,7 @@ pix_japanese_fonts() {
         '"ＭＳ Ｐゴシック"="IPAPGothic"' '"ＭＳ ゴシック"="IPAGothic"' \
         '"MS PGothic"="IPAPGothic"' '"MS Gothic"="IPAGothic"' '"MS UI Gothic"="IPAPGothic"' \
         | iconv -f UTF-8 -t UTF-16 > "$reg"
-    wine regedit /S "Z:$(echo "$reg" | tr / '\\')" >/dev/null 2>&1 </dev/null || true
+    timeout 300 wine regedit /S "Z:$(echo "$reg" | tr / '\\')" >/dev/null 2>&1 </dev/null || true
 }
 
 pix_env_stop() {

@@ -4,11 +4,14 @@
 set -eu
 . "$(dirname "$0")/env.sh"
 sh "$ROOT/scripts/setup.sh"
+echo "building ($(date +%T))"
 pix_configure_build
+echo "built ($(date +%T))"
 trap pix_env_stop EXIT INT TERM
 pix_env_start
 cd "$BUILD"
 # A test program that fails is run once more before it counts as failed: under heavy
 # parallel load Wine has been seen to kill a test process at exit after every test in it
 # had passed. A fault that shows twice in a row still fails the run.
+echo "testing ($(date +%T))"
 ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"

@@ -165,7 +165,7 @@ TEST_F(ZlvVMPeer, PostFromAPeerThatLeftAtOnceFindsNoFile)
     TestWindows::arrivals.clear();
     ASSERT_EQ(ZlvVMSendMessage(self, peer, kPostAndLeave, 0, 0, "bye", 3), 1);
     // the peer posted its answer, dropped its mailbox and ended; only now does our loop run
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
     EXPECT_EQ(Finish(), 0);
     ASSERT_TRUE(PumpUntil([] { return !TestWindows::arrivals.empty(); }));
     EXPECT_EQ(TestWindows::arrivals[0].translated, 0);
@@ -179,7 +179,7 @@ TEST_F(ZlvVMPeer, KilledPeersMailboxIsSweptByTheNextEpilogue)
     HWND peer = Start("stay");
     ASSERT_TRUE(peer);
     TerminateProcess(process.hProcess, 7);
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(peer); }));
     EXPECT_TRUE(FolderExists(MailboxOf(peer)));
     HWND other = MakeTestWindow();

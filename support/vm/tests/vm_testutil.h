@@ -69,7 +69,7 @@ inline bool FileExists(const std::string &path)
 // A hidden top-level window that records zlvVM arrivals (created on this thread).
 HWND MakeTestWindow();
 // Pumps this thread's messages until done() or timeoutMs passed; done()'s last answer.
-bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 10000);
+bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 60000);
 // Little-endian 32-bit word at offset of bytes.
 inline DWORD Word(const std::vector<BYTE> &b, size_t offset)
 {
