@@ -9,11 +9,9 @@
 
 #include <windows.h>
 #include "pixhub.h"
+#include "tiles.h" /* the raster store and the blits (BlitInit, BlitSetMode, ...) */
 
 /* ---- edit views and raster store ---- */
-void BlitInit(int width, int height);
-void BlitSetMode(int mode);
-int BlitGetMode(void);
 LRESULT CALLBACK ViewPanWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 HWND ViewCreate(HWND parent, int doc, int frame);
 void ViewRefreshFrom(int doc, int frame, int resetScroll);

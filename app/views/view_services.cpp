@@ -7,16 +7,6 @@
 #include "../shell/services.h"
 #include <shellapi.h>
 
-static int g_blitMode;  // 0 whole then strips, 1 strips
-
-void BlitInit(int width, int height) { g_blitMode = 0; }
-void BlitSetMode(int mode)
-{
-    if (mode == 0 || mode == 1)
-        g_blitMode = mode;
-}
-int BlitGetMode(void) { return g_blitMode; }
-
 LRESULT CALLBACK ViewPanWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
