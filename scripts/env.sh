@@ -75,6 +75,23 @@ pix_env_start() {
     # program, they would inherit its output pipe and keep CTest waiting for it.
     timeout 300 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
     pix_japanese_fonts
+    pix_keep_desktop
+}
+
+# One desktop for the whole session (see testing/deskkeeper.cpp): started once and
+# waited for here, so that no test has to start it or see it end between its windows.
+pix_keep_desktop() {
+    keeper=$BUILD/tests/deskkeeper.exe
+    [ -f "$keeper" ] || return 0
+    ready=$BUILD/deskkeeper.ready
+    rm -f "$ready"
+    wine "$keeper" "$(winepath -w "$ready" 2>/dev/null)" >/dev/null 2>&1 </dev/null &
+    i=0
+    while [ ! -f "$ready" ] && [ $i -lt 1200 ]; do
+        sleep 0.25
+        i=$((i + 1))
+    done
+    [ -f "$ready" ] || echo "note: the desktop keeper did not start" >&2
 }
 
 # The Japanese dialog and message fonts: the prefix has none of the system's Japanese

@@ -1,0 +1,38 @@
+// Keeps the desktop of the test session open for the whole run.
+//
+// Wine's desktop process (explorer.exe /desktop) ends a moment after the last program
+// using the desktop ends, and the next program with a window starts it again. Under the
+// 32-bit emulator that restart races with the programs' own windows: the desktop process
+// was seen to die on an X error while a test was between two of its windows, and the test
+// went down with it. The test command starts this program once, before any test; it
+// attaches to the desktop, says so through the file named on its command line, and then
+// only waits until the session's wineserver ends it.
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int)
+{
+    // Starts the desktop process if there is none yet, and waits until its window exists.
+    if (!GetDesktopWindow())
+        return 1;
+    // A window of our own on the desktop: a program with a window is what keeps the
+    // desktop from closing. (Never shown: it sits outside the screen, zero-sized.)
+    HWND w = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "pix desktop keeper", WS_POPUP, -32000, -32000,
+                             0, 0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!w)
+        return 2;
+    // The command line is the file's Windows name, in quotes when it holds blanks.
+    char name[MAX_PATH];
+    lstrcpynA(name, cmdLine[0] == '"' ? cmdLine + 1 : cmdLine, MAX_PATH);
+    int n = lstrlenA(name);
+    if (n > 0 && name[n - 1] == '"')
+        name[n - 1] = 0;
+    if (name[0]) {
+        HANDLE f = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (f != INVALID_HANDLE_VALUE)
+            CloseHandle(f);
+    }
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    return 0;
+}
