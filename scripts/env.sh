@@ -75,11 +75,11 @@ pix_env_start() {
     # program, they would inherit its output pipe and keep CTest waiting for it.
     timeout 300 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
     pix_japanese_fonts
-    pix_keep_desktop
 }
 
-# One desktop for the whole session (see testing/deskkeeper.cpp): started once and
+# One desktop for the whole test session (see testing/deskkeeper.cpp): started once and
 # waited for here, so that no test has to start it or see it end between its windows.
+# (The test command's alone: the run command may put the program on the user's display.)
 pix_keep_desktop() {
     keeper=$BUILD/tests/deskkeeper.exe
     [ -f "$keeper" ] || return 0

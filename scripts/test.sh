@@ -9,6 +9,7 @@ pix_configure_build
 echo "built ($(date +%T))"
 trap pix_env_stop EXIT INT TERM
 pix_env_start
+pix_keep_desktop
 cd "$BUILD"
 # A test program that fails is run once more before it counts as failed: under heavy
 # parallel load Wine has been seen to kill a test process at exit after every test in it
