@@ -103,3 +103,29 @@ bench_report() {
 bench_worst() {
     echo "worst ratio: $worst (goal: at most 1)"
 }
+
+# bench_emulated: true when this machine runs 32-bit programs (and so our code under
+# Wine) through the QEMU user-mode emulator, where a native 64-bit peer is not a fair
+# yardstick.
+bench_emulated() {
+    grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null
+}
+
+# bench_i386_peers PACKAGE...: unpacks the 32-bit x86 builds of the peer's packages
+# (programs and their libraries) into a folder of the build, once, and prints that
+# folder. The programs run there through the same emulator as ours; nothing is
+# installed on the machine. Needs the package archive (apt-get download).
+bench_i386_peers() {
+    dir=$BUILD/bench/i386peers
+    if [ ! -f "$dir/.done" ]; then
+        rm -rf "$dir"
+        mkdir -p "$dir/debs"
+        for p in "$@"; do
+            (cd "$dir/debs" && apt-get download "$p:i386" >/dev/null 2>&1) ||
+                { echo "could not download $p:i386" >&2; return 1; }
+        done
+        for d in "$dir"/debs/*.deb; do dpkg -x "$d" "$dir/root"; done
+        touch "$dir/.done"
+    fi
+    echo "$dir/root"
+}

@@ -9,7 +9,8 @@
 # Peers are timed as whole runs (start-up included, output to a file); ours is timed
 # inside the program around the plug-in's entry and with the PPM written or read (Wine's
 # own start-up is left out). Each time is the best of RUNS runs (default 3).
-# Ratio = ours (with the PPM) / peer's; below 1 means we are faster.
+# Ratio = ours (with the PPM) / peer's; below 1 means we are faster. Where 32-bit code
+# is emulated, the 32-bit builds of the peers are timed under the same emulator too.
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
@@ -42,4 +43,16 @@ report "encode 4000x3000 q85" "$(ours encode "$IN" "$WORK/ours_enc.jpg")" "cjpeg
 echo "sizes: ours $(stat -c %s "$WORK/ours_enc.jpg") bytes, cjpeg's $(stat -c %s "$WORK/cjpeg_enc.jpg") bytes;" \
      "PSNR against the picture: ours $(compare -metric PSNR "$IN" "$WORK/ours_enc.jpg" null: 2>&1 || true)," \
      "cjpeg's $(compare -metric PSNR "$IN" "$WORK/cjpeg_enc.jpg" null: 2>&1 || true)"
+# Where our code runs under the 32-bit emulator, the same peers built for 32-bit x86 and
+# run under that emulator give the fair comparison (the ratios above are then against
+# native programs).
+if bench_emulated; then
+    peers=$(bench_i386_peers libjpeg-turbo-progs libjpeg62-turbo)
+    lib="LD_LIBRARY_PATH='$peers/usr/lib/i386-linux-gnu'"
+    echo "32-bit code is emulated here: the same peers as 32-bit programs under the emulator:"
+    report "decode 4000x3000 q85" "$(ours decode "$JPG" "$WORK/ours_dec.ppm")" "djpeg -pnm (i386)" \
+        "$(best_ms sh -c "$lib '$peers/usr/bin/djpeg' -pnm '$JPG' > '$WORK/djpeg32_dec.ppm'")"
+    report "encode 4000x3000 q85" "$(ours encode "$IN" "$WORK/ours_enc.jpg")" "cjpeg -quality 85 (i386)" \
+        "$(best_ms sh -c "$lib '$peers/usr/bin/cjpeg' -quality 85 '$IN' > '$WORK/cjpeg32_enc.jpg'")"
+fi
 bench_worst
