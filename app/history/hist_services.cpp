@@ -1,14 +1,11 @@
 /*
- * History, frames, effects and file-type options in their least form: no history, no
- * frames to step to, and Run handlers that do nothing yet.
+ * Undo execution, frames, effects and file-type options in their least form: nothing to
+ * undo yet, no frames to step to, and Run handlers that do nothing yet. The history
+ * records themselves are in hist.cpp.
  */
 #include "../shell/shell.h"
 #include "../shell/services.h"
 
-void HistBrushCacheInit(void) {}
-void HistBrushCacheFree(void) {}
-int HistCanUndo(int doc, int frame) { return 0; }
-int HistCanRedo(int doc, int frame) { return 0; }
 void UndoCmdUndo(void) {}
 void UndoCmdRedo(void) {}
 void UndoCmdAllUndo(void) {}

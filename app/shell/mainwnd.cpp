@@ -258,13 +258,7 @@ static void SwitchLanguage(void)
 
 static void OpenWithDialog(HWND w)
 {
-    OPENFILENAMEA *ofn = OptFileDlgRecord();
-    ofn->hwndOwner = w;
-    ofn->Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    char *name = OptFileDlgName();
-    name[0] = 0;
-    if (GetOpenFileNameA(ofn))
-        DocOpenNow(name);
+    DocOpenCommand(w, g_viewArea, OptFileDlgRecord(), 0);
 }
 
 static void HelpFile(HWND w)

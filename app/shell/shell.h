@@ -12,6 +12,7 @@
 #include "pixhub.h"
 #include "zlvlog.h"
 #include "shelladapt.h"
+#include "doc.h"
 
 /* ---------------------------------------------------------------------------
  * Product mode and the start-up services (startup.cpp)
@@ -83,19 +84,6 @@ void AppComputeLayout(int clientW, int clientH, AppLayout *out);
 #define CMD_COUNT 108
 #define CMD_PAN 52
 
-typedef int (*CmdSelectProc)(void);
-typedef int (*CmdDownProc)(HWND view, int x, int y, int button);
-typedef int (*CmdMoveProc)(HWND view, int x, int y, int inside);
-typedef void (*CmdHoverProc)(HWND view, int x, int y, int inside);
-typedef int (*CmdUpProc)(HWND view, int x, int y, int flag);
-typedef void (*CmdRunProc)(void);   /* the Up slot of a mouse-mode-0 command */
-typedef int (*CmdCharProc)(HWND view, int ch, LPARAM keyData);
-typedef int (*CmdDeselectProc)(void);
-typedef int (*CmdCursorProc)(int x, int y);
-typedef int (*CmdCtlSizeProc)(int *w, int *h);
-typedef void (*CmdCtlCreateProc)(HWND palette, int x, int y);
-typedef void (*CmdCtlCommandProc)(void);
-
 /* condition flags as passed to registration */
 #define CMDC_DOC 0x1000
 #define CMDC_SEL 0x10000
@@ -122,32 +110,6 @@ typedef void (*CmdCtlCommandProc)(void);
 
 enum { CmdStateDisabled = 1, CmdStateUp = 2, CmdStateHot = 3, CmdStatePressed = 4 };
 
-typedef struct CmdRecord {
-    uint32_t flags;             /* bit 0 control item, bit 1 toggle, bit 2 checked */
-    uint32_t condition;         /* bits 0-11 option panels, 12-19 enable conditions */
-    int32_t state;              /* button state last drawn (CmdState*) */
-    int32_t prevState;          /* the state before the last change */
-    int32_t group;              /* 1 File .. 8 View */
-    int32_t cursor;             /* 1-based cursor cache index, 0 none */
-    int32_t imageGroups;        /* image groups loaded (0..2) */
-    int32_t normal[4];          /* image-list entries: pressed, raised, up, disabled */
-    int32_t checked[4];         /* the same for the checked look */
-    int32_t width, height;      /* button size; 0 x 0 without images */
-    int32_t palette, slot;      /* where a palette shows it (-1 none) */
-    int32_t mouseMode;          /* 0 action, 1 point, 2 drag, 3 arc, 4 region, 2048 point list */
-    CmdSelectProc select;       /* command becomes current */
-    CmdDownProc down;           /* button pressed in a view */
-    CmdMoveProc move;           /* captured move */
-    CmdHoverProc hover;         /* uncaptured move */
-    CmdUpProc up;               /* button released; for mode 0 the action (CmdRunProc) */
-    CmdCharProc chr;            /* WM_CHAR in a view */
-    CmdDeselectProc deselect;   /* command stops being current */
-    CmdCursorProc cursorProc;   /* cursor for a view point, 0 = own cursor */
-    CmdCtlSizeProc ctlSize;     /* control items: size */
-    CmdCtlCreateProc ctlCreate; /* control items: create in a palette */
-    CmdCtlCommandProc ctlCommand; /* control items: WM_COMMAND notifications */
-    char displayName[64];       /* in the current language */
-} CmdRecord;
 
 typedef struct CmdInfo {        /* the fixed description of one command */
     int id;
@@ -419,19 +381,5 @@ int ProgPercentTenths(int32_t position, int32_t minimum, int32_t maximum);
 void ProgFormat(char *out, int32_t position, int32_t minimum, int32_t maximum);
 HWND ProgWindow(void);
 HWND ProgStopWindow(void);
-
-/* ---------------------------------------------------------------------------
- * Documents (the least the shell needs until the document store exists)
- * ------------------------------------------------------------------------- */
-int DocCount(void);
-int DocCurrent(void);
-int DocHasFrames(int doc);
-int DocAddSlot(void);
-void DocTableInit(void);
-void DocTableFree(void);
-int DocOpenFile(const char *path);                /* new document index, -1 on failure */
-int DocCloseAll(HWND owner);                      /* 1 when every document closed */
-const char *DocOpenedName(int i);                 /* names opened so far (tests) */
-int DocOpenedCount(void);
 
 #endif

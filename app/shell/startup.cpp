@@ -198,13 +198,7 @@ void DocOpenNow(const char *name)
     char path[512];
     StrPathOnDiskCase(path, sizeof path, name);
     DocSetDialogPath(path);
-    int doc = DocOpenFile(path);
-    if (doc < 0)
-        return;
-    ViewCreate(AppViewArea(), doc, 0);
-    ViewRefreshFrom(doc, 0, 1);
-    MenuAddRecentFile(name);
-    DocSetDialogPathFromRecent(0);
+    DocOpenChosen(AppMainWindow(), AppViewArea(), OptFileDlgRecord());
     MenuRefresh();
 }
 

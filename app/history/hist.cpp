@@ -1,0 +1,1266 @@
+/*
+ * Undo history records: pushing (the redo tail dropped, the list trimmed to the undo
+ * limit), groups, the brush-picture cache, the snapshots strokes and shapes take before
+ * they are drawn, and the queries of the close prompt and the tool buttons.
+ */
+#include "../shell/shell.h"
+#include "hist.h"
+#include "zlvdir.h"
+#include <math.h>
+#include <stddef.h>
+#include <string.h>
+
+// The undo limit is the setting undoMax (5 to 1000; 1000 keeps everything).
+#ifdef INIF_useDecompactData
+#define UNDO_MAX AppIni.undoMax
+#else
+#define UNDO_MAX IniGet()->undoMax
+#endif
+int HistGetUndoMax(void)
+{
+    int limit = UNDO_MAX;
+    return limit >= 1 && limit <= 1000 ? limit : 1000;
+}
+
+void HistSetUndoMax(int limit) { UNDO_MAX = limit; }
+
+/* ---------------------------------------------------------------------------
+ * Brush-picture cache
+ * ------------------------------------------------------------------------- */
+static HistBrushEntry **g_brush;  // RasMalloc array
+static int g_brushCount, g_brushCap;
+
+void HistBrushCacheInit(void)
+{
+    g_brush = nullptr;
+    g_brushCount = g_brushCap = 0;
+}
+
+static void FreeBrushEntry(HistBrushEntry *e)
+{
+    if (!e)
+        return;
+    if (e->fileName)
+        RasFree(e->fileName);
+    if (e->picture)
+        RasFree(e->picture);
+    RasFree(e);
+}
+
+void HistBrushCacheFree(void)
+{
+    for (int i = 0; i < g_brushCount; i++)
+        FreeBrushEntry(g_brush[i]);
+    if (g_brush)
+        RasFree(g_brush);
+    HistBrushCacheInit();
+}
+
+int HistBrushCacheCount(void) { return g_brushCount; }
+
+HistBrushEntry *HistBrushCacheRef(int brushType, const BMIF *picture)
+{
+    if (brushType != 2)
+        return nullptr;
+    char path[512];
+    path[0] = 0;
+    IniGetBrushPicturePath(path);
+    DWORD status[3] = {0, 0, 0};
+    if (!path[0] || !ZlvGetFileStatus(path, status))
+        status[1] = status[2] = 0;
+    for (int i = 0; i < g_brushCount; i++) {
+        HistBrushEntry *e = g_brush[i];
+        if (lstrcmpiA(e->fileName, path) == 0 && e->writeTime == status[1] && e->size == status[2]) {
+            e->refCount++;
+            return e;
+        }
+    }
+    if (g_brushCount >= g_brushCap) {
+        int cap = g_brushCap ? g_brushCap * 2 : 8;
+        HistBrushEntry **n = (HistBrushEntry **)RasMalloc(cap * (int)sizeof(HistBrushEntry *));
+        if (!n)
+            return nullptr;
+        if (g_brush) {
+            memcpy(n, g_brush, sizeof(HistBrushEntry *) * g_brushCount);
+            RasFree(g_brush);
+        }
+        g_brush = n;
+        g_brushCap = cap;
+    }
+    HistBrushEntry *e = (HistBrushEntry *)RasMalloc(sizeof(HistBrushEntry));
+    char *name = (char *)RasMalloc(lstrlenA(path) + 1);
+    BMIF *copy = nullptr;
+    if (picture && picture->biWidth > 0 && picture->biHeight != 0) {
+        int size = RasGetBMIFSize(picture);
+        copy = size > 0 ? (BMIF *)RasMalloc(size) : nullptr;
+        if (copy)
+            memcpy(copy, picture, (size_t)size);
+    }
+    if (!e || !name || (picture && picture->biWidth > 0 && !copy)) {
+        if (e)
+            RasFree(e);
+        if (name)
+            RasFree(name);
+        if (copy)
+            RasFree(copy);
+        return nullptr;
+    }
+    lstrcpyA(name, path);
+    e->fileName = name;
+    e->writeTime = status[1];
+    e->size = status[2];
+    e->picture = copy;
+    e->refCount = 1;
+    g_brush[g_brushCount++] = e;
+    return e;
+}
+
+void HistBrushCacheRelease(HistBrushEntry *entry)
+{
+    if (!entry)
+        return;
+    if (--entry->refCount > 0)
+        return;
+    for (int i = 0; i < g_brushCount; i++)
+        if (g_brush[i] == entry) {
+            memmove(g_brush + i, g_brush + i + 1, sizeof(HistBrushEntry *) * (g_brushCount - i - 1));
+            g_brushCount--;
+            break;
+        }
+    FreeBrushEntry(entry);
+}
+
+/* ---------------------------------------------------------------------------
+ * Records
+ * ------------------------------------------------------------------------- */
+
+// What a record owns: its images, masks or planes and its brush entry.
+typedef struct Owned {
+    TileImage *images[2];
+    Plane *planes[2];
+    HistBrushEntry *brush;
+} Owned;
+
+static Owned OwnedOf(HistRecord *r)
+{
+    Owned o;
+    memset(&o, 0, sizeof o);
+    switch (r->type) {
+    case HistReplace: {
+        HistReplaceRec *p = (HistReplaceRec *)r;
+        o.images[0] = p->newImage, o.images[1] = p->oldImage, o.planes[0] = p->newMask, o.planes[1] = p->oldMask;
+        break;
+    }
+    case HistResize:
+        o.images[0] = ((HistResizeRec *)r)->oldImage, o.planes[0] = ((HistResizeRec *)r)->oldMask;
+        break;
+    case HistColorChange: o.images[0] = ((HistColorChangeRec *)r)->oldImage; break;
+    case HistEmboss: o.images[0] = ((HistEmbossRec *)r)->oldImage; break;
+    case HistSharpen: o.images[0] = ((HistSharpenRec *)r)->oldImage; break;
+    case HistBlur: o.images[0] = ((HistBlurRec *)r)->oldImage; break;
+    case HistColorDepth: o.images[0] = ((HistColorDepthRec *)r)->oldImage; break;
+    case HistColorPut: o.images[0] = ((HistColorPutRec *)r)->oldImage; break;
+    case HistButton: o.images[0] = ((HistButtonRec *)r)->oldImage; break;
+    case HistToneCurve: o.images[0] = ((HistToneCurveRec *)r)->oldImage; break;
+    case HistOutline: o.images[0] = ((HistOutlineRec *)r)->oldImage; break;
+    case HistPatch: {
+        HistPatchRec *p = (HistPatchRec *)r;
+        o.images[0] = p->afterImage, o.images[1] = p->beforeImage, o.planes[0] = p->afterMask, o.planes[1] = p->beforeMask;
+        break;
+    }
+    case HistFill: o.images[0] = ((HistFillRec *)r)->beforeImage, o.brush = ((HistFillRec *)r)->brush; break;
+    case HistPen:
+    case HistSpline: o.images[0] = ((HistPenRec *)r)->beforeImage, o.planes[0] = ((HistPenRec *)r)->beforeMask; break;
+    case HistLine: o.images[0] = ((HistLineRec *)r)->beforeImage, o.planes[0] = ((HistLineRec *)r)->beforeMask; break;
+    case HistPolygon:
+    case HistOugi: {
+        HistShapeRec *p = (HistShapeRec *)r;
+        o.images[0] = p->beforeImage, o.planes[0] = p->beforeMask, o.brush = p->brush;
+        break;
+    }
+    case HistCircle: {
+        HistCircleRec *p = (HistCircleRec *)r;
+        o.images[0] = p->beforeImage, o.planes[0] = p->beforeMask, o.brush = p->brush;
+        break;
+    }
+    case HistText: o.images[0] = ((HistTextRec *)r)->beforeImage, o.planes[0] = ((HistTextRec *)r)->beforeMask; break;
+    case HistBlurPen:
+    case HistSharpPen: o.images[0] = ((HistPenFxRec *)r)->beforeImage; break;
+    case HistSpray: o.images[0] = ((HistSprayRec *)r)->beforeImage, o.planes[0] = ((HistSprayRec *)r)->beforeMask; break;
+    case HistAlphaFill: o.planes[0] = ((HistAlphaFillRec *)r)->beforePlane; break;
+    case HistAlphaPen: o.planes[0] = ((HistAlphaPenRec *)r)->beforePlane; break;
+    case HistAlphaLine: o.planes[0] = ((HistAlphaLineRec *)r)->beforePlane; break;
+    case HistAlphaOugi:
+    case HistAlphaPolygon: o.planes[0] = ((HistAlphaShapeRec *)r)->beforePlane; break;
+    case HistAlphaCircle: o.planes[0] = ((HistAlphaCircleRec *)r)->beforePlane; break;
+    case HistAlphaBlur: o.planes[0] = ((HistAlphaBlurRec *)r)->beforePlane; break;
+    }
+    return o;
+}
+
+static int32_t ImageBytes(const TileImage *t) { return t ? (int32_t)((int64_t)t->width * t->height * 3) : 0; }
+static int32_t PlaneBytes(const Plane *p) { return p ? (int32_t)((int64_t)p->width * p->height) : 0; }
+
+static int32_t RecordBytes(HistRecord *r)
+{
+    Owned o = OwnedOf(r);
+    return ImageBytes(o.images[0]) + ImageBytes(o.images[1]) + PlaneBytes(o.planes[0]) + PlaneBytes(o.planes[1]);
+}
+
+void HistFreeRecord(KomaRecord *koma, HistRecord *r)
+{
+    if (!r)
+        return;
+    Owned o = OwnedOf(r);
+    if (koma) {
+        koma->histBytes -= RecordBytes(r);
+        if (koma->histBytes < 0)
+            koma->histBytes = 0;
+        koma->histCount--;
+    }
+    TileImageFree(o.images[0]);
+    TileImageFree(o.images[1]);
+    PlaneFree(o.planes[0]);
+    PlaneFree(o.planes[1]);
+    HistBrushCacheRelease(o.brush);
+    RasFree(r);
+}
+
+void HistFreeFrameRecords(KomaRecord *k)
+{
+    if (!k)
+        return;
+    HistRecord *r = k->histOldest;
+    while (r) {
+        HistRecord *next = r->next;
+        HistFreeRecord(k, r);
+        r = next;
+    }
+    k->histOldest = k->histCurrent = nullptr;
+    k->histCount = 0;
+    k->histBytes = 0;
+}
+
+void HistFreeFrame(int doc, int frame) { HistFreeFrameRecords(DocGetFrame(doc, frame)); }
+
+// Frees from r to the newest.
+static void FreeChain(KomaRecord *k, HistRecord *r)
+{
+    while (r) {
+        HistRecord *next = r->next;
+        HistFreeRecord(k, r);
+        r = next;
+    }
+}
+
+static void Trim(KomaRecord *k)
+{
+    int limit = HistGetUndoMax();
+    if (limit == 1000 || k->histCount <= limit)
+        return;
+    int drop = k->histCount - limit, depth = 0;
+    HistRecord *r = k->histOldest;
+    while (r && drop > 0 && r != k->histCurrent) {
+        HistRecord *next = r->next;
+        if (r->type == HistGroupBegin)
+            depth++;
+        else if (r->type == HistGroupEnd)
+            depth--;
+        HistFreeRecord(k, r);
+        drop--;
+        r = next;
+    }
+    // never half a group: an open group goes whole
+    while (r && depth > 0) {
+        HistRecord *next = r->next;
+        if (r->type == HistGroupBegin)
+            depth++;
+        else if (r->type == HistGroupEnd)
+            depth--;
+        if (r == k->histCurrent)
+            k->histCurrent = nullptr;
+        HistFreeRecord(k, r);
+        r = next;
+    }
+    k->histOldest = r;
+    if (r)
+        r->prev = nullptr;
+    else
+        k->histCurrent = nullptr;
+    k->flags |= KOMA_TRIMMED;
+}
+
+static void Link(KomaRecord *k, HistRecord *record)
+{
+    record->prev = k->histCurrent;
+    record->next = nullptr;
+    if (k->histCurrent)
+        k->histCurrent->next = record;
+    else
+        k->histOldest = record;
+    k->histCurrent = record;
+    k->histCount++;
+    k->histBytes += RecordBytes(record);
+}
+
+void HistPush(int doc, int frame, HistRecord *record)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!record)
+        return;
+    if (!k) {
+        HistFreeRecord(nullptr, record);
+        return;
+    }
+    // the redo tail goes
+    if (k->histCurrent) {
+        FreeChain(k, k->histCurrent->next);
+        k->histCurrent->next = nullptr;
+    } else {
+        FreeChain(k, k->histOldest);
+        k->histOldest = nullptr;
+    }
+    Link(k, record);
+    Trim(k);
+    CmdRedrawAllButtons();
+}
+
+static HistRecord *NewRecord(int type, size_t size)
+{
+    HistRecord *r = (HistRecord *)RasMalloc((int)size);
+    if (r) {
+        memset(r, 0, size);
+        r->type = type;
+    }
+    return r;
+}
+
+void HistBeginGroup(int doc, int frame)
+{
+    if (!DocGetFrame(doc, frame))
+        return;
+    HistRecord *r = NewRecord(HistGroupBegin, sizeof(HistRecord));
+    if (r)
+        HistPush(doc, frame, r);
+}
+
+// Takes r (not the oldest) out of the list and frees it.
+static void Unlink(KomaRecord *k, HistRecord *r)
+{
+    if (r->prev)
+        r->prev->next = r->next;
+    else
+        k->histOldest = r->next;
+    if (r->next)
+        r->next->prev = r->prev;
+    if (k->histCurrent == r)
+        k->histCurrent = r->prev;
+    HistFreeRecord(k, r);
+}
+
+int HistTileImagesEqual(const TileImage *a, const TileImage *b)
+{
+    if (!a || !b)
+        return a == b;
+    if (a->tileSize != b->tileSize || a->width != b->width || a->height != b->height || a->tileCount != b->tileCount)
+        return 0;
+    for (int i = 0; i < a->tileCount; i++) {
+        const BITMAPINFOHEADER *ha = a->tiles[i].header, *hb = b->tiles[i].header;
+        if (!ha || !hb || memcmp(ha, hb, sizeof(BITMAPINFOHEADER)) != 0)
+            return 0;
+        int h = ha->biHeight < 0 ? -ha->biHeight : ha->biHeight;
+        size_t bytes = (size_t)RasStride(ha->biWidth, ha->biBitCount) * (size_t)h;
+        if (memcmp(a->tiles[i].bits, b->tiles[i].bits, bytes) != 0)
+            return 0;
+    }
+    return 1;
+}
+
+void HistEndGroup(int doc, int frame)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k)
+        return;
+    int depth = 1, inside = 0;
+    HistRecord *begin = nullptr;
+    for (HistRecord *r = k->histCurrent; r; r = r->prev) {
+        if (r->type == HistGroupEnd)
+            depth++;
+        else if (r->type == HistGroupBegin) {
+            if (--depth == 0) {
+                begin = r;
+                break;
+            }
+        } else
+            inside++;
+    }
+    if (!begin) {
+        HistRecord *r = NewRecord(HistGroupEnd, sizeof(HistRecord));
+        if (r)
+            HistPush(doc, frame, r);
+        return;
+    }
+    HistRecord *first = begin->next;
+    if (!first) {  // empty group: the begin mark goes
+        Unlink(k, begin);
+        CmdRedrawAllButtons();
+        return;
+    }
+    if (first == k->histCurrent) {  // one record: a plain record
+        Unlink(k, begin);
+        CmdRedrawAllButtons();
+        return;
+    }
+    HistRecord *second = first->next;
+    if (second == k->histCurrent && first->type == HistPatch && second->type == HistPatch) {
+        HistPatchRec *a = (HistPatchRec *)first, *b = (HistPatchRec *)second;
+        if (a->x == b->x && a->y == b->y && HistTileImagesEqual(a->beforeImage, b->afterImage)) {
+            // picked up and dropped where it was: no trace
+            Unlink(k, second);
+            Unlink(k, first);
+            Unlink(k, begin);
+            CmdRedrawAllButtons();
+            return;
+        }
+    }
+    (void)inside;
+    HistRecord *r = NewRecord(HistGroupEnd, sizeof(HistRecord));
+    if (r)
+        HistPush(doc, frame, r);
+}
+
+int HistIsModified(int doc)
+{
+    DocRecord *d = DocGet(doc);
+    if (!d)
+        return 0;
+    for (int i = 0; i < d->frameCount; i++)
+        if (d->frames[i].histCurrent != d->frames[i].histSaved || (d->frames[i].flags & KOMA_TRIMMED))
+            return 1;
+    return 0;
+}
+
+void HistMarkSaved(int doc)
+{
+    DocRecord *d = DocGet(doc);
+    for (int i = 0; d && i < d->frameCount; i++)
+        d->frames[i].histSaved = d->frames[i].histCurrent;
+}
+
+void HistClearTrimmed(int doc)
+{
+    DocRecord *d = DocGet(doc);
+    for (int i = 0; d && i < d->frameCount; i++)
+        d->frames[i].flags &= ~KOMA_TRIMMED;
+}
+
+int HistCanUndo(int doc, int frame)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    return k && k->histCurrent;
+}
+
+int HistCanRedo(int doc, int frame)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k)
+        return 0;
+    return k->histCurrent ? k->histCurrent->next != nullptr : k->histOldest != nullptr;
+}
+
+/* ---------------------------------------------------------------------------
+ * Snapshots
+ * ------------------------------------------------------------------------- */
+
+typedef struct CopyCtx {
+    TileImage *target;
+} CopyCtx;
+
+static void CopyPiece(void *context, int x, int y, int width, int height, const BITMAPINFOHEADER *header,
+                      const BYTE *bits, int sourceX, int sourceY, int sourceWidth, int sourceHeight)
+{
+    CopyCtx *c = (CopyCtx *)context;
+    TileImagePutDib(c->target, x, y, sourceWidth, sourceHeight, header, bits, sourceX, sourceY);
+}
+
+TileImage *HistCopyImageRect(const TileImage *image, int x, int y, int width, int height)
+{
+    if (!image || width <= 0 || height <= 0)
+        return nullptr;
+    TileImage *t = TileImageCreate(24, width, height, 0, nullptr);
+    if (!t)
+        return nullptr;
+    // cleared first: the rows' padding takes part when two snapshots are compared
+    for (int i = 0; i < t->tileCount; i++) {
+        const BITMAPINFOHEADER *h = t->tiles[i].header;
+        memset(t->tiles[i].bits, 0, (size_t)RasStride(h->biWidth, 24) * (size_t)(h->biHeight < 0 ? -h->biHeight : h->biHeight));
+    }
+    CopyCtx c = {t};
+    TileImageForEachPiece(&c, 0, 0, width, height, image, x, y, width, height, CopyPiece);
+    return t;
+}
+
+Plane *HistCopyPlaneRect(const Plane *plane, int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    Plane *p = PlaneCreate(width, height);
+    if (!p)
+        return nullptr;
+    if (!plane) {
+        for (int i = 0; i < p->tileCount; i++)
+            memset(p->tiles[i].bytes, 255, (size_t)p->tiles[i].width * p->tiles[i].height);
+        return p;
+    }
+    PlaneStretchBlit(p, 0, 0, width, height, plane, x, y, width, height);
+    return p;
+}
+
+static TileImage *TakeBmif(BMIF *old)
+{
+    if (!old)
+        return nullptr;
+    int w = old->biWidth, h = old->biHeight < 0 ? -old->biHeight : old->biHeight;
+    TileImage *t = w > 0 && h > 0 ? TileImageCreate(24, w, h, 0, nullptr) : nullptr;
+    if (t)
+        TileImagePutDib(t, 0, 0, w, h, old, RasBmifBits(old), 0, 0);
+    RasFree(old);
+    return t;
+}
+
+/* ---------------------------------------------------------------------------
+ * Makers: frame attributes
+ * ------------------------------------------------------------------------- */
+
+void HistAddOffset(int doc, int frame, int oldX, int oldY, int newX, int newY)
+{
+    if (!DocGetFrame(doc, frame) || (oldX == newX && oldY == newY))
+        return;
+    HistOffsetRec *r = (HistOffsetRec *)NewRecord(HistOffset, sizeof *r);
+    if (!r)
+        return;
+    r->newX = (int16_t)newX, r->newY = (int16_t)newY, r->oldX = (int16_t)oldX, r->oldY = (int16_t)oldY;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddTransparent(int doc, int frame, int newFlag, COLORREF newColor)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k)
+        return;
+    int oldFlag = k->flags & KOMA_TRANSPARENT ? 1 : 0;
+    newFlag = newFlag ? 1 : 0;
+    if (newFlag == oldFlag && (!newFlag || newColor == k->keyColor))
+        return;
+    HistRecord *cur = k->histCurrent;
+    if (cur && cur->type == HistTransparent && ((HistTransparentRec *)cur)->newFlag == newFlag) {
+        ((HistTransparentRec *)cur)->newColor = newColor;
+        return;
+    }
+    HistTransparentRec *r = (HistTransparentRec *)NewRecord(HistTransparent, sizeof *r);
+    if (!r)
+        return;
+    r->newFlag = newFlag, r->newColor = newColor, r->oldFlag = oldFlag, r->oldColor = k->keyColor;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddDisposal(int doc, int frame, int newMethod, int oldMethod)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k || newMethod == oldMethod)
+        return;
+    HistRecord *cur = k->histCurrent;
+    if (cur && cur->type == HistDisposal && ((HistDisposalRec *)cur)->oldMethod == oldMethod) {
+        ((HistDisposalRec *)cur)->newMethod = newMethod;
+        return;
+    }
+    HistDisposalRec *r = (HistDisposalRec *)NewRecord(HistDisposal, sizeof *r);
+    if (!r)
+        return;
+    r->newMethod = newMethod, r->oldMethod = oldMethod;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddInterlace(int doc, int frame, int newFlag)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k)
+        return;
+    int oldFlag = k->flags & KOMA_INTERLACE ? 1 : 0;
+    newFlag = newFlag ? 1 : 0;
+    if (newFlag == oldFlag)
+        return;
+    HistInterlaceRec *r = (HistInterlaceRec *)NewRecord(HistInterlace, sizeof *r);
+    if (!r)
+        return;
+    r->newFlag = newFlag, r->oldFlag = oldFlag;
+    HistPush(doc, frame, &r->head);
+}
+
+/* ---------------------------------------------------------------------------
+ * Makers: whole pictures
+ * ------------------------------------------------------------------------- */
+
+void HistAddReplace(int doc, int frame, TileImage *oldImage, Plane *oldMask, TileImage *newImage, Plane *newMask)
+{
+    HistReplaceRec *r = DocGetFrame(doc, frame) ? (HistReplaceRec *)NewRecord(HistReplace, sizeof *r) : nullptr;
+    if (!r) {
+        TileImageFree(oldImage), TileImageFree(newImage), PlaneFree(oldMask), PlaneFree(newMask);
+        return;
+    }
+    r->newImage = newImage, r->newMask = newMask, r->oldImage = oldImage, r->oldMask = oldMask;
+    HistPush(doc, frame, &r->head);
+}
+
+static void AddResize(int doc, int frame, TileImage *oldImage, Plane *oldMask, int w, int h, int stretch,
+                      int smooth, int copy)
+{
+    if (!oldImage || !DocGetFrame(doc, frame)) {
+        if (!copy)
+            TileImageFree(oldImage), PlaneFree(oldMask);
+        return;
+    }
+    TileImage *image = copy ? HistCopyImageRect(oldImage, 0, 0, oldImage->width, oldImage->height) : oldImage;
+    Plane *mask = copy && oldMask ? HistCopyPlaneRect(oldMask, 0, 0, oldMask->width, oldMask->height) : oldMask;
+    HistResizeRec *r = (HistResizeRec *)NewRecord(HistResize, sizeof *r);
+    if (!r || !image || (oldMask && !mask)) {
+        if (r)
+            RasFree(r);
+        TileImageFree(image), PlaneFree(mask);
+        return;
+    }
+    r->stretch = stretch, r->smooth = smooth, r->newWidth = (int16_t)w, r->newHeight = (int16_t)h;
+    r->oldImage = image, r->oldMask = mask;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddResize(int doc, int frame, TileImage *oldImage, Plane *oldMask, int newWidth, int newHeight,
+                   int stretch, int copy)
+{
+    AddResize(doc, frame, oldImage, oldMask, newWidth, newHeight, stretch, 0, copy);
+}
+
+void HistAddStretch(int doc, int frame, TileImage *oldImage, Plane *oldMask, int newWidth, int newHeight)
+{
+    AddResize(doc, frame, oldImage, oldMask, newWidth, newHeight, 1, 1, 0);
+}
+
+// An effect record of the given size whose old image (at offset) is made from the BMIF.
+static HistRecord *EffectRecord(int doc, int frame, int type, size_t size, size_t imageOffset, BMIF *old)
+{
+    if (!DocGetFrame(doc, frame)) {
+        if (old)
+            RasFree(old);
+        return nullptr;
+    }
+    TileImage *image = TakeBmif(old);
+    HistRecord *r = image ? NewRecord(type, size) : nullptr;
+    if (!r) {
+        TileImageFree(image);
+        return nullptr;
+    }
+    *(TileImage **)((BYTE *)r + imageOffset) = image;
+    return r;
+}
+
+#define EFFECT(T, type, old) (T *)EffectRecord(doc, frame, type, sizeof(T), offsetof(T, oldImage), old)
+
+void HistAddColorChange(int doc, int frame, int mono, int red, int green, int blue, BMIF *old)
+{
+    HistColorChangeRec *r = EFFECT(HistColorChangeRec, HistColorChange, old);
+    if (!r)
+        return;
+    r->mono = mono, r->red = (int16_t)red, r->green = (int16_t)green, r->blue = (int16_t)blue;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddEmboss(int doc, int frame, int force, int oil, int offset, int right, int down, int depth, BMIF *old)
+{
+    HistEmbossRec *r = EFFECT(HistEmbossRec, HistEmboss, old);
+    if (!r)
+        return;
+    r->force = force, r->oil = oil, r->offset = (int8_t)offset, r->right = right, r->down = down;
+    r->depth = (int8_t)depth;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddSharpen(int doc, int frame, int force, int strength, BMIF *old)
+{
+    HistSharpenRec *r = EFFECT(HistSharpenRec, HistSharpen, old);
+    if (!r)
+        return;
+    r->force = force, r->strength = strength;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddBlur(int doc, int frame, int mode, BMIF *old)
+{
+    HistBlurRec *r = EFFECT(HistBlurRec, HistBlur, old);
+    if (!r)
+        return;
+    r->mode = mode;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddColorDepth(int doc, int frame, int bits, BMIF *old)
+{
+    HistColorDepthRec *r = EFFECT(HistColorDepthRec, HistColorDepth, old);
+    if (!r)
+        return;
+    r->bits = (int16_t)bits;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddColorPut(int doc, int frame, int mode, COLORREF from, COLORREF to, BMIF *old)
+{
+    HistColorPutRec *r = EFFECT(HistColorPutRec, HistColorPut, old);
+    if (!r)
+        return;
+    r->mode = mode, r->from = from, r->to = to;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddButton(int doc, int frame, int colorDelta, int borderWidth, BMIF *old)
+{
+    HistButtonRec *r = EFFECT(HistButtonRec, HistButton, old);
+    if (!r)
+        return;
+    r->colorDelta = colorDelta, r->borderWidth = borderWidth;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddToneCurve(int doc, int frame, const BYTE *table, int red, int green, int blue, BMIF *old)
+{
+    HistToneCurveRec *r = EFFECT(HistToneCurveRec, HistToneCurve, old);
+    if (!r)
+        return;
+    if (table)
+        memcpy(r->table, table, 256);
+    r->red = red, r->green = green, r->blue = blue;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddOutline(int doc, int frame, int fill, int threshold, BMIF *old)
+{
+    HistOutlineRec *r = EFFECT(HistOutlineRec, HistOutline, old);
+    if (!r)
+        return;
+    r->fill = fill, r->threshold = threshold;
+    HistPush(doc, frame, &r->head);
+}
+
+/* ---------------------------------------------------------------------------
+ * Makers: patches and fills
+ * ------------------------------------------------------------------------- */
+
+void HistAddPatch(int doc, int frame, TileImage *beforeImage, Plane *beforeMask, int x, int y, int width,
+                  int height, int copy)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    TileImage *bi = beforeImage;
+    Plane *bm = beforeMask;
+    if (k && copy) {
+        bi = beforeImage ? HistCopyImageRect(beforeImage, 0, 0, beforeImage->width, beforeImage->height) : nullptr;
+        bm = beforeMask ? HistCopyPlaneRect(beforeMask, 0, 0, beforeMask->width, beforeMask->height) : nullptr;
+    }
+    TileImage *ai = k ? HistCopyImageRect(k->image, x, y, width, height) : nullptr;
+    Plane *am = k && k->alpha ? HistCopyPlaneRect(k->alpha, x, y, width, height) : nullptr;
+    if (am && !bm)
+        bm = HistCopyPlaneRect(nullptr, 0, 0, width, height);  // a missing before mask: opaque
+    HistPatchRec *r = k && ai ? (HistPatchRec *)NewRecord(HistPatch, sizeof *r) : nullptr;
+    if (!r) {
+        TileImageFree(ai), PlaneFree(am);
+        if (k || !copy)  // copies, or pixels handed over
+            TileImageFree(bi), PlaneFree(bm);
+        return;
+    }
+    r->x = (int16_t)x, r->y = (int16_t)y;
+    r->afterImage = ai, r->afterMask = am, r->beforeImage = bi, r->beforeMask = bm;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddPatchFwd(int doc, int frame, TileImage *beforeImage, Plane *beforeMask, int x, int y, int width,
+                     int height, int copy)
+{
+    HistAddPatch(doc, frame, beforeImage, beforeMask, x, y, width, height, copy);
+}
+
+void HistAddFill(int doc, int frame, TileImage *before, int seedX, int seedY, COLORREF foreground,
+                 COLORREF background, COLORREF border, int brushType, int hatch, int range, int method,
+                 const BMIF *brushPicture, int x, int y)
+{
+    HistFillRec *r = DocGetFrame(doc, frame) && before ? (HistFillRec *)NewRecord(HistFill, sizeof *r) : nullptr;
+    if (!r) {
+        TileImageFree(before);
+        return;
+    }
+    r->foreground = foreground, r->background = background, r->border = border;
+    r->brushType = brushType, r->brushHatch = hatch, r->range = range, r->method = method;
+    r->brush = HistBrushCacheRef(brushType, brushPicture);
+    r->seedX = (int16_t)seedX, r->seedY = (int16_t)seedY, r->x = (int16_t)x, r->y = (int16_t)y;
+    r->beforeImage = before;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddAlphaFill(int doc, int frame, Plane *before, int seedX, int seedY, int level, int mode, int x, int y)
+{
+    HistAlphaFillRec *r =
+        DocGetFrame(doc, frame) && before ? (HistAlphaFillRec *)NewRecord(HistAlphaFill, sizeof *r) : nullptr;
+    if (!r) {
+        PlaneFree(before);
+        return;
+    }
+    r->level = (int16_t)level, r->mode = (int16_t)mode, r->seedX = (int16_t)seedX, r->seedY = (int16_t)seedY;
+    r->x = (int16_t)x, r->y = (int16_t)y;
+    r->beforePlane = before;
+    HistPush(doc, frame, &r->head);
+}
+
+/* ---------------------------------------------------------------------------
+ * Makers: strokes and shapes, recorded before they are drawn
+ * ------------------------------------------------------------------------- */
+
+typedef struct Box {
+    int left, top, right, bottom;
+} Box;
+
+static Box PointsBox(int count, const POINT *p)
+{
+    Box b = {0, 0, -1, -1};
+    for (int i = 0; i < count; i++) {
+        if (i == 0 || p[i].x < b.left)
+            b.left = p[i].x;
+        if (i == 0 || p[i].y < b.top)
+            b.top = p[i].y;
+        if (i == 0 || p[i].x > b.right)
+            b.right = p[i].x;
+        if (i == 0 || p[i].y > b.bottom)
+            b.bottom = p[i].y;
+    }
+    return b;
+}
+
+// The Ougi shape's box: the points, and the whole circle through the first three points
+// (which holds the arc's extreme points).
+static Box OugiBox(int count, const POINT *p)
+{
+    Box b = PointsBox(count, p);
+    if (count >= 3) {
+        double ax = p[0].x, ay = p[0].y, bx = p[1].x, by = p[1].y, cx = p[2].x, cy = p[2].y;
+        double d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
+        if (fabs(d) > 1e-9) {
+            double ux = ((ax * ax + ay * ay) * (by - cy) + (bx * bx + by * by) * (cy - ay) + (cx * cx + cy * cy) * (ay - by)) / d;
+            double uy = ((ax * ax + ay * ay) * (cx - bx) + (bx * bx + by * by) * (ax - cx) + (cx * cx + cy * cy) * (bx - ax)) / d;
+            double rad = sqrt((ax - ux) * (ax - ux) + (ay - uy) * (ay - uy));
+            if (rad < 65536) {
+                Box c = {(int)floor(ux - rad), (int)floor(uy - rad), (int)ceil(ux + rad), (int)ceil(uy + rad)};
+                b.left = c.left < b.left ? c.left : b.left;
+                b.top = c.top < b.top ? c.top : b.top;
+                b.right = c.right > b.right ? c.right : b.right;
+                b.bottom = c.bottom > b.bottom ? c.bottom : b.bottom;
+            }
+        }
+    }
+    return b;
+}
+
+// The snapshot rectangle of a box grown by g: left and top raised to 0; extra = 1 for
+// points and segments, 3 for ovals.
+static void GrowBox(Box b, int g, int extra, int *x, int *y, int *w, int *h)
+{
+    b.left -= g, b.top -= g, b.right += g, b.bottom += g;
+    if (b.left < 0)
+        b.left = 0;
+    if (b.top < 0)
+        b.top = 0;
+    *x = b.left, *y = b.top;
+    *w = b.right - b.left + extra, *h = b.bottom - b.top + extra;
+}
+
+enum { SnapImage = 1, SnapMask = 2, SnapPlane = 4 };
+
+// Copies the rectangle of the frame (image, mask, or the transparency plane alone).
+// 0 when neither copy could be made.
+static int Snap(KomaRecord *k, int what, int x, int y, int w, int h, TileImage **image, Plane **plane)
+{
+    *image = nullptr, *plane = nullptr;
+    if (!k || w <= 0 || h <= 0)
+        return 0;
+    if (what & SnapImage)
+        *image = HistCopyImageRect(k->image, x, y, w, h);
+    if (what & (SnapMask | SnapPlane))
+        *plane = HistCopyPlaneRect(k->alpha, x, y, w, h);
+    return *image || *plane;
+}
+
+static HistRecord *PointRecord(int type, size_t head, int count, const POINT *points, size_t countOffset)
+{
+    if (count < 0)
+        count = 0;
+    size_t size = head + (count > 1 ? (size_t)(count - 1) * sizeof(POINT) : 0);
+    HistRecord *r = NewRecord(type, size);
+    if (r) {
+        *(int32_t *)((BYTE *)r + countOffset) = count;
+        if (count > 0 && points)
+            memcpy((BYTE *)r + countOffset + offsetof(HistPenRec, points) - offsetof(HistPenRec, count), points,
+                   sizeof(POINT) * count);
+    }
+    return r;
+}
+
+static void PenLike(int doc, int frame, int type, int width, int pattern, int lineEnd, COLORREF color, int count,
+                    const POINT *points)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k || count <= 0 || !points)
+        return;
+    int x, y, w, h;
+    GrowBox(PointsBox(count, points), (width + 3) / 2, 1, &x, &y, &w, &h);
+    TileImage *img;
+    Plane *mask;
+    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
+        return;
+    HistPenRec *r = (HistPenRec *)PointRecord(type, sizeof(HistPenRec), count, points, offsetof(HistPenRec, count));
+    if (!r) {
+        TileImageFree(img), PlaneFree(mask);
+        return;
+    }
+    r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->lineEnd = (int16_t)lineEnd, r->color = color;
+    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img, r->beforeMask = mask;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddPen(int doc, int frame, int width, int pattern, int lineEnd, COLORREF color, int count, const POINT *points)
+{
+    PenLike(doc, frame, HistPen, width, pattern, lineEnd, color, count, points);
+}
+
+void HistAddSpline(int doc, int frame, int width, int pattern, int lineEnd, COLORREF color, int count, const POINT *points)
+{
+    PenLike(doc, frame, HistSpline, width, pattern, lineEnd, color, count, points);
+}
+
+void HistAddLine(int doc, int frame, int x0, int y0, int x1, int y1, int width, int pattern, int lineEnd, COLORREF color)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k)
+        return;
+    POINT p[2] = {{x0, y0}, {x1, y1}};
+    int x, y, w, h;
+    GrowBox(PointsBox(2, p), (width + 3) / 2, 1, &x, &y, &w, &h);
+    TileImage *img;
+    Plane *mask;
+    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
+        return;
+    HistLineRec *r = (HistLineRec *)NewRecord(HistLine, sizeof *r);
+    if (!r) {
+        TileImageFree(img), PlaneFree(mask);
+        return;
+    }
+    r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->lineEnd = (int16_t)lineEnd, r->color = color;
+    r->x0 = (int16_t)x0, r->y0 = (int16_t)y0, r->x1 = (int16_t)x1, r->y1 = (int16_t)y1;
+    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img, r->beforeMask = mask;
+    HistPush(doc, frame, &r->head);
+}
+
+static void ShapeLike(int doc, int frame, int type, int width, int pattern, int fillType, int brushType, int hatch,
+                      const BMIF *brushPicture, COLORREF lineColor, COLORREF fillColor, int count, const POINT *points)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k || count <= 0 || !points)
+        return;
+    int x, y, w, h, half = (width + 3) / 2;
+    if (type == HistOugi)
+        GrowBox(OugiBox(count, points), half + 5, 1, &x, &y, &w, &h);
+    else
+        GrowBox(PointsBox(count, points), half, 1, &x, &y, &w, &h);
+    TileImage *img;
+    Plane *mask;
+    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
+        return;
+    HistShapeRec *r = (HistShapeRec *)PointRecord(type, sizeof(HistShapeRec), count, points, offsetof(HistShapeRec, count));
+    if (!r) {
+        TileImageFree(img), PlaneFree(mask);
+        return;
+    }
+    r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->fillType = (int16_t)fillType;
+    r->brushType = brushType, r->brushHatch = hatch, r->brush = HistBrushCacheRef(brushType, brushPicture);
+    r->lineColor = lineColor, r->fillColor = fillColor;
+    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img, r->beforeMask = mask;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddPolygon(int doc, int frame, int width, int pattern, int fillType, int brushType, int hatch,
+                    const BMIF *brushPicture, COLORREF lineColor, COLORREF fillColor, int count, const POINT *points)
+{
+    ShapeLike(doc, frame, HistPolygon, width, pattern, fillType, brushType, hatch, brushPicture, lineColor, fillColor,
+              count, points);
+}
+
+void HistAddOugi(int doc, int frame, int width, int pattern, int fillType, int brushType, int hatch,
+                 const BMIF *brushPicture, COLORREF lineColor, COLORREF fillColor, int count, const POINT *points)
+{
+    ShapeLike(doc, frame, HistOugi, width, pattern, fillType, brushType, hatch, brushPicture, lineColor, fillColor,
+              count, points);
+}
+
+static Box OvalBox(int x0, int y0, int x1, int y1)
+{
+    Box b = {x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0};
+    return b;
+}
+
+void HistAddCircle(int doc, int frame, int width, int pattern, int fillType, int brushType, int hatch,
+                   const BMIF *brushPicture, COLORREF lineColor, COLORREF fillColor, int x0, int y0, int x1, int y1)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k)
+        return;
+    Box b = OvalBox(x0, y0, x1, y1);
+    int x, y, w, h;
+    GrowBox(b, fillType ? 0 : (width + 3) / 2, 3, &x, &y, &w, &h);
+    TileImage *img;
+    Plane *mask;
+    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
+        return;
+    HistCircleRec *r = (HistCircleRec *)NewRecord(HistCircle, sizeof *r);
+    if (!r) {
+        TileImageFree(img), PlaneFree(mask);
+        return;
+    }
+    r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->fillType = (int16_t)fillType;
+    r->brushType = brushType, r->brushHatch = hatch, r->brush = HistBrushCacheRef(brushType, brushPicture);
+    r->lineColor = lineColor, r->fillColor = fillColor;
+    r->left = (int16_t)b.left, r->top = (int16_t)b.top, r->right = (int16_t)b.right, r->bottom = (int16_t)b.bottom;
+    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img, r->beforeMask = mask;
+    HistPush(doc, frame, &r->head);
+}
+
+// The text's box measured with the stored font at scale 1: offset from the position and size.
+static void MeasureText(int fontWidth, int fontHeight, int weight, int italic, int angle, const char *face,
+                        const char *text, RECT *box)
+{
+    SetRect(box, 0, 0, 0, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    LOGFONTA lf;
+    UiMakeLogFont(&lf, fontWidth, fontHeight, weight, italic, 0, face ? face : "");
+    HFONT font = dc ? CreateFontIndirectA(&lf) : nullptr;
+    if (font) {
+        HGDIOBJ old = SelectObject(dc, font);
+        int w = 0, h = 0;
+        for (const char *line = text; line && *line;) {
+            const char *end = line;
+            while (*end && *end != '\n' && *end != '\r')
+                end++;
+            SIZE s = {0, 0};
+            GetTextExtentPoint32A(dc, line, (int)(end - line), &s);
+            w = s.cx > w ? s.cx : w;
+            h += s.cy;
+            line = *end == '\r' && end[1] == '\n' ? end + 2 : *end ? end + 1 : end;
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        // a turned text: the box of the turned rectangle
+        double a = angle / 10.0 * 3.14159265358979323846 / 180.0, c = cos(a), s = sin(a);
+        double xs[4] = {0, w * c, w * c + h * s, h * s}, ys[4] = {0, -w * s, -w * s + h * c, h * c};
+        double l = 0, t = 0, r = 0, b = 0;
+        for (int i = 0; i < 4; i++) {
+            l = xs[i] < l ? xs[i] : l, r = xs[i] > r ? xs[i] : r;
+            t = ys[i] < t ? ys[i] : t, b = ys[i] > b ? ys[i] : b;
+        }
+        SetRect(box, (int)floor(l), (int)floor(t), (int)ceil(r), (int)ceil(b));
+    }
+    if (dc)
+        DeleteDC(dc);
+}
+
+void HistAddText(int doc, int frame, int fontWidth, int fontHeight, int weight, int italic, int angle, int copyType,
+                 const char *face, COLORREF color, COLORREF color2, int style, int styleX, int styleY, int x, int y,
+                 const char *text)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k || !text)
+        return;
+    RECT box;
+    MeasureText(fontWidth, fontHeight, weight, italic, angle, face, text, &box);
+    int px = x + box.left, py = y + box.top;
+    int w = box.right - box.left + 5, h = box.bottom - box.top + 5;
+    TileImage *img;
+    Plane *mask;
+    if (!Snap(k, SnapImage | SnapMask, px, py, w, h, &img, &mask))
+        return;
+    int len = lstrlenA(text);
+    HistTextRec *r = (HistTextRec *)NewRecord(HistText, sizeof(HistTextRec) + (size_t)len);
+    if (!r) {
+        TileImageFree(img), PlaneFree(mask);
+        return;
+    }
+    r->fontWidth = (int16_t)fontWidth, r->fontHeight = (int16_t)fontHeight, r->weight = weight;
+    r->italic = (int16_t)italic, r->angle = angle, r->copyType = (int16_t)copyType;
+    lstrcpynA(r->face, face ? face : "", HIST_FACE_CHARS);
+    r->color = color, r->color2 = color2, r->style = style, r->styleX = styleX, r->styleY = styleY;
+    r->textX = (int16_t)x, r->textY = (int16_t)y, r->x = (int16_t)px, r->y = (int16_t)py;
+    r->beforeImage = img, r->beforeMask = mask;
+    memcpy(r->text, text, (size_t)len + 1);
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddPenEffect(int doc, int frame, int type, int width, int pattern, int lineEnd, int count, const POINT *points)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k || count <= 0 || !points || (type != HistBlurPen && type != HistSharpPen))
+        return;
+    int x, y, w, h;
+    GrowBox(PointsBox(count, points), (width + 3) / 2, 1, &x, &y, &w, &h);
+    TileImage *img;
+    Plane *unused;
+    if (!Snap(k, SnapImage, x, y, w, h, &img, &unused))
+        return;
+    HistPenFxRec *r = (HistPenFxRec *)PointRecord(type, sizeof(HistPenFxRec), count, points, offsetof(HistPenFxRec, count));
+    if (!r) {
+        TileImageFree(img);
+        return;
+    }
+    r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->lineEnd = (int16_t)lineEnd;
+    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddBlurPen(int doc, int frame, int width, int pattern, int lineEnd, int count, const POINT *points)
+{
+    HistAddPenEffect(doc, frame, HistBlurPen, width, pattern, lineEnd, count, points);
+}
+
+void HistAddSharpPen(int doc, int frame, int width, int pattern, int lineEnd, int count, const POINT *points)
+{
+    HistAddPenEffect(doc, frame, HistSharpPen, width, pattern, lineEnd, count, points);
+}
+
+void HistAddSpray(int doc, int frame, int width, COLORREF color, int count, const POINT *points)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k || count <= 0 || !points)
+        return;
+    int x, y, w, h;
+    GrowBox(PointsBox(count, points), (width + 3) / 2, 1, &x, &y, &w, &h);
+    TileImage *img;
+    Plane *mask;
+    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
+        return;
+    HistSprayRec *r = (HistSprayRec *)PointRecord(HistSpray, sizeof(HistSprayRec), count, points, offsetof(HistSprayRec, count));
+    if (!r) {
+        TileImageFree(img), PlaneFree(mask);
+        return;
+    }
+    r->width = (int16_t)width, r->color = color, r->x = (int16_t)x, r->y = (int16_t)y;
+    r->beforeImage = img, r->beforeMask = mask;
+    HistPush(doc, frame, &r->head);
+}
+
+// Alpha strokes and shapes with points (types 27, 29, 30, 32).
+static void AlphaPoints(int doc, int frame, int type, int width, int a, int level, int mode, int count,
+                        const POINT *points)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k || count <= 0 || !points)
+        return;
+    int x, y, w, h, half = (width + 3) / 2;
+    if (type == HistAlphaOugi)
+        GrowBox(OugiBox(count, points), half + 5, 1, &x, &y, &w, &h);
+    else
+        GrowBox(PointsBox(count, points), half, 1, &x, &y, &w, &h);
+    TileImage *unused;
+    Plane *plane;
+    if (!Snap(k, SnapPlane, x, y, w, h, &unused, &plane))
+        return;
+    HistRecord *r;
+    if (type == HistAlphaPen) {
+        HistAlphaPenRec *p = (HistAlphaPenRec *)PointRecord(type, sizeof *p, count, points, offsetof(HistAlphaPenRec, count));
+        if (p)
+            p->width = (int16_t)width, p->endStyle = (int16_t)a, p->level = (int16_t)level, p->mode = (int16_t)mode,
+            p->x = (int16_t)x, p->y = (int16_t)y, p->beforePlane = plane;
+        r = p ? &p->head : nullptr;
+    } else if (type == HistAlphaBlur) {
+        HistAlphaBlurRec *p = (HistAlphaBlurRec *)PointRecord(type, sizeof *p, count, points, offsetof(HistAlphaBlurRec, count));
+        if (p)
+            p->width = (int16_t)width, p->x = (int16_t)x, p->y = (int16_t)y, p->beforePlane = plane;
+        r = p ? &p->head : nullptr;
+    } else {
+        HistAlphaShapeRec *p = (HistAlphaShapeRec *)PointRecord(type, sizeof *p, count, points, offsetof(HistAlphaShapeRec, count));
+        if (p)
+            p->width = (int16_t)width, p->fill = (int16_t)a, p->level = (int16_t)level, p->mode = (int16_t)mode,
+            p->x = (int16_t)x, p->y = (int16_t)y, p->beforePlane = plane;
+        r = p ? &p->head : nullptr;
+    }
+    if (!r) {
+        PlaneFree(plane);
+        return;
+    }
+    HistPush(doc, frame, r);
+}
+
+void HistAddAlphaPen(int doc, int frame, int width, int endStyle, int level, int mode, int count, const POINT *points)
+{
+    AlphaPoints(doc, frame, HistAlphaPen, width, endStyle, level, mode, count, points);
+}
+
+void HistAddAlphaOugi(int doc, int frame, int width, int fill, int level, int mode, int count, const POINT *points)
+{
+    AlphaPoints(doc, frame, HistAlphaOugi, width, fill, level, mode, count, points);
+}
+
+void HistAddAlphaPolygon(int doc, int frame, int width, int fill, int level, int mode, int count, const POINT *points)
+{
+    AlphaPoints(doc, frame, HistAlphaPolygon, width, fill, level, mode, count, points);
+}
+
+void HistAddAlphaBlur(int doc, int frame, int width, int count, const POINT *points)
+{
+    AlphaPoints(doc, frame, HistAlphaBlur, width, 0, 0, 0, count, points);
+}
+
+void HistAddAlphaLine(int doc, int frame, int x0, int y0, int x1, int y1, int width, int endStyle, int level, int mode)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k)
+        return;
+    POINT p[2] = {{x0, y0}, {x1, y1}};
+    int x, y, w, h;
+    GrowBox(PointsBox(2, p), (width + 3) / 2, 1, &x, &y, &w, &h);
+    TileImage *unused;
+    Plane *plane;
+    if (!Snap(k, SnapPlane, x, y, w, h, &unused, &plane))
+        return;
+    HistAlphaLineRec *r = (HistAlphaLineRec *)NewRecord(HistAlphaLine, sizeof *r);
+    if (!r) {
+        PlaneFree(plane);
+        return;
+    }
+    r->width = (int16_t)width, r->endStyle = (int16_t)endStyle, r->level = (int16_t)level, r->mode = (int16_t)mode;
+    r->x0 = (int16_t)x0, r->y0 = (int16_t)y0, r->x1 = (int16_t)x1, r->y1 = (int16_t)y1;
+    r->x = (int16_t)x, r->y = (int16_t)y, r->beforePlane = plane;
+    HistPush(doc, frame, &r->head);
+}
+
+void HistAddAlphaCircle(int doc, int frame, int width, int fill, int level, int mode, int x0, int y0, int x1, int y1)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k)
+        return;
+    Box b = OvalBox(x0, y0, x1, y1);
+    int x, y, w, h;
+    GrowBox(b, fill ? 0 : (width + 3) / 2, 3, &x, &y, &w, &h);
+    TileImage *unused;
+    Plane *plane;
+    if (!Snap(k, SnapPlane, x, y, w, h, &unused, &plane))
+        return;
+    HistAlphaCircleRec *r = (HistAlphaCircleRec *)NewRecord(HistAlphaCircle, sizeof *r);
+    if (!r) {
+        PlaneFree(plane);
+        return;
+    }
+    r->width = (int16_t)width, r->fill = (int16_t)fill, r->level = (int16_t)level, r->mode = (int16_t)mode;
+    r->left = (int16_t)b.left, r->top = (int16_t)b.top, r->right = (int16_t)b.right, r->bottom = (int16_t)b.bottom;
+    r->x = (int16_t)x, r->y = (int16_t)y, r->beforePlane = plane;
+    HistPush(doc, frame, &r->head);
+}
