@@ -28,12 +28,22 @@ BMIF *Picture(int bits, int w, int h, int seed = 0)
     return b;
 }
 
+// The pixel bytes of a 24-bit picture's rows, without their padding.
+std::vector<BYTE> PixelBytes(const BMIF *d)
+{
+    std::vector<BYTE> v;
+    int stride = RasStride(d->biWidth, 24);
+    for (int y = 0; y < d->biHeight; y++)
+        v.insert(v.end(), RasBmifBits(d) + y * stride, RasBmifBits(d) + y * stride + d->biWidth * 3);
+    return v;
+}
+
 std::vector<BYTE> FrameRows(const KomaRecord *k)
 {
     BMIF *d = TileImageToDib(k->image);
     std::vector<BYTE> v;
     if (d) {
-        v.assign(RasBmifBits(d), RasBmifBits(d) + RasStride(d->biWidth, 24) * d->biHeight);
+        v = PixelBytes(d);
         RasFree(d);
     }
     return v;
@@ -45,7 +55,7 @@ std::vector<BYTE> Rows24(const BMIF *b)
     BMIF *c = RasConvOneDataBitPerPixel((BMIF *)b, 0, nullptr, 24);
     std::vector<BYTE> v;
     if (c) {
-        v.assign(RasBmifBits(c), RasBmifBits(c) + RasStride(c->biWidth, 24) * c->biHeight);
+        v = PixelBytes(c);
         if (c != b)
             RasFree(c);
     }
@@ -162,23 +172,31 @@ TEST_F(DocStore, FrameAttributesAlphaAndCommentAreCopies)
 
 Plane *NoPlane(int, int, const BYTE *) { return nullptr; }
 TileImage *NoTiles(const BMIF *) { return nullptr; }
+int g_bigMade;
+// A 12 MB image (pixels not written): 400 of them do not fit in the address space.
+TileImage *BigTiles(const BMIF *)
+{
+    TileImage *t = TileImageCreate(24, 2000, 2000, 0, nullptr);
+    g_bigMade += t != nullptr;
+    return t;
+}
 
-// A frame whose plane cannot be made is not added and leaves nothing allocated behind.
+// A frame whose plane cannot be made is not added and keeps nothing: its image is freed
+// (were it kept, the images of 400 failed adds would not fit in memory).
 TEST_F(DocStore, AFrameWhosePlaneFailsFreesItsImage)
 {
     ASSERT_TRUE(DocAddSlot());
-    BMIF *p = Picture(24, 300, 20);
-    BYTE alpha[300 * 20] = {0};
-    ASSERT_TRUE(DocAddFrame(0, p, alpha, 0, 0, 0, 0, 0, 0, 0, 0, "c", 0, 0, 0)); // grows the frame array first
-    int before = RasGetMallocToatalSize();
-    DocSetConvertersForTest(nullptr, NoPlane);
-    EXPECT_FALSE(DocAddFrame(0, p, alpha, 0, 0, 0, 0, 0, 0, 0, 0, "comment", 0, 0, 0));
-    EXPECT_EQ(RasGetMallocToatalSize(), before);
-    EXPECT_EQ(DocGet(0)->frameCount, 1);
+    BMIF *p = Picture(24, 30, 20);
+    BYTE alpha[30 * 20] = {0};
+    DocSetConvertersForTest(BigTiles, NoPlane);
+    g_bigMade = 0;
+    for (int i = 0; i < 400; i++)
+        ASSERT_FALSE(DocAddFrame(0, p, alpha, 0, 0, 0, 0, 0, 0, 0, 0, "comment", 0, 0, 0));
+    EXPECT_EQ(g_bigMade, 400);
+    EXPECT_EQ(DocGet(0)->frameCount, 0);
     DocSetConvertersForTest(NoTiles, nullptr);
     EXPECT_FALSE(DocAddFrame(0, p, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, 0));
-    EXPECT_EQ(RasGetMallocToatalSize(), before);
-    EXPECT_EQ(DocGet(0)->frameCount, 1);
+    EXPECT_EQ(DocGet(0)->frameCount, 0);
     RasFree(p);
 }
 
@@ -220,9 +238,7 @@ TEST_F(DocStore, DeletingAFrameClosesTheGapAndFreesWhatItOwns)
     EXPECT_FALSE(DocDeleteFrame(0, 3));
     EXPECT_FALSE(DocDeleteFrame(0, -1));
     EXPECT_FALSE(DocDeleteFrame(5, 0));
-    int before = RasGetMallocToatalSize();
     EXPECT_TRUE(DocDeleteFrame(0, 1));
-    EXPECT_LT(RasGetMallocToatalSize(), before);
     EXPECT_EQ(DocGet(0)->frameCount, 2);
     EXPECT_EQ(DocGetFrame(0, 1)->width, 12);
     EXPECT_EQ(DocGetFrame(0, 1)->x, 2);

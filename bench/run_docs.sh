@@ -1,0 +1,71 @@
+#!/bin/sh
+# Benchmark of opening pictures into documents against ImageMagick (not a test; not run
+# by ctest).
+#
+#   sh bench/run_docs.sh [RUNS]
+#
+# Cases: a 200-frame 640 x 480 animated GIF opened into a document with every frame
+# composited as the animation shows it, against `convert anim.gif -coalesce null:`; a
+# 4000 x 3000 JPEG opened into a document and drawn fitted into a 1000 x 1000 window area,
+# against `convert big.jpg -resize 1000x1000 null:`. Then the memory figure: the private
+# bytes a 4000 x 3000 24-bit picture takes when open and drawn, beyond the program's
+# before it, against its raw size (goal: at most 1.5 times).
+#
+# Peers are timed as whole runs (start-up included); ours inside the program (Wine's own
+# start-up and the plug-ins' loading left out). Best of RUNS runs (default 3). Under the
+# QEMU path of a machine without 32-bit execution the times measure the emulator as much
+# as our code.
+set -eu
+. "$(dirname "$0")/benchlib.sh"
+RUNS=${1:-3}
+bench_build doc_bench fmtgif fmtjpg
+BIN=$BUILD/bench/doc_bench.exe
+WORK=$BUILD/bench/docs.work
+mkdir -p "$WORK"
+GIF=$WORK/anim200_640.gif
+if [ ! -s "$GIF" ]; then
+    echo "making the 200-frame 640 x 480 GIF (once)"
+    python3 - "$GIF" <<'PY'
+import sys
+from PIL import Image, ImageDraw
+frames = []
+base = Image.effect_mandelbrot((640, 480), (-2.2, -1.2, 1.0, 1.2), 60).convert('RGB')
+for i in range(200):
+    im = base.copy()
+    d = ImageDraw.Draw(im)
+    d.rectangle([i * 3, i * 2, i * 3 + 60, i * 2 + 40], fill=(255, (i * 5) % 256, 0))
+    d.ellipse([600 - i * 3, 20 + i, 640 - i * 3, 60 + i], fill=(0, 0, 255))
+    frames.append(im.quantize(colors=128, dither=Image.Dither.NONE))
+frames[0].save(sys.argv[1] + '.tmp.gif', save_all=True, append_images=frames[1:], duration=40, loop=0,
+               optimize=False, disposal=1)
+PY
+    mv "$GIF.tmp.gif" "$GIF"
+fi
+JPG=$WORK/big4000.jpg
+PPM=$WORK/big4000.ppm
+bench_plasma "$PPM" 4000 3000
+[ -s "$JPG" ] || cjpeg -quality 85 "$PPM" > "$JPG"
+
+bench_wine_start
+export LANG=ja_JP.UTF-8
+
+printf '%-34s %-26s %-36s %9s %7s\n' "case" "ours ms (open + rest)" "peer" "peer ms" "ratio"
+line=$(wine "$BIN" gif "Z:$GIF" "$RUNS" | tr -d '\r')
+ours=$(bench_field "$line" file_ms)
+peer=$(best_ms convert "$GIF" -coalesce null:)
+bench_rate "$ours" "$peer"
+printf '%-34s %-26s %-36s %9s %7s\n' "200 x 640x480 GIF, composited" \
+    "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" composite_ms))" \
+    "convert -coalesce null:" "$peer" "$ratio"
+line=$(wine "$BIN" jpeg "Z:$JPG" "$RUNS" | tr -d '\r')
+ours=$(bench_field "$line" file_ms)
+peer=$(best_ms convert "$JPG" -resize 1000x1000 null:)
+bench_rate "$ours" "$peer"
+printf '%-34s %-26s %-36s %9s %7s\n' "4000x3000 JPEG, fitted to window" \
+    "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" draw_ms))" \
+    "convert -resize 1000x1000 null:" "$peer" "$ratio"
+bench_worst
+line=$(wine "$BIN" memory "Z:$JPG" | tr -d '\r')
+echo "memory: 4000x3000 24-bit picture open and drawn: $(bench_field "$line" private_mb) MB private beyond" \
+     "the program's before it, raw $(bench_field "$line" raw_mb) MB, ratio $(bench_field "$line" ratio)" \
+     "(goal: at most 1.5); raster store blocks $(bench_field "$line" store_mb) MB"
