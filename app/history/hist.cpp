@@ -472,17 +472,6 @@ int HistCanRedo(int doc, int frame)
  * Snapshots
  * ------------------------------------------------------------------------- */
 
-typedef struct CopyCtx {
-    TileImage *target;
-} CopyCtx;
-
-static void CopyPiece(void *context, int x, int y, int width, int height, const BITMAPINFOHEADER *header,
-                      const BYTE *bits, int sourceX, int sourceY, int sourceWidth, int sourceHeight)
-{
-    CopyCtx *c = (CopyCtx *)context;
-    TileImagePutDib(c->target, x, y, sourceWidth, sourceHeight, header, bits, sourceX, sourceY);
-}
-
 TileImage *HistCopyImageRect(const TileImage *image, int x, int y, int width, int height)
 {
     if (!image || width <= 0 || height <= 0)
@@ -490,13 +479,13 @@ TileImage *HistCopyImageRect(const TileImage *image, int x, int y, int width, in
     TileImage *t = TileImageCreate(24, width, height, 0, nullptr);
     if (!t)
         return nullptr;
-    // cleared first: the rows' padding takes part when two snapshots are compared
+    // cleared first: the rows' padding takes part when two snapshots are compared, and
+    // parts outside the frame stay defined
     for (int i = 0; i < t->tileCount; i++) {
         const BITMAPINFOHEADER *h = t->tiles[i].header;
         memset(t->tiles[i].bits, 0, (size_t)RasStride(h->biWidth, 24) * (size_t)(h->biHeight < 0 ? -h->biHeight : h->biHeight));
     }
-    CopyCtx c = {t};
-    TileImageForEachPiece(&c, 0, 0, width, height, image, x, y, width, height, CopyPiece);
+    TileImageBlit(t, 0, 0, width, height, image, x, y);
     return t;
 }
 
@@ -504,15 +493,9 @@ Plane *HistCopyPlaneRect(const Plane *plane, int x, int y, int width, int height
 {
     if (width <= 0 || height <= 0)
         return nullptr;
-    Plane *p = PlaneCreate(width, height);
-    if (!p)
-        return nullptr;
-    if (!plane) {
-        for (int i = 0; i < p->tileCount; i++)
-            memset(p->tiles[i].bytes, 255, (size_t)p->tiles[i].width * p->tiles[i].height);
-        return p;
-    }
-    PlaneStretchBlit(p, 0, 0, width, height, plane, x, y, width, height);
+    Plane *p = PlaneCreateFilled(width, height, 255);
+    if (p && plane)
+        PlaneBlit(p, 0, 0, width, height, plane, x, y);
     return p;
 }
 
@@ -520,10 +503,7 @@ static TileImage *TakeBmif(BMIF *old)
 {
     if (!old)
         return nullptr;
-    int w = old->biWidth, h = old->biHeight < 0 ? -old->biHeight : old->biHeight;
-    TileImage *t = w > 0 && h > 0 ? TileImageCreate(24, w, h, 0, nullptr) : nullptr;
-    if (t)
-        TileImagePutDib(t, 0, 0, w, h, old, RasBmifBits(old), 0, 0);
+    TileImage *t = TileImageFromDib(old);
     RasFree(old);
     return t;
 }

@@ -139,7 +139,7 @@ int DocAddSlot(void);                             /* 1 when a zeroed record was 
 int DocAddFrame(int doc, const BMIF *image, const BYTE *alpha, int x, int y, int interlace,
                 int transparent, COLORREF keyColor, int delay, int userInput, int disposal,
                 const char *comment, int withProgress, int progressTotal, int progressBase);
-int CALLBACK DocAddFrameProgress(int total, int base, int tileCount, int tilesDone);
+int DocAddFrameProgress(int total, int base, int tileCount, int tilesDone);
 /* tests: converters that fail in place of the real ones (null: the real ones) */
 void DocSetConvertersForTest(TileImage *(*tiles)(const BMIF *), Plane *(*plane)(int, int, const BYTE *));
 int DocDeleteFrame(int doc, int frame);           /* 0 for an index outside the frames */

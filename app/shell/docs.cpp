@@ -104,28 +104,9 @@ int DocAddSlot(void)
 
 // A 24-bit tiled copy of a packed picture; with a callback, it is asked after each tile
 // and a 0 answer frees what was made and gives null (a frame never gets undefined pixels).
-static TileImage *DibToTiles(const BMIF *dib, int (CALLBACK *progress)(int, int, int, int), int total, int base)
+static TileImage *DibToTiles(const BMIF *dib, TileProgressProc progress, int total, int base)
 {
-    if (!dib || dib->biWidth <= 0 || dib->biHeight == 0)
-        return nullptr;
-    int w = dib->biWidth, h = dib->biHeight < 0 ? -dib->biHeight : dib->biHeight;
-    TileImage *image = TileImageCreate(24, w, h, 0, nullptr);
-    if (!image)
-        return nullptr;
-    const BYTE *bits = RasBmifBits(dib);
-    int across = (w + TILE_SIZE - 1) / TILE_SIZE, down = (h + TILE_SIZE - 1) / TILE_SIZE;
-    int count = across * down, done = 0;
-    for (int ty = 0; ty < down; ty++)
-        for (int tx = 0; tx < across; tx++) {
-            int x = tx * TILE_SIZE, y = ty * TILE_SIZE;
-            TileImagePutDib(image, x, y, TILE_SIZE, TILE_SIZE, dib, bits, x, y);
-            done++;
-            if (progress && total > 0 && !progress(total, base, count, done)) {
-                TileImageFree(image);
-                return nullptr;
-            }
-        }
-    return image;
+    return progress ? TileImageFromDibProgress(dib, progress, total, base) : TileImageFromDib(dib);
 }
 
 // The converters a frame's pixels go through (tests put failing ones in their place).
@@ -143,7 +124,7 @@ static TileImage *PictureToTiles(const BMIF *dib)
     return g_tilesFromDib ? g_tilesFromDib(dib) : DibToTiles(dib, nullptr, 0, 0);
 }
 
-int CALLBACK DocAddFrameProgress(int total, int base, int tileCount, int tilesDone)
+int DocAddFrameProgress(int total, int base, int tileCount, int tilesDone)
 {
     if (!ProgIsActive())
         return 0;
