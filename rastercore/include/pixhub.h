@@ -536,6 +536,109 @@ int RASAPI RasPDcreateAppDirFromFname(const char *path);
 /* Clears read-only and sets (1) or clears (0) hidden; 0 for a missing file. */
 int RASAPI RasfileChkSetRWopt(const char *path, int hidden);
 
+
+/* ---- thumbnail store ---- */
+/* The thumbnails of one picture folder, kept in memory and in the folder's store file
+   MV.MVSD (read and written by the thumbnail-database plug-in's store entries). */
+
+/* RasSamnairSlot.flags */
+#define RAS_SLOT_BIG 0x1      /* this is the big slot */
+#define RAS_SLOT_CHANGED 0x2  /* the image in memory, or its absence, differs from the store file */
+#define RAS_SLOT_BIGSIZE 0x4  /* made for the big display size */
+/* RasSamnairEntry.flags (bits 0 to 3; higher bits are kept for the plug-in) */
+#define RAS_SN_ANIMATION 0x1
+#define RAS_SN_INTERLACE 0x2
+#define RAS_SN_LZWKNOWN 0x4
+#define RAS_SN_USELZW 0x8
+/* RasSamnair.flags */
+#define RAS_SN_READONLY 0x1   /* the store file must not be written (set by the plug-in) */
+
+/* One thumbnail of a picture (24 bytes). */
+typedef struct RasSamnairSlot {
+    DWORD flags;     /* RAS_SLOT_* bits */
+    int32_t width;   /* the thumbnail's width, pixels */
+    int32_t height;  /* the thumbnail's height, pixels */
+    int32_t bits;    /* the thumbnail's bits per pixel */
+    DWORD offset;    /* where the thumbnail lies in the store file; 0 = not in the file */
+    BMIF *image;     /* the thumbnail in memory, owned by the store, or null */
+} RasSamnairSlot;
+
+/* One picture of the folder (84 bytes). */
+typedef struct RasSamnairEntry {
+    struct RasSamnair *store; /* the owning store */
+    char *name;               /* the picture's file name within the folder (RasMalloc) */
+    DWORD position;           /* where the picture's record lies in the store file; 0 = not in it */
+    DWORD time;               /* the picture file's last-write time word, as the caller gave it */
+    DWORD size;               /* the picture file's size, bytes */
+    int32_t width;            /* the picture's width, pixels */
+    int32_t height;           /* the picture's height, pixels */
+    int32_t type;             /* the picture's type index */
+    DWORD flags;              /* RAS_SN_* bits 0 to 3; higher bits kept for the plug-in */
+    RasSamnairSlot big;       /* the big thumbnail */
+    RasSamnairSlot small;     /* the small thumbnail */
+} RasSamnairEntry;
+
+/* The store of one folder (28 bytes). */
+typedef struct RasSamnair {
+    char *path;                /* full path of the store file read and to be written (RasMalloc) */
+    char *folder;              /* the picture folder without trailing backslash (RasMalloc) */
+    DWORD stamp;               /* the store file's time word, kept for the plug-in */
+    int32_t count;             /* entries in use */
+    int32_t capacity;          /* entries allocated: 0, then 16, doubling */
+    RasSamnairEntry **entries; /* sorted by file name, ASCII case ignored (RasMalloc) */
+    DWORD flags;               /* RAS_SN_READONLY */
+} RasSamnair;
+
+/* Full path of the folder's store file into out (1,040 bytes); moves or copies an existing
+   store file between the folder and its mirror folder as the placement demands. */
+int RASAPI RasSamnairGetFname(char *out, const char *folder);
+/* A new store of the folder ("." or empty: the current folder); with read, loaded from
+   its store file and pruned of vanished pictures. Null only when memory runs out.
+   Release with RasSamnairClose. */
+RasSamnair *RASAPI RasSamnairOpen(const char *folder, int read);
+RasSamnair *RASAPI RasSamnairFirstOpen(const char *folder, int read);
+/* A store loaded from the store file at path, without placement or pruning; null when the
+   file is not a store that could be read. */
+RasSamnair *RASAPI RasSamnairOpenNoChkExist(const char *path);
+RasSamnair *RASAPI RasSamnairFirstOpenNoChkExist(const char *path);
+/* Writes (when write is set and the store may be written) through the type's CloseSn,
+   then frees the store. 1 unless a write failed. */
+int RASAPI RasSamnairClose(RasSamnair *store, const char *folder, int type, int write);
+RasSamnairEntry *RASAPI RasSamnairGet(RasSamnair *store, const char *name);
+/* A copy of the big (big != 0) or small thumbnail: caller frees with RasFree. */
+BMIF *RASAPI RasSamnairGetBMIF(int big, int wanted, RasSamnairEntry *entry);
+/* Recording a thumbnail: the entry, or null when nothing was recorded (the caller then
+   keeps the image it offered). An image recorded is owned by the store. */
+RasSamnairEntry *RASAPI RasSamnairPutFOST2(int big, RasSamnair *store, const char *name, DWORD time, DWORD size,
+                                           int width, int height, int type, int animation, int interlace,
+                                           int lzwKnown, int useLzw, int bigSize, int thumbWidth, int thumbHeight,
+                                           int thumbBits, DWORD position, DWORD offset);
+RasSamnairEntry *RASAPI RasSamnairPutFOST(int big, RasSamnair *store, const char *name, DWORD time, DWORD size,
+                                          int width, int height, int type, int animation, int interlace,
+                                          int bigSize, int thumbWidth, int thumbHeight, int thumbBits,
+                                          DWORD position, DWORD offset);
+RasSamnairEntry *RASAPI RasSamnairPutCMP2(int big, RasSamnair *store, const char *name, DWORD time, DWORD size,
+                                          int width, int height, int type, int animation, int interlace,
+                                          int lzwKnown, int useLzw, int bigSize, int thumbWidth, int thumbHeight,
+                                          int thumbBits, BMIF *image);
+RasSamnairEntry *RASAPI RasSamnairPutCMP(int big, RasSamnair *store, const char *name, DWORD time, DWORD size,
+                                         int width, int height, int type, int animation, int interlace,
+                                         int bigSize, int thumbWidth, int thumbHeight, int thumbBits, BMIF *image);
+RasSamnairEntry *RASAPI RasSamnairPut2(int big, RasSamnair *store, const char *name, DWORD time, DWORD size,
+                                       int width, int height, int type, int animation, int interlace,
+                                       int lzwKnown, int useLzw, int bigSize, BMIF *image);
+RasSamnairEntry *RASAPI RasSamnairPut(int big, RasSamnair *store, const char *name, DWORD time, DWORD size,
+                                      int width, int height, int type, int animation, int interlace, int bigSize,
+                                      BMIF *image);
+/* 1 when removed (or no store), 0 when not found. */
+int RASAPI RasSamnairDelete(RasSamnair *store, const char *name);
+/* Drops one thumbnail of the entry; 1 (also with no store), 0 when not found. */
+int RASAPI RasSamnairDeleteInfo(RasSamnair *store, int big, const char *name);
+/* Sets the entry's LZW bits; the entry, or null when not found or already so. */
+RasSamnairEntry *RASAPI RasSamnairResetUseLZW(RasSamnair *store, const char *name, int on);
+/* Frees entry index (name and both images) and closes the gap. */
+void RASAPI RasSamnairOneFree(RasSamnair *store, int index);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
@@ -602,5 +705,13 @@ PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, filterLength) == 1056, "RasLibraryEn
 PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, module) == 1084, "RasLibraryEntry.module");
 PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, libInit) == 1088, "RasLibraryEntry.libInit");
 PIX_LAYOUT_ASSERT(sizeof(RasLibraryEntry) == 1152, "RasLibraryEntry");
+PIX_LAYOUT_ASSERT(sizeof(RasSamnairSlot) == 24, "RasSamnairSlot");
+PIX_LAYOUT_ASSERT(offsetof(RasSamnairSlot, offset) == 16, "RasSamnairSlot.offset");
+PIX_LAYOUT_ASSERT(sizeof(RasSamnairEntry) == 84, "RasSamnairEntry");
+PIX_LAYOUT_ASSERT(offsetof(RasSamnairEntry, flags) == 32, "RasSamnairEntry.flags");
+PIX_LAYOUT_ASSERT(offsetof(RasSamnairEntry, big) == 36, "RasSamnairEntry.big");
+PIX_LAYOUT_ASSERT(offsetof(RasSamnairEntry, small) == 60, "RasSamnairEntry.small");
+PIX_LAYOUT_ASSERT(sizeof(RasSamnair) == 28, "RasSamnair");
+PIX_LAYOUT_ASSERT(offsetof(RasSamnair, entries) == 20, "RasSamnair.entries");
 
 #endif /* PIXHUB_H */
