@@ -24,7 +24,7 @@ PY
 # Names and sizes: cabextract's listing against the folder's.
 cabextract -l "$work/product.cab" | awk -F' \\| ' 'NF == 3 && $1 ~ /^ *[0-9]+$/ { gsub(/^ +/, "", $1); print $3 " " $1 }' |
     LC_ALL=C sort > "$work/listed.txt"
-(cd "$shipped" && find . -type f -printf '%P %s\n' | LC_ALL=C sort) > "$work/shipped.txt"
+(cd "$shipped" && find . -type f ! -name '*.log' -printf '%P %s\n' | LC_ALL=C sort) > "$work/shipped.txt"
 if ! cmp -s "$work/listed.txt" "$work/shipped.txt"; then
     echo "cabextract lists other files than the shipped folder holds:" >&2
     diff "$work/listed.txt" "$work/shipped.txt" >&2 || true
@@ -33,7 +33,7 @@ fi
 # Bytes.
 mkdir "$work/x"
 cabextract -q -d "$work/x" "$work/product.cab"
-diff -r "$work/x" "$shipped"
+diff -r -x '*.log' "$work/x" "$shipped"
 # The total of the trailer is the sum of the sizes.
 python3 - "$package" "$instpack" "$(dirname "$instpack")/../package/product.txt" <<'PY'
 import sys

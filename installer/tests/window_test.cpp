@@ -537,7 +537,14 @@ TEST(InstProduct, PackageInstallsTheShippedFolder)
         if (c == '/')
             c = '\\';
     std::vector<std::string> files = ListFiles(folder);
-    EXPECT_EQ(files, ListFiles(shipped)) << "laid out as the shipped folder";
+    // (a program log that a run from the build's folder left there is not shipped)
+    std::vector<std::string> want = ListFiles(shipped);
+    want.erase(std::remove_if(want.begin(), want.end(),
+                              [](const std::string &n) {
+                                  return n.size() > 4 && _stricmp(n.c_str() + n.size() - 4, ".log") == 0;
+                              }),
+               want.end());
+    EXPECT_EQ(files, want) << "laid out as the shipped folder";
     for (const std::string &name : files)
         EXPECT_TRUE(ReadText(folder + "\\" + name) == ReadText(shipped + "\\" + name)) << name;
 }

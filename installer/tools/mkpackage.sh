@@ -5,6 +5,9 @@
 #
 #   sh mkpackage.sh FOLDER STUB DESCRIPTION PACKAGE
 #
+# Program logs (*.log) are left out: the programs write them beside themselves, so a run
+# from the build's folder leaves one there, and it is nobody's to install.
+#
 # Nothing is done when neither the folder's files (names, sizes, times) nor the stub,
 # the description or the builder changed since PACKAGE was made.
 set -eu
@@ -17,12 +20,12 @@ work=$package.work
 mkdir -p "$work"
 
 # What the package depends on.
-state=$( (cd "$folder" && find . -type f -printf '%P %s %T@\n' | LC_ALL=C sort)
+state=$( (cd "$folder" && find . -type f ! -name '*.log' -printf '%P %s %T@\n' | LC_ALL=C sort)
          md5sum "$stub" "$desc" "$here/instpack.py" "$here/mkpackage.sh" | cut -d' ' -f1)
 if [ -f "$package" ] && [ -f "$work/state" ] && [ "$(cat "$work/state")" = "$state" ]; then
     exit 0
 fi
-count=$(cd "$folder" && find . -type f | wc -l)
+count=$(cd "$folder" && find . -type f ! -name '*.log' | wc -l)
 if [ "$count" -eq 0 ]; then
     echo "mkpackage.sh: $folder holds no files" >&2
     exit 1
@@ -30,7 +33,7 @@ fi
 
 rm -f "$work/product.cab" "$work/state"
 # (names as the folder holds them, relative, '/' between parts: gcab stores them with '\')
-(cd "$folder" && find . -type f -printf '%P\0' | LC_ALL=C sort -z |
+(cd "$folder" && find . -type f ! -name '*.log' -printf '%P\0' | LC_ALL=C sort -z |
     xargs -0 gcab -c -z "$work/product.cab")
 # (xargs would have split a list too long for one command: the cabinet must hold all)
 members=$(gcab -t "$work/product.cab" | wc -l)

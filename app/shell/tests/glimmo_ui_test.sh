@@ -11,6 +11,11 @@ WORK=$TESTS/glimmo_ui.work
 PROBE="wine $TESTS/glimmo_probe.exe"
 rm -rf "$WORK"
 mkdir -p "$WORK"
+# The program runs from a copy of the shipped folder, as from an installed one: what it
+# writes beside itself (its log) must not land in the folder the installer package is
+# made of.
+APP=$WORK/program
+cp -R "$OUT" "$APP"
 export LANG=ja_JP.UTF-8
 fail=0
 check() { # check DESCRIPTION COMMAND...
@@ -21,14 +26,14 @@ probe() { $PROBE "$@" 2>/dev/null | tr -d '\r'; }
 
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 ini=$(winepath -u "$appdata\\ZelvarCreation\\Glimmo.ini" 2>/dev/null)
-rm -f "$ini" "$OUT/Glimmo.log"
+rm -f "$ini" "$APP/Glimmo.log"
 
 convert -size 40x30 xc:red "BMP3:$WORK/a.bmp"
 convert -size 40x30 xc:green "BMP3:$WORK/b.bmp"
 convert -size 40x30 xc:blue "BMP3:$WORK/c.bmp"
 wa=$(winepath -w "$WORK/a.bmp"); wb=$(winepath -w "$WORK/b.bmp"); wc=$(winepath -w "$WORK/c.bmp")
 
-wine "$OUT/glimmo.exe" "$wa" >/dev/null 2>&1 &
+wine "$APP/glimmo.exe" "$wa" >/dev/null 2>&1 &
 first=$!
 check "main window shows after the splash" sh -c "$PROBE wait GlimmoClass 60000 >/dev/null 2>&1"
 sleep 1
@@ -38,11 +43,11 @@ import -window root "$WORK/english.png"
 set -- $(probe button GlimmoClass 20)
 xdotool mousemove "$1" "$2" click 1
 sleep 1
-check "palette click selects Pen" grep -q " SetCommand : Pen" "$OUT/Glimmo.log"
+check "palette click selects Pen" grep -q " SetCommand : Pen" "$APP/Glimmo.log"
 set -- $(probe button GlimmoClass 21)
 xdotool mousemove "$1" "$2" click 1
 sleep 1
-check "palette click selects Line" grep -q " SetCommand : Line" "$OUT/Glimmo.log"
+check "palette click selects Line" grep -q " SetCommand : Line" "$APP/Glimmo.log"
 
 # the File menu opened with the mouse shows its items
 set -- $(probe menubar GlimmoClass 0)
@@ -73,11 +78,11 @@ fi
 check "screen changed with the language" test "$(compare -metric AE "$WORK/english.png" "$WORK/japanese.png" null: 2>&1 | cut -d' ' -f1)" -gt 1000
 
 # a second start with two files hands both over and ends with 0
-wine "$OUT/glimmo.exe" "$wb" "$wc" >/dev/null 2>&1
+wine "$APP/glimmo.exe" "$wb" "$wc" >/dev/null 2>&1
 code=$?
 check "hand-over start exits with 0 (got $code)" test "$code" -eq 0
 sleep 1
-opened=$(grep " OpenFile : " "$OUT/Glimmo.log" | sed 's/.*OpenFile : //' | tr -d '\r' | tr '\n' '|')
+opened=$(grep " OpenFile : " "$APP/Glimmo.log" | sed 's/.*OpenFile : //' | tr -d '\r' | tr '\n' '|')
 check "running instance opened both in order" test "$opened" = "$wb|$wc|"
 check "one instance after the hand-over" test "$(probe count GlimmoClass)" -eq 1
 
@@ -91,7 +96,7 @@ check "settings file written" test -f "$ini"
 check "language saved" grep -q "JapaneseSystem=True" "$ini"
 check "recent files saved newest first" sh -c "grep FileName '$ini' | head -1 | grep -qi 'c.bmp'"
 sed -i 's/^EditX=.*/EditX=120/; s/^EditY=.*/EditY=90/; s/^EditWidth=.*/EditWidth=760/; s/^EditHeight=.*/EditHeight=560/' "$ini"
-wine "$OUT/glimmo.exe" >/dev/null 2>&1 &
+wine "$APP/glimmo.exe" >/dev/null 2>&1 &
 third=$!
 check "third start shows" sh -c "$PROBE wait GlimmoClass 60000 >/dev/null 2>&1"
 sleep 1
@@ -103,7 +108,7 @@ if [ -n "$text" ]; then
 fi
 import -window root "$WORK/restarted.png"
 # a second start without files runs a second instance
-wine "$OUT/glimmo.exe" >/dev/null 2>&1 &
+wine "$APP/glimmo.exe" >/dev/null 2>&1 &
 second=$!
 n=0
 while [ "$(probe count GlimmoClass)" -lt 2 ] && [ $n -lt 60 ]; do sleep 0.5; n=$((n + 1)); done
