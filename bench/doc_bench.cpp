@@ -25,6 +25,8 @@ static int OpenDoc(const char *path)
     int doc = DocCount() - 1;
     int type = GetRasFileType(path, 1);
     int ok = RasHasGetFrameRtn(type) ? DocLoadFrameByFrame(nullptr, doc, path) : DocLoadWhole(nullptr, doc, path);
+    if (!ok)
+        fprintf(stderr, "open of %s failed: type %d, error %d\n", path, type, RasGetErrorAndWarningCode());
     return ok ? doc : -1;
 }
 
@@ -125,13 +127,26 @@ static int DrawFitted(int doc, int box, HDC dc)
     return 1;
 }
 
+// Committed private memory of the process: the process counters' figure where the
+// platform keeps it, else the sum of the committed private regions of the address space
+// (this Wine reports 0 for the counter).
 static SIZE_T PrivateBytes(void)
 {
     PROCESS_MEMORY_COUNTERS_EX pmc;
     memset(&pmc, 0, sizeof pmc);
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS *)&pmc, sizeof pmc);
-    return pmc.PrivateUsage;
+    if (pmc.PrivateUsage)
+        return pmc.PrivateUsage;
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION mbi;
+    for (BYTE *at = nullptr; VirtualQuery(at, &mbi, sizeof mbi) == sizeof mbi; at = (BYTE *)mbi.BaseAddress + mbi.RegionSize) {
+        if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE)
+            total += mbi.RegionSize;
+        if ((BYTE *)mbi.BaseAddress + mbi.RegionSize <= at)
+            break;
+    }
+    return total;
 }
 
 int main(int argc, char **argv)
@@ -145,7 +160,6 @@ int main(int argc, char **argv)
     IniZero();
     IniSetDefaults();
     HistBrushCacheInit();
-    SIZE_T empty = PrivateBytes();
     if (PixHubInitialize(1, nullptr, nullptr) != 1) {
         fprintf(stderr, "raster core did not start\n");
         return 1;
@@ -158,7 +172,6 @@ int main(int argc, char **argv)
     ReleaseDC(nullptr, screen);
     if (!strcmp(mode, "memory")) {
         SIZE_T before = PrivateBytes();
-        int ras0 = RasGetMallocToatalSize();
         int doc = OpenDoc(path);
         if (doc < 0 || !DrawFitted(doc, 1000, dc)) {
             fprintf(stderr, "open failed\n");
@@ -167,9 +180,8 @@ int main(int argc, char **argv)
         SIZE_T after = PrivateBytes();
         KomaRecord *k = DocGetFrame(doc, 0);
         double raw = (double)k->width * k->height * 3;
-        printf("raw_mb=%.1f private_mb=%.1f ratio=%.2f store_mb=%.1f startup_mb=%.1f\n", raw / 1e6,
-               (double)(after - before) / 1e6, (double)(after - before) / raw,
-               (double)(RasGetMallocToatalSize() - ras0) / 1e6, (double)(before - empty) / 1e6);
+        printf("raw_mb=%.1f private_mb=%.1f ratio=%.2f\n", raw / 1e6, (double)(after - before) / 1e6,
+               (double)(after - before) / raw);
         return 0;
     }
     double bestOpen = 1e30, bestRest = 1e30, bestAll = 1e30;

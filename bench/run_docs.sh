@@ -25,20 +25,16 @@ mkdir -p "$WORK"
 GIF=$WORK/anim200_640.gif
 if [ ! -s "$GIF" ]; then
     echo "making the 200-frame 640 x 480 GIF (once)"
-    python3 - "$GIF" <<'PY'
-import sys
-from PIL import Image, ImageDraw
-frames = []
-base = Image.effect_mandelbrot((640, 480), (-2.2, -1.2, 1.0, 1.2), 60).convert('RGB')
-for i in range(200):
-    im = base.copy()
-    d = ImageDraw.Draw(im)
-    d.rectangle([i * 3, i * 2, i * 3 + 60, i * 2 + 40], fill=(255, (i * 5) % 256, 0))
-    d.ellipse([600 - i * 3, 20 + i, 640 - i * 3, 60 + i], fill=(0, 0, 255))
-    frames.append(im.quantize(colors=128, dither=Image.Dither.NONE))
-frames[0].save(sys.argv[1] + '.tmp.gif', save_all=True, append_images=frames[1:], duration=40, loop=0,
-               optimize=False, disposal=1)
-PY
+    rm -rf "$WORK/frames"
+    mkdir -p "$WORK/frames"
+    convert -seed 7 -size 640x480 plasma:fractal +dither -colors 128 "$WORK/frames/base.gif"
+    i=0
+    while [ $i -lt 200 ]; do
+        convert "$WORK/frames/base.gif" -roll "+$((i * 5))+$((i * 2))" "$WORK/frames/f$(printf %03d $i).gif"
+        i=$((i + 1))
+    done
+    gifsicle --loopcount=forever --delay 4 "$WORK"/frames/f*.gif -o "$GIF.tmp.gif"
+    rm -rf "$WORK/frames"
     mv "$GIF.tmp.gif" "$GIF"
 fi
 JPG=$WORK/big4000.jpg
@@ -68,4 +64,4 @@ bench_worst
 line=$(wine "$BIN" memory "Z:$JPG" | tr -d '\r')
 echo "memory: 4000x3000 24-bit picture open and drawn: $(bench_field "$line" private_mb) MB private beyond" \
      "the program's before it, raw $(bench_field "$line" raw_mb) MB, ratio $(bench_field "$line" ratio)" \
-     "(goal: at most 1.5); raster store blocks $(bench_field "$line" store_mb) MB"
+     "(goal: at most 1.5)"

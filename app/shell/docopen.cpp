@@ -133,7 +133,9 @@ int DocLoadWhole(HWND progressOwner, int doc, const char *path)
     RasFileData data;
     memset(&data, 0, sizeof data);
     int result = 0;
-    if (RasFileLoadData(path, DocLoadProgress, 0, &data)) {
+    // (without an indicator of its own, e.g. while another one is shown, the reading goes
+    // on unwatched: the callback would take the missing indicator for a Stop)
+    if (RasFileLoadData(path, begun ? DocLoadProgress : nullptr, 0, &data)) {
         int going = !begun || ProgIsActive();
         int ok = going && data.typeIndex != 0 && !LoadedByFallback(path, &data);
         if (ok && UseDecompact() && RasIsLibraryCompactKomaData(data.typeIndex))

@@ -6,6 +6,7 @@
 #include "shell.h"
 #include "services.h"
 #include "../history/hist.h"
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -365,6 +366,19 @@ static void SameNames(int doc, int *n, int *k, int *first)
         }
 }
 
+// Appends to a title buffer; a text that does not fit is cut (a frame comment may be long).
+static void Append(char *text, int size, int *len, const char *format, ...)
+{
+    if (*len >= size - 1)
+        return;
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(text + *len, (size_t)(size - *len), format, args);
+    va_end(args);
+    if (n > 0)
+        *len = *len + n < size - 1 ? *len + n : size - 1;
+}
+
 void DocMakeTitle(int doc, int viewPosition, char *out, int size)
 {
     DocRecord *d = DocGet(doc);
@@ -376,9 +390,14 @@ void DocMakeTitle(int doc, int viewPosition, char *out, int size)
     int n, k, first;
     SameNames(doc, &n, &k, &first);
     char text[1200];
-    int len = n > 1 ? snprintf(text, sizeof text, "(%d)%s", k, d->name) : snprintf(text, sizeof text, "%s", d->name);
+    int len = 0;
+    text[0] = 0;
+    if (n > 1)
+        Append(text, sizeof text, &len, "(%d)%s", k, d->name);
+    else
+        Append(text, sizeof text, &len, "%s", d->name);
     if (d->viewCount > 1 && viewPosition >= 0)
-        len += snprintf(text + len, sizeof text - len, ":%d", viewPosition + 1);
+        Append(text, sizeof text, &len, ":%d", viewPosition + 1);
     if (d->frameCount > 0) {
         int frame = 0;
         if (viewPosition >= 0 && viewPosition < d->viewCount && d->views[viewPosition])
@@ -386,17 +405,16 @@ void DocMakeTitle(int doc, int viewPosition, char *out, int size)
         if (frame < 0 || frame >= d->frameCount)
             frame = 0;
         KomaRecord *f = &d->frames[frame];
-        len += snprintf(text + len, sizeof text - len, " [ %d X %d ", d->canvasWidth, d->canvasHeight);
+        Append(text, sizeof text, &len, " [ %d X %d ", d->canvasWidth, d->canvasHeight);
         if (d->frameCount > 1) {
-            len += snprintf(text + len, sizeof text - len, "( %d X %d , %05d / %d ", f->width, f->height,
-                            frame, d->frameCount);
+            Append(text, sizeof text, &len, "( %d X %d , %05d / %d ", f->width, f->height, frame, d->frameCount);
             if (f->comment)
-                len += snprintf(text + len, sizeof text - len, ", %s ", f->comment);
-            len += snprintf(text + len, sizeof text - len, ") ");
+                Append(text, sizeof text, &len, ", %s ", f->comment);
+            Append(text, sizeof text, &len, ") ");
         }
         if (f->flags & KOMA_DELETED)
-            len += snprintf(text + len, sizeof text - len, ", Delete ");
-        snprintf(text + len, sizeof text - len, "]");
+            Append(text, sizeof text, &len, ", Delete ");
+        Append(text, sizeof text, &len, "]");
     }
     lstrcpynA(out, text, size);
 }

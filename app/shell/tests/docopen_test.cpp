@@ -36,7 +36,41 @@ struct Answerer {
     std::vector<std::string> texts; // texts of the message boxes answered
     std::vector<std::string> titles;
     int dialogs = 0;              // file dialogs answered
+    std::string shot;             // name of a screenshot taken of the first message box
 };
+
+// The screen as a BMP file in the test's shots folder (looked at by hand).
+void ScreenShot(const std::string &name)
+{
+    HDC screen = GetDC(nullptr);
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    int stride = RasStride(w, 24);
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(fh) + sizeof(bi.bmiHeader);
+    fh.bfSize = fh.bfOffBits + (DWORD)stride * h;
+    std::vector<char> file(fh.bfSize);
+    memcpy(file.data(), &fh, sizeof(fh));
+    memcpy(file.data() + sizeof(fh), &bi.bmiHeader, sizeof(bi.bmiHeader));
+    memcpy(file.data() + fh.bfOffBits, bits, (size_t)stride * h);
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    TestWriteFile(TestWorkPath("shots/" + name + ".bmp"), file.data(), file.size());
+}
 
 BOOL CALLBACK FindModal(HWND w, LPARAM lp)
 {
@@ -82,6 +116,8 @@ DWORD WINAPI AnswerLoop(void *arg)
             a->dialogs++;
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         } else {
+            if (!a->shot.empty() && a->texts.empty())
+                ScreenShot(a->shot);
             a->texts.push_back(text);
             a->titles.push_back(title);
             PostMessageA(box, WM_COMMAND, a->answer, 0);
@@ -300,6 +336,8 @@ TEST_F(DocOpen, FilesThatCannotOpenGiveTheirMessageAndAddNoDocument)
     for (const Case &c : cases) {
         AppSetJapanese(c.japanese);
         Answerer a;
+        if (!strcmp(c.name, "damaged.gif"))
+            a.shot = c.japanese ? "open_error_ja" : "open_error_en";
         StartAnswering(&a);
         std::string path = Fixture(c.name);
         DocOpenByName(path.c_str());
@@ -320,6 +358,19 @@ TEST_F(DocOpen, FilesThatCannotOpenGiveTheirMessageAndAddNoDocument)
     DocOpenByName(Fixture("plain.bmp").c_str());
     EXPECT_EQ(DocCount(), 1);
     EXPECT_TRUE(IsWindow(AppMainWindow()));
+}
+
+// An open while another progress indicator is shown reads the file unwatched instead of
+// taking the missing indicator for a Stop.
+TEST_F(DocOpen, AnOpenDuringAnotherIndicatorStillReads)
+{
+    ProgParams p = {AppMainWindow(), "other", 0, 100, 0, 1};
+    ASSERT_TRUE(ProgBegin(&p));
+    DocOpenByName(Fixture("anim.gif").c_str());
+    EXPECT_TRUE(ProgIsActive());
+    ProgEnd();
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_EQ(DocGet(0)->frameCount, 4);
 }
 
 // A file already open in a view: No brings that view forward and adds nothing; Yes opens

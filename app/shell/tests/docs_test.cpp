@@ -308,6 +308,21 @@ TEST_F(DocStore, TitlesNumberSameNamesAndShowSizeFrameAndDeletion)
     DocDestroy(a, nullptr);
     DocMakeTitle(0, 0, t, sizeof t);
     EXPECT_STREQ(t, "c:\\PICS\\A.GIF [ 14 X 6 ( 5 X 6 , 00000 / 10 ) ]");
+    // a frame comment longer than any title is cut, nothing overruns
+    std::string longComment(5000, 'c');
+    BMIF *p = Picture(24, 3, 3);
+    ASSERT_TRUE(DocAddFrame(0, p, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, longComment.c_str(), 0, 0, 0));
+    RasFree(p);
+    ViewRecordHead v3 = {0, 10, nullptr, 0};
+    ASSERT_TRUE(DocAddView(0, (ViewRecord *)&v3));
+    char small[40];
+    DocMakeTitle(0, 0, small, sizeof small);
+    EXPECT_EQ(strlen(small), sizeof small - 1);
+    DocMakeTitle(0, 0, t, sizeof t);
+    std::string head = "c:\\PICS\\A.GIF [ 14 X 6 ( 3 X 3 , 00010 / 11 , ccc";
+    EXPECT_EQ(std::string(t).substr(0, head.size()), head);
+    EXPECT_LT(strlen(t), sizeof t);
+    DocRemoveView(0, (ViewRecord *)&v3);
     // a document without frames shows its name alone
     ASSERT_TRUE(DocAddSlot());
     DocSetName(1, "untitled");
