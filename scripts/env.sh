@@ -85,7 +85,8 @@ pix_keep_desktop() {
     [ -f "$keeper" ] || return 0
     ready=$BUILD/deskkeeper.ready
     rm -f "$ready"
-    wine "$keeper" "$(winepath -w "$ready" 2>/dev/null)" >/dev/null 2>&1 </dev/null &
+    # (the Windows name made here: winepath is itself a Wine program, slow to start)
+    wine "$keeper" "Z:$(echo "$ready" | tr / '\\')" >/dev/null 2>&1 </dev/null &
     i=0
     while [ ! -f "$ready" ] && [ $i -lt 1200 ]; do
         sleep 0.25
