@@ -261,3 +261,29 @@ TEST_F(Blits, CopyOrStretchPicksByTheSizes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Blits, TopDownDibsInBothModes)
+{
+    BMIF *pic = TestRandomDib(24, 20, 300, 14);
+    // the same rows stored top row first
+    int stride = TestStride(20, 24);
+    std::vector<BYTE> flipped((size_t)stride * 300);
+    for (int y = 0; y < 300; y++)
+        memcpy(&flipped[(size_t)stride * y], TestBits(pic) + (size_t)stride * (299 - y), stride);
+    BITMAPINFOHEADER h = *pic;
+    h.biHeight = -300;
+    for (int mode = 0; mode < 2; mode++) {
+        BlitSetMode(mode);
+        Surface dst(20, 40);
+        EXPECT_GT(BlitDib(dst.dc, 0, 0, 20, 40, 0, 250, 20, 40, flipped.data(), (BITMAPINFO *)&h, DIB_RGB_COLORS,
+                          SRCCOPY),
+                  0);
+        for (int y = 0; y < 40; y++)
+            ASSERT_EQ(TestPixel24(pic, 7, 250 + y), dst.At(7, y)) << mode << ": " << y;
+    }
+    RasFree(pic);
+}
+
+} // namespace

@@ -467,3 +467,38 @@ TEST(TileImage, PiecesTileTheDestinationWithoutGapOrOverlap)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TileImage, FromDibRectTakesTheRectangleAtTheSourcePosition)
+{
+    BMIF *dib = TestRandomDib(24, 300, 20, 17);
+    TileImage *t = TileImageFromDibRect(dib, 250, 5, 40, 10); // 50 columns and 15 rows left
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(40, t->width);
+    EXPECT_EQ(10, t->height);
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 40; x++) {
+            const BYTE *p = TileImagePixelPtr(t, x, y);
+            ASSERT_EQ(TestPixel24(dib, 250 + x, 5 + y), (DWORD)p[2] << 16 | (DWORD)p[1] << 8 | p[0]);
+        }
+    TileImageFree(t);
+    // a damaged header gives nothing
+    dib->biWidth = 0;
+    EXPECT_EQ(nullptr, TileImageFromDib(dib));
+    RasFree(dib);
+}
+
+TEST(TileImage, RopWithinOneImageUsesTheSourceAsItWas)
+{
+    TileImage *t = TileImageCreate(24, 300, 2, 0, nullptr);
+    for (int x = 0; x < 300; x++)
+        memset(TileImagePixelPtr(t, x, 0), x & 1 ? 0xF0 : 0x0F, 3);
+    // each pixel XOR its left neighbour, the neighbours read before any was changed
+    EXPECT_NE(0, TileImageRopBlit(t, 1, 0, 299, 1, t, 0, 0, 299, 1, SRCINVERT));
+    for (int x = 1; x < 300; x++)
+        ASSERT_EQ(0xFF, TileImagePixelPtr(t, x, 0)[0]) << x;
+    TileImageFree(t);
+}
+
+} // namespace

@@ -238,3 +238,42 @@ TEST(Plane, ComposeScaledBlendsAtTheSourceScale)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Plane, FromBytesRectReadsFromTheSourcePosition)
+{
+    // a 4 x 3 buffer, rows bottom-up: byte (x, y from the top) = 10 y + x
+    BYTE buffer[12];
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 4; x++)
+            buffer[(2 - y) * 4 + x] = (BYTE)(10 * y + x);
+    Plane *p = PlaneFromBytesRect(buffer, 1, 1, 4, 3);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(11, *PlanePixelPtr(p, 0, 0));
+    EXPECT_EQ(23, *PlanePixelPtr(p, 2, 1));
+    EXPECT_EQ(0, *PlanePixelPtr(p, 3, 0)) << "past the buffer";
+    EXPECT_EQ(0, *PlanePixelPtr(p, 0, 2)) << "past the buffer";
+    PlaneFree(p);
+    EXPECT_EQ(nullptr, PlaneFromBytesRect(nullptr, 0, 0, 4, 3));
+}
+
+TEST(Plane, ComposeClippedAtTheDestinationsEdges)
+{
+    TileImage *dst = TileImageCreate(24, 10, 10, 0, nullptr);
+    TileImageFill(dst, RGB(0, 0, 0), 0, 0, 10, 10);
+    TileImage *src = TileImageCreate(24, 6, 6, 0, nullptr);
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++)
+            memset(TileImagePixelPtr(src, x, y), 10 * y + x, 3);
+    Plane *alpha = PlaneCreateFilled(6, 6, 255);
+    TileImageCompose(dst, -2, 7, 6, 6, src, nullptr, alpha, 0, 0, 6, 6);
+    EXPECT_EQ(2, TileImagePixelPtr(dst, 0, 7)[0]);
+    EXPECT_EQ(23, TileImagePixelPtr(dst, 1, 9)[0]);
+    EXPECT_EQ(0, TileImagePixelPtr(dst, 4, 7)[0]);
+    PlaneFree(alpha);
+    TileImageFree(src);
+    TileImageFree(dst);
+}
+
+} // namespace
