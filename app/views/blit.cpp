@@ -20,12 +20,9 @@ int StripOf(double scale) { return scale > 15 ? 8 : TILE_SIZE; }
 int InfoBytes(const BITMAPINFOHEADER *h, UINT usage)
 {
     int size = h->biSize >= 40 && h->biSize <= 124 ? (int)h->biSize : 40;
-    int entries = 0;
-    if (h->biBitCount <= 8) {
-        entries = h->biClrUsed ? (int)h->biClrUsed : 1 << h->biBitCount;
-        if (entries > 256)
-            entries = 256;
-    }
+    // (a table is read whenever biClrUsed names one, also for deeper pictures)
+    int entries = h->biClrUsed ? (int)(h->biClrUsed > 256 ? 256 : h->biClrUsed)
+                               : h->biBitCount <= 8 ? 1 << h->biBitCount : 0;
     if (h->biCompression == BI_BITFIELDS && size == 40)
         size += 12;
     return size + entries * (usage == DIB_PAL_COLORS ? 2 : 4);
