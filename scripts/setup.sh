@@ -20,7 +20,7 @@ TOOLS="cmake:cmake make:make i686-w64-mingw32-g++-posix:mingw-w64
 i686-w64-mingw32-dlltool:mingw-w64 i686-w64-mingw32-windres:mingw-w64
 i686-w64-mingw32-objdump:mingw-w64 wine:wine wineserver:wine wineboot:wine
 Xvfb:xvfb xdpyinfo:x11-utils
-convert:imagemagick identify:imagemagick compare:imagemagick import:imagemagick
+convert:imagemagick identify:imagemagick compare:imagemagick import:imagemagick mogrify:imagemagick
 pamflip:netpbm pamdepth:netpbm pamscale:netpbm pamtogif:netpbm pamtotga:netpbm
 ppmtoppm:netpbm ppmtobmp:netpbm ppmtoxpm:netpbm ppmtopcx:netpbm ppmtopict:netpbm
 pnminvert:netpbm pnmtorast:netpbm pnmtopnm:netpbm bmptopnm:netpbm giftopnm:netpbm

@@ -1,0 +1,65 @@
+#!/bin/sh
+# Benchmark of the thumbnail store against ImageMagick on a folder of 1,000 generated
+# 320 x 240 pictures (not a test; not run by ctest).
+#
+#   sh bench/run_mvsn.sh [RUNS]
+#
+# Cases:
+#   make  ours: every picture loaded, scaled to fit 120 x 120, recorded in the folder's
+#         store and the store file written (MV.MVSD, zlib-coded thumbnails); peer:
+#         `mogrify -thumbnail 120x120` writing one BMP file per picture into a folder;
+#   read  ours: every thumbnail read back and decoded from the store file; peer:
+#         `convert THUMBS/*.bmp null:` reading the thumbnail files back.
+#
+# Ours is timed inside the program (Wine's start-up left out), the peer as a whole run.
+# Each time is the best of RUNS runs (default 3). Ratio = ours / peer's; below 1 means
+# we are faster.
+set -eu
+. "$(dirname "$0")/benchlib.sh"
+RUNS=${1:-3}
+bench_build mvsn_bench fmtmvsn fmtbmp
+BIN=$BUILD/bench/mvsn_bench.exe
+WORK=$BUILD/bench/mvsn.work
+PICS=$WORK/pics
+THUMBS=$WORK/thumbs
+mkdir -p "$PICS" "$THUMBS"
+if [ "$(ls "$PICS" | grep -c '\.bmp$')" -ne 1000 ]; then
+    echo "making 1,000 test pictures (once)"
+    python3 - "$PICS" <<'PY'
+import os, struct, sys
+folder = sys.argv[1]
+w, h = 320, 240
+stride = (w * 3 + 3) & ~3
+for n in range(1000):
+    rows = bytearray()
+    for y in range(h):
+        row = bytearray(stride)
+        for x in range(w):
+            row[3 * x] = (x * 3 + n * 7) & 255
+            row[3 * x + 1] = (y * 5 + n * 13) & 255
+            row[3 * x + 2] = ((x ^ y) + n) & 255
+        rows += row
+    head = struct.pack('<2sIHHI', b'BM', 54 + len(rows), 0, 0, 54)
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    with open(os.path.join(folder, 'p%04d.bmp' % n), 'wb') as f:
+        f.write(head + info + rows)
+PY
+fi
+
+bench_wine_start
+
+line=$(bench_best_run mvsn_bench wine "$BIN" "Z:$(echo "$PICS" | tr / '\\')")
+make_ms=$(bench_field "$line" file_ms)
+read_ms=$(bench_field "$line" op_ms)
+echo "store: $(bench_field "$line" count) thumbnails, $(bench_field "$line" bytes) bytes"
+
+peer_make=$(best_ms mogrify -path "$THUMBS" -thumbnail 120x120 -format bmp "$PICS/*.bmp")
+peer_read=$(best_ms convert "$THUMBS/*.bmp" null:)
+
+printf '%-6s %10s %10s %7s\n' "case" "ours ms" "peer ms" "ratio"
+bench_rate "$make_ms" "$peer_make"
+printf '%-6s %10s %10s %7s\n' "make" "$make_ms" "$peer_make" "$ratio"
+bench_rate "$read_ms" "$peer_read"
+printf '%-6s %10s %10s %7s\n' "read" "$read_ms" "$peer_read" "$ratio"
+echo "(peer commands: mogrify -path THUMBS -thumbnail 120x120 -format bmp PICS/*.bmp; convert THUMBS/*.bmp null:)"
+bench_worst
