@@ -157,8 +157,9 @@ int main(int argc, char **argv)
     }
     const char *mode = argv[1], *path = argv[2];
     int runs = argc > 3 ? atoi(argv[3]) : 1;
-    IniZero();
-    IniSetDefaults();
+    memset(&AppIni, 0, sizeof AppIni);
+    AppSetSettingsHooks(nullptr);
+    IniSetDefaults(24);
     HistBrushCacheInit();
     if (PixHubInitialize(1, nullptr, nullptr) != 1) {
         fprintf(stderr, "raster core did not start\n");

@@ -14,7 +14,7 @@
 #ifdef INIF_useDecompactData
 #define UNDO_MAX AppIni.undoMax
 #else
-#define UNDO_MAX IniGet()->undoMax
+#define UNDO_MAX AppIni.undoMax
 #endif
 int HistGetUndoMax(void)
 {

@@ -209,13 +209,13 @@ static CmdRunProc FileRunFor(int id)
 
 static int ToggleStartsChecked(int id)
 {
-    const IniSettings *s = IniGet();
+    IniSettings *s = &AppIni;
     switch (id) {
-    case 41: return s->viewWithBefore;
-    case 42: return s->viewForceBefore;
-    case 57: return s->decompactSameBack;
-    case 67: return (s->flags & INI_VIEWCHGCOLORBEFORE) != 0;
-    case 86: return s->selectSmartZoom;
+    case 41: return (s->flags & INIF_viewWithBefore) != 0;
+    case 42: return (s->flags & INIF_viewForceBefore) != 0;
+    case 57: return (s->flags & INIF_decompactSameBack) != 0;
+    case 67: return (s->flags & INIF_viewChgColorBefore) != 0;
+    case 86: return (s->flags2 & INIF2_selectSmartZoom) != 0;
     }
     return 0; // 68 and 70 follow the current document; none is open at start
 }
@@ -502,30 +502,30 @@ const char *CmdGroupName(int group)
     return jp ? "その他" : "Others";
 }
 
-int IniGetLineWidth(void) { return IniGet()->lineWidth; }
-int IniGetLineWidthSpecial(void) { return IniGet()->lineWidthSpecial; }
-int IniGetLineEnd(void) { return IniGet()->lineEnd; }
-int IniGetLineEndSpecial(void) { return IniGet()->lineEndSpecial; }
-int IniGetLinePattern(void) { return IniGet()->linePattern; }
-int IniGetLinePatternSpecial(void) { return IniGet()->linePatternSpecial; }
-int IniGetFillType(void) { return IniGet()->fillType; }
-int IniGetFillWidth(void) { return IniGet()->fillWidth; }
-int IniGetFillSD(void) { return IniGet()->fillSD; }
-int IniGetBrushType(void) { return IniGet()->brushType; }
-int IniGetBrushHatch(void) { return IniGet()->brushHatch; }
-int IniGetCopyType(void) { return IniGet()->copyType; }
-int IniGetTrimOpt(void) { return IniGet()->trimOpt; }
+int IniGetLineWidth(void) { return AppIni.lineWidth; }
+int IniGetLineWidthSpecial(void) { return AppIni.lineWidthSpecial; }
+int IniGetLineEnd(void) { return AppIni.lineEnd; }
+int IniGetLineEndSpecial(void) { return AppIni.lineEndSpecial; }
+int IniGetLinePattern(void) { return AppIni.linePattern; }
+int IniGetLinePatternSpecial(void) { return AppIni.linePatternSpecial; }
+int IniGetFillType(void) { return AppIni.filltype; }
+int IniGetFillWidth(void) { return AppIni.fillWidth; }
+int IniGetFillSD(void) { return AppIni.fillSD; }
+int IniGetBrushType(void) { return AppIni.brushtype; }
+int IniGetBrushHatch(void) { return AppIni.brushHatch; }
+int IniGetCopyType(void) { return AppIni.copytype; }
+int IniGetTrimOpt(void) { return AppIni.trimopt; }
 void IniGetBrushPicturePath(char *buffer)
 {
     if (buffer)
-        lstrcpynA(buffer, IniGet()->brushPicture, 512);
+        lstrcpynA(buffer, AppIni.brushPicture, 512);
 }
 BMIF *IniGetBrushPicture(void)
 {
-    if (!IniGet()->brushPicture[0])
+    if (!AppIni.brushPicture[0])
         return nullptr;
     if (!g_brushPicture)
-        g_brushPicture = PenLoadBrushPicture(IniGet()->brushPicture);
+        g_brushPicture = PenLoadBrushPicture(AppIni.brushPicture);
     return g_brushPicture;
 }
 void IniFreeBrushPicture(void)

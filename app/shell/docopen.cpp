@@ -15,7 +15,7 @@ static int DecompactSameBack(void) { return (AppIni.flags & INIF_decompactSameBa
 static int UseLocalPalette(void) { return (AppIni.flags & INIF_useGifLocalPalette) != 0; }
 #else
 static int UseDecompact(void) { return 0; }
-static int DecompactSameBack(void) { return IniGet()->decompactSameBack != 0; }
+static int DecompactSameBack(void) { return (AppIni.flags & INIF_decompactSameBack) != 0; }
 static int UseLocalPalette(void) { return 0; }
 #endif
 

@@ -44,23 +44,23 @@ HWND AppTopLevelWindow(HWND w)
     return top ? top : w;
 }
 
-static int Flag(uint32_t bit) { return (IniGet()->flags & bit) != 0; }
+static int Flag(DWORD bit) { return (AppIni.flags & bit) != 0; }
 
 void AppComputeLayout(int W, int H, AppLayout *o)
 {
     int pw[4], ph[4];
     for (int p = 0; p < 4; p++)
         CmdGetPaletteExtent(p, p == 1 ? W - 2 : 0, &pw[p], &ph[p]);
-    if (!Flag(INI_USEFILEMENU))
+    if (!Flag(INIF_useFileMenu))
         pw[0] = ph[0] = 0;
     int aw, ah;
     AttrGetBarSize(&aw, &ah);
     memset(o, 0, sizeof *o);
     int y = 1;
-    int F = Flag(INI_USEFILEMENU) ? pw[0] : W, M = Flag(INI_USEMENUV270) ? W : pw[2], B = pw[1];
+    int F = Flag(INIF_useFileMenu) ? pw[0] : W, M = Flag(INIF_useMenuV270) ? W : pw[2], B = pw[1];
     int L = W - 20;
     int done = 0;
-    if (Flag(INI_ABLE1LOWMENU)) {
+    if (Flag(INIF_able1LowMenu)) {
         if (F + M + B + 64 < L) {
             int h = ph[0] > ph[1] ? ph[0] : ph[1];
             h = h > ph[2] ? h : ph[2];
@@ -137,10 +137,10 @@ void AppSetToolColumns(HWND main, int columns)
         columns = 2;
     if (columns > 12)
         columns = 12;
-    if (columns == IniGet()->toolCmdVRow)
+    if (columns == AppIni.ToolCmdVRow)
         return;
-    IniGet()->toolCmdVRow = columns;
-    CmdLayoutPalettes(Flag(INI_USEMENUV270));
+    AppIni.ToolCmdVRow = columns;
+    CmdLayoutPalettes(Flag(INIF_useMenuV270));
     for (int p = 0; p < 4; p++)
         CmdSetPaletteWnd(CmdGetPaletteWnd(p), p);
     CmdResetOptionBars();
@@ -159,17 +159,17 @@ int AppArrangeViews(HWND owner, int vertical)
 }
 
 // A hand-over record is a path to open only when it is the open command with a path
-// that ends inside its data and fits a path buffer; anything else is dropped.
-int AppCheckHandOverRecord(const void *record, int fileSize)
+// that ends inside its data and fits a path buffer; anything else is dropped. blockSize
+// is the size of the whole record block (header and data).
+int AppCheckHandOverRecord(const ZlvVMRecord *r, int blockSize)
 {
-    const ZlvVMRecord *r = (const ZlvVMRecord *)record;
-    if (!r || fileSize < (int)sizeof(ZlvVMRecord))
+    if (!r || blockSize < ZLVVM_HEADER_SIZE)
         return 0;
     if (r->message != WM_COMMAND || r->wParam != 40144)
         return 0;
-    if (r->dataSize == 0 || r->dataSize > (uint32_t)(fileSize - (int)sizeof(ZlvVMRecord)))
+    if (r->dataSize == 0 || r->dataSize > (DWORD)(blockSize - ZLVVM_HEADER_SIZE))
         return 0;
-    const char *data = (const char *)record + sizeof(ZlvVMRecord);
+    const char *data = (const char *)r + ZLVVM_HEADER_SIZE;
     const void *nul = memchr(data, 0, r->dataSize);
     if (!nul)
         return 0;
@@ -219,9 +219,9 @@ int AppTakeDibBlock(HGLOBAL block)
     return taken;
 }
 
-static void ToggleFlag(uint32_t bit, int second = 0)
+static void ToggleFlag(DWORD bit, int second = 0)
 {
-    uint32_t *w = second ? &IniGet()->flags2 : &IniGet()->flags;
+    DWORD *w = second ? &AppIni.flags2 : &AppIni.flags;
     *w ^= bit;
 }
 
@@ -273,7 +273,7 @@ static void HelpFile(HWND w)
 
 static int OnCommand(HWND w, int id)
 {
-    IniSettings *s = IniGet();
+    IniSettings *s = &AppIni;
     switch (id) {
     case 2:
     case 40039:
@@ -284,29 +284,29 @@ static int OnCommand(HWND w, int id)
         OpenWithDialog(w);
         return 1;
     case 40053: HelpFile(w); return 1;
-    case 40054: ToggleFlag(INI_COMMANDHELP); MenuBuildHelp(); return 1;
-    case 40142: ToggleFlag(INI_VIEWTITLEHELP); MenuBuildHelp(); return 1;
-    case 40056: ToggleFlag(INI_NEEDBACKUP); MenuBuildEnvironment(); return 1;
+    case 40054: ToggleFlag(INIF_CommandHelp); MenuBuildHelp(); return 1;
+    case 40142: ToggleFlag(INIF_ViewTitleHelp); MenuBuildHelp(); return 1;
+    case 40056: ToggleFlag(INIF_NeedBackupFile); MenuBuildEnvironment(); return 1;
     case 40077:
-        ToggleFlag(INI_EDITVIEWONGRID);
+        ToggleFlag(INIF_EditViewOnGrid);
         MenuBuildEnvironment();
         if (DocHasFrames(DocCurrent()))
             ViewRedrawAll();
         return 1;
-    case 41262: ToggleFlag(INI2_EXPANDOPENDIR, 1); MenuBuildEnvironment(); return 1;
+    case 41262: ToggleFlag(INIF2_ExpandOpenDir, 1); MenuBuildEnvironment(); return 1;
     case 40078:
-        ToggleFlag(INI_USEMENUV270);
-        CmdLayoutPalettes(Flag(INI_USEMENUV270));
+        ToggleFlag(INIF_useMenuV270);
+        CmdLayoutPalettes(Flag(INIF_useMenuV270));
         MenuBuildEnvironment();
         RebindPalettes();
         return 1;
     case 40117:
-        ToggleFlag(INI_USEFILEMENU);
+        ToggleFlag(INIF_useFileMenu);
         MenuBuildEnvironment();
         RebindPalettes();
         return 1;
     case 40104:
-        ToggleFlag(INI_ABLE1LOWMENU);
+        ToggleFlag(INIF_able1LowMenu);
         MenuBuildEnvironment();
         SendMessageA(w, WM_SIZE, 0, 0);
         return 1;
@@ -366,7 +366,7 @@ static int OnCommand(HWND w, int id)
     if (id >= 40061 && id <= 40068) {
         int n = id - 40061;
         char name[512];
-        lstrcpynA(name, s->recent[n], sizeof name);
+        lstrcpynA(name, s->FileName[n], sizeof name);
         if (!name[0])
             return 1;
         DocSetDialogPathFromRecent(n);
@@ -413,9 +413,9 @@ static void OnCreate(HWND w)
                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 10,
                                  10, w, nullptr, AppModule(), nullptr);
     AppLayoutChildren(w);
-    AttrSetInterlace(IniGet()->interlaceUsually);
-    AttrSetTransColor(IniGet()->transparent);
-    AttrSetTransparent(IniGet()->useTransparent);
+    AttrSetInterlace((AppIni.flags & INIF_InterlaceUsually) != 0);
+    AttrSetTransColor(AppIni.Transparent);
+    AttrSetTransparent((AppIni.flags & INIF_useTransparent) != 0);
     UiSetAppIcon(w);
     SetTimer(w, 1, 2000, nullptr);
 }
@@ -424,31 +424,31 @@ static void RememberPlace(HWND w, int destroying)
 {
     if (IsIconic(w))
         return;
-    IniSettings *s = IniGet();
+    IniSettings *s = &AppIni;
     WINDOWPLACEMENT wp = {sizeof wp};
     GetWindowPlacement(w, &wp);
     int normal = wp.showCmd == SW_SHOWNORMAL && !IsZoomed(w);
     if (normal)
-        s->flags &= ~INI_USEMAXIMIZE;
+        s->flags &= ~INIF_useMaximize;
     else
-        s->flags |= INI_USEMAXIMIZE;
+        s->flags |= INIF_useMaximize;
     RECT r;
     GetWindowRect(w, &r);
     if (destroying && !normal)
         r = wp.rcNormalPosition;
-    s->editX = r.left, s->editY = r.top;
-    s->editWidth = r.right - r.left, s->editHeight = r.bottom - r.top;
+    s->EditX = r.left, s->EditY = r.top;
+    s->EditWidth = r.right - r.left, s->EditHeight = r.bottom - r.top;
 }
 
 static void OnArrived(HWND w, WPARAM wp, LPARAM lp)
 {
     ZlvVMRecord *record = nullptr;
-    int size = 0;
-    if (!ZlvVMTranslateMessage(w, ZLVVM_MSG_ARRIVED, wp, lp, &record, &size) || !record)
+    if (!ZlvVMTranslateMessage(w, ZLVVM_MSG_ARRIVED, wp, lp, &record) || !record)
         return;
-    if (AppCheckHandOverRecord(record, size)) {
+    // (zlvVM hands out only records whose data size matches the file it read)
+    if (AppCheckHandOverRecord(record, ZLVVM_HEADER_SIZE + (int)record->dataSize)) {
         char path[512];
-        lstrcpynA(path, (const char *)record + sizeof(ZlvVMRecord), sizeof path);
+        lstrcpynA(path, (const char *)record + ZLVVM_HEADER_SIZE, sizeof path);
         RasFree(record);
         DocOpenByName(path);
         return;
@@ -558,7 +558,7 @@ LRESULT CALLBACK AppMainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_WINDOWPOSCHANGING: {
         WINDOWPOS *p = (WINDOWPOS *)lp;
-        if (!(p->flags & SWP_NOSIZE) && !Flag(INI_USEMENUV270)) {
+        if (!(p->flags & SWP_NOSIZE) && !Flag(INIF_useMenuV270)) {
             int pw, ph;
             CmdGetPaletteExtent(2, p->cx, &pw, &ph);
             if (p->cx < pw + 84)

@@ -69,7 +69,7 @@ UINT MenuGrayIfNoDoc(UINT flags) { return DocCount() == 0 ? flags | MF_GRAYED : 
 
 static void AddItems(HMENU popup, const MenuItem *items, int count)
 {
-    const IniSettings *s = IniGet();
+    IniSettings *s = &AppIni;
     int views = ViewCount();
     for (int i = 0; i < count; i++) {
         const MenuItem *it = &items[i];
@@ -135,11 +135,11 @@ void MenuBuildFile(void)
     if (!popup)
         return;
     AddItems(popup, top, sizeof top / sizeof top[0]);
-    const IniSettings *s = IniGet();
+    IniSettings *s = &AppIni;
     int n = 0;
-    for (; n < 8 && s->recent[n][0]; n++) {
+    for (; n < 8 && s->FileName[n][0]; n++) {
         char label[600];
-        snprintf(label, sizeof label, "&%1ld %s", (long)(n + 1), s->recent[n]);
+        snprintf(label, sizeof label, "&%1ld %s", (long)(n + 1), s->FileName[n]);
         AppendMenuA(popup, MF_STRING, (UINT_PTR)(40061 + n), label);
     }
     if (n > 0)
@@ -191,18 +191,18 @@ void MenuBuildEnvironment(void)
     AddItems(popup, &lang, 1);
     const MenuItem items[] = {
         {40055, "Undo Maximum number", "元に戻す最大回数", 'U', 1, 0},
-        {40056, "Create a BackupFile", "ファイル保存時にバックアップファイルを作成する", 'F', 0, 0, INI_NEEDBACKUP},
+        {40056, "Create a BackupFile", "ファイル保存時にバックアップファイルを作成する", 'F', 0, 0, INIF_NeedBackupFile},
         {40110, "File-Extension settings", "ファイルの拡張子設定", 'X', 1, ST_SEP},
         {40072, "Rotation pitch", "回転ピッチ", 'R', 1, 0},
-        {40077, "Use Grid", "グリッド表示", 'I', 0, 0, INI_EDITVIEWONGRID},
+        {40077, "Use Grid", "グリッド表示", 'I', 0, 0, INIF_EditViewOnGrid},
         {40143, "Change Grid-Offset", "グリッド間隔変更", 'D', 1, 0},
         {40122, "Image area option", "画像エリアオプション", 'P', 1, 0},
         {40083, "Editting area Option", "編集エリアオプション", 'E', 1, 0},
         {40096, "Cell indication option", "セル画表示オプション", 'C', 1, 0},
         {40076, "Image viewer Option", "表示イメージ オプション", 'V', 1, ST_SEP},
-        {40104, "Minimize Command-Menu", "コマンドメニューを可能な限り小さく", 'O', 0, 0, INI_ABLE1LOWMENU},
-        {40078, "Change Menu Composition", mode0 ? "V2.70メニューで表示" : "共通ツールを縦列にまとめる", 'M', 0, 0, INI_USEMENUV270},
-        {40117, "View file-menu", "ファイルメニューを表示", 'W', 0, 0, INI_USEFILEMENU},
+        {40104, "Minimize Command-Menu", "コマンドメニューを可能な限り小さく", 'O', 0, 0, INIF_able1LowMenu},
+        {40078, "Change Menu Composition", mode0 ? "V2.70メニューで表示" : "共通ツールを縦列にまとめる", 'M', 0, 0, INIF_useMenuV270},
+        {40117, "View file-menu", "ファイルメニューを表示", 'W', 0, 0, INIF_useFileMenu},
         {40112, "Change number of lines in V-Tool", "縦列ツールメニューの列数変更", 'H', 1, 0},
         {40084, "Change Short-Cut-Key", "ショートカットキーの参照・変更", 'K', 1, ST_SEP},
     };
@@ -221,7 +221,7 @@ void MenuBuildEnvironment(void)
     AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
     HMENU pick = CreatePopupMenu();
     static const MenuItem pickItems[] = {
-        {41262, "Expand a opened folder", "開いたフォルダをExpand表示", 'X', 0, 0, INI2_EXPANDOPENDIR, 1},
+        {41262, "Expand a opened folder", "開いたフォルダをExpand表示", 'X', 0, 0, INIF2_ExpandOpenDir, 1},
         {41264, "Change Thumbnair Cache Folder", "画像一覧キャッシュフォルダの変更", 'F', 1, 0},
         {40141, "Delete image list files(MV.MVSD)", "画像一覧保存ファイル(MV.MVSD)の削除", 'D', 0, 0},
     };
@@ -277,8 +277,8 @@ void MenuBuildHelp(void)
 {
     static const MenuItem items[] = {
         {40113, "Download Latest edition", "最新版ダウンロード", 'N', 0, ST_SEP},
-        {40142, "Window's Name Help", "ウインドウ名ヘルプ", 'W', 0, 0, INI_VIEWTITLEHELP},
-        {40054, "Command Help", "コマンドヘルプ", 'C', 0, 0, INI_COMMANDHELP},
+        {40142, "Window's Name Help", "ウインドウ名ヘルプ", 'W', 0, 0, INIF_ViewTitleHelp},
+        {40054, "Command Help", "コマンドヘルプ", 'C', 0, 0, INIF_CommandHelp},
         {40053, "Help File", "ヘルプファイル", 'H', 0, 0},
         {40052, "Library Version", "使用ライブラリー情報", 'L', 1, 0},
         {40051, "Version", "バージョン情報", 'V', 1, 0},
@@ -333,31 +333,31 @@ void MenuAddRecentFile(const char *name)
 {
     if (!name || !name[0])
         return;
-    IniSettings *s = IniGet();
+    IniSettings *s = &AppIni;
     int at = 7;
-    for (int i = 0; i < 8 && s->recent[i][0]; i++)
-        if (!lstrcmpiA(s->recent[i], name)) {
+    for (int i = 0; i < 8 && s->FileName[i][0]; i++)
+        if (!lstrcmpiA(s->FileName[i], name)) {
             at = i;
             break;
         }
     char copy[512];
     lstrcpynA(copy, name, sizeof copy);
     for (int i = at; i > 0; i--)
-        memcpy(s->recent[i], s->recent[i - 1], 512);
-    memcpy(s->recent[0], copy, 512);
+        memcpy(s->FileName[i], s->FileName[i - 1], 512);
+    memcpy(s->FileName[0], copy, 512);
     if (AppMainWindow() && g_bar)
         MenuBuildFile();
 }
 
 void MenuRemoveRecentFile(const char *name)
 {
-    IniSettings *s = IniGet();
-    for (int i = 0; i < 8 && s->recent[i][0]; i++) {
-        if (lstrcmpiA(s->recent[i], name))
+    IniSettings *s = &AppIni;
+    for (int i = 0; i < 8 && s->FileName[i][0]; i++) {
+        if (lstrcmpiA(s->FileName[i], name))
             continue;
         for (int j = i; j < 7; j++)
-            memcpy(s->recent[j], s->recent[j + 1], 512);
-        s->recent[7][0] = 0;
+            memcpy(s->FileName[j], s->FileName[j + 1], 512);
+        s->FileName[7][0] = 0;
         if (AppMainWindow() && g_bar)
             MenuBuildFile();
         return;

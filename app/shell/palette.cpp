@@ -84,7 +84,7 @@ static void Recount(PalLayout *l)
 
 static int Columns(void)
 {
-    int c = IniGet()->toolCmdVRow;
+    int c = AppIni.ToolCmdVRow;
     return c < 1 ? 1 : c;
 }
 
@@ -567,9 +567,9 @@ int CmdPopupMenu(HWND w, int x, int y)
     HMENU menu = CmdBuildPopupMenu();
     POINT pt = {x, y};
     ClientToScreen(w, &pt);
+    // (zlvutil destroys the menu, chosen or not)
     int choice = ZlvTrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0,
                                    AppMainWindow() ? AppMainWindow() : w, nullptr);
-    DestroyMenu(menu);
     return CmdRunPopupChoice(choice);
 }
 
@@ -708,7 +708,7 @@ static void Hover(HWND w, int p, int x, int y)
         EntryRect(id, &pal, &rc);
         PopupHelpShow(w, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2, CmdGetDisplayName(id),
                       rc.left, rc.top, rc.right - 1, rc.bottom - 1,
-                      (IniGet()->flags & INI_COMMANDHELP) != 0);
+                      (AppIni.flags & INIF_CommandHelp) != 0);
         if (GetCapture() != w)
             SetCapture(w);
         return;

@@ -11,7 +11,16 @@
 #include <commdlg.h>
 #include "pixhub.h"
 #include "zlvlog.h"
-#include "shelladapt.h"
+/* the shell's helper libraries */
+#include "settings.h"   /* AppIni, the settings file */
+#include "screen.h"     /* screen size and work area */
+#include "strutil.h"
+#include "cursors.h"
+#include "imglist.h"
+/* the support libraries */
+#include "zlvvm.h"      /* messages with data between processes */
+#include "zlvutil.h"    /* message boxes, pop-up menus, language flag */
+#include "zlvole.h"     /* OLE start and stop, shell folders, shortcut targets */
 #include "doc.h"
 
 /* ---------------------------------------------------------------------------
@@ -56,6 +65,10 @@ void DocSetDialogPath(const char *name);
 void DocSetDialogPathFromRecent(int n);
 int DocOpenQueueCount(void);                     /* names waiting for start-up to finish */
 void AppDepthMessage(HWND owner);
+/* Hands the settings library what it needs of the shell: the product's names, the
+   shortcut table's defaults and names, and the application-data folder (null: the
+   user's, through zlvOle; tests give a folder of their own). */
+void AppSetSettingsHooks(int(WINAPI *appDataFolder)(int code, char *out));
 
 /* ---------------------------------------------------------------------------
  * Main window (mainwnd.cpp)
@@ -74,7 +87,7 @@ int AppScanRunning(void);
 void AppSetScanRunning(int on);
 int AppTakeDibBlock(HGLOBAL block);              /* 0 when the block is refused */
 int AppCheckPackedDib(const void *data, SIZE_T size); /* 1 when header and sizes fit */
-int AppCheckHandOverRecord(const void *record, int fileSize); /* 1 when it is a path to open */
+int AppCheckHandOverRecord(const ZlvVMRecord *record, int blockSize); /* 1 when it is a path to open */
 typedef struct AppLayout { RECT pal[4]; RECT attr; RECT view; } AppLayout;
 void AppComputeLayout(int clientW, int clientH, AppLayout *out);
 
@@ -283,14 +296,12 @@ void MenuReset(void);                             /* forget the bar (window dest
 /* ---------------------------------------------------------------------------
  * Shortcut keys (shortcut.cpp)
  * ------------------------------------------------------------------------- */
-#define KEY_ENTRIES 114
-#define KEYF_CTRL 0x1
-#define KEYF_SHIFT 0x2
-#define KEYF_FIXED 0x4
-typedef struct KeyEntry {
-    uint32_t flags;             /* bit 0 Ctrl, bit 1 Shift, bit 2 fixed */
-    uint32_t key;               /* virtual key, 0 none */
-} KeyEntry;
+/* the table lives in the settings block (AppIni.shortcut), which reads and writes it */
+#define KEY_ENTRIES INI_SHORTCUT_COUNT
+#define KEYF_CTRL INI_KEY_CTRL
+#define KEYF_SHIFT INI_KEY_SHIFT
+#define KEYF_FIXED INI_KEY_FIXED
+typedef IniShortcut KeyEntry;
 KeyEntry *CmdKeyTable(void);
 void CmdKeySetDefaults(void);
 void CmdKeyAssignFree(void);

@@ -10,7 +10,8 @@
 #include <stdio.h>
 #include <string.h>
 
-static KeyEntry g_keys[KEY_ENTRIES];   // the table, indexed like the commands
+// The table, indexed like the commands, is the settings block's (AppIni.shortcut): the
+// settings file reads and writes it.
 
 static const char *const kViewNames[6][2] = {
     {"ZoomIn", "拡大表示"},   {"ZoomOut", "縮小表示"}, {"ViewLeft", "左を表示"},
@@ -18,23 +19,23 @@ static const char *const kViewNames[6][2] = {
 static const char *const kArrows[4][2] = {
     {"Left-Arrow", "←"}, {"Up-Arrow", "↑"}, {"Right-Arrow", "→"}, {"Down-Arrow", "↓"}};
 
-KeyEntry *CmdKeyTable(void) { return g_keys; }
+KeyEntry *CmdKeyTable(void) { return AppIni.shortcut; }
 
 void CmdKeySetFixed(int entry)
 {
     if (entry >= 0 && entry < KEY_ENTRIES)
-        g_keys[entry].flags |= KEYF_FIXED;
+        AppIni.shortcut[entry].flags |= KEYF_FIXED;
 }
 
 static void Bind(int entry, int ctrl, int key)
 {
-    g_keys[entry].flags = (g_keys[entry].flags & KEYF_FIXED) | (ctrl ? KEYF_CTRL : 0);
-    g_keys[entry].key = (uint32_t)key;
+    AppIni.shortcut[entry].flags = (AppIni.shortcut[entry].flags & KEYF_FIXED) | (ctrl ? KEYF_CTRL : 0);
+    AppIni.shortcut[entry].key = (uint32_t)key;
 }
 
 void CmdKeySetDefaults(void)
 {
-    memset(g_keys, 0, sizeof g_keys);
+    memset(AppIni.shortcut, 0, sizeof AppIni.shortcut);
     CmdKeySetFixed(52);
     CmdKeySetFixed(53);
     CmdKeySetFixed(54);
@@ -57,7 +58,7 @@ void CmdKeyAssignFree(void)
     char ctrlLetter[26] = {0}, ctrlShiftLetter[26] = {0};
     char fPlain[12] = {0}, fCtrlShift[12] = {0}, fCtrl[12] = {0};
     for (int e = 0; e < KEY_ENTRIES; e++) {
-        const KeyEntry *k = &g_keys[e];
+        const KeyEntry *k = &AppIni.shortcut[e];
         if (k->flags & KEYF_FIXED)
             continue;
         int ctrl = k->flags & KEYF_CTRL, shift = k->flags & KEYF_SHIFT;
@@ -74,7 +75,7 @@ void CmdKeyAssignFree(void)
         }
     }
     for (int e = 0; e < KEY_ENTRIES; e++) {
-        KeyEntry *k = &g_keys[e];
+        KeyEntry *k = &AppIni.shortcut[e];
         if ((k->flags & KEYF_FIXED) || k->key)
             continue;
         int done = 0;
@@ -116,7 +117,7 @@ const char *CmdKeyName(int key)
 const char *CmdKeyEntryName(int entry)
 {
     if (entry >= 0 && entry < CMD_COUNT)
-        return (g_keys[entry].flags & KEYF_FIXED) ? "" : CmdGetDisplayName(entry);
+        return (AppIni.shortcut[entry].flags & KEYF_FIXED) ? "" : CmdGetDisplayName(entry);
     if (entry >= CMD_COUNT && entry < KEY_ENTRIES)
         return kViewNames[entry - CMD_COUNT][AppIsJapanese()];
     return "";
@@ -127,7 +128,7 @@ void CmdKeyFormat(char *out, int entry)
     out[0] = 0;
     if (entry < 0 || entry >= KEY_ENTRIES)
         return;
-    const KeyEntry *k = &g_keys[entry];
+    const KeyEntry *k = &AppIni.shortcut[entry];
     if (k->flags & KEYF_CTRL)
         strcat(out, "Ctrl + ");
     if (k->flags & KEYF_SHIFT)
@@ -154,7 +155,7 @@ int CmdKeyParseName(const char *name)
 int CmdKeyFindEntry(const char *name)
 {
     for (int e = 0; e < CMD_COUNT; e++)
-        if (!(g_keys[e].flags & KEYF_FIXED) && !lstrcmpiA(CmdGetDisplayName(e), name))
+        if (!(AppIni.shortcut[e].flags & KEYF_FIXED) && !lstrcmpiA(CmdGetDisplayName(e), name))
             return e;
     for (int e = CMD_COUNT; e < KEY_ENTRIES; e++)
         if (!lstrcmpiA(CmdKeyEntryName(e), name))
@@ -164,7 +165,7 @@ int CmdKeyFindEntry(const char *name)
 
 int CmdKeyMatches(int entry, int vk, int shift, int ctrl)
 {
-    const KeyEntry *k = &g_keys[entry];
+    const KeyEntry *k = &AppIni.shortcut[entry];
     return !(k->flags & KEYF_FIXED) && k->key && (int)k->key == vk &&
            !!(k->flags & KEYF_CTRL) == !!ctrl && !!(k->flags & KEYF_SHIFT) == !!shift;
 }
@@ -358,7 +359,7 @@ static INT_PTR CALLBACK KeyDlgProc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
         SendMessageA(list, LVM_INSERTCOLUMNA, 1, (LPARAM)&col);
         int row = 0;
         for (int e = 0; e < KEY_ENTRIES; e++) {
-            if (g_keys[e].flags & KEYF_FIXED)
+            if (AppIni.shortcut[e].flags & KEYF_FIXED)
                 continue;
             char key[64];
             CmdKeyFormat(key, e);
@@ -400,9 +401,9 @@ static INT_PTR CALLBACK KeyDlgProc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
                 continue;
             int ctrl, shift, key;
             ParseKeyText(text, &ctrl, &shift, &key);
-            g_keys[e].flags = (g_keys[e].flags & KEYF_FIXED) | (ctrl ? KEYF_CTRL : 0) |
+            AppIni.shortcut[e].flags = (AppIni.shortcut[e].flags & KEYF_FIXED) | (ctrl ? KEYF_CTRL : 0) |
                               (shift ? KEYF_SHIFT : 0);
-            g_keys[e].key = (uint32_t)key;
+            AppIni.shortcut[e].key = (uint32_t)key;
         }
         EndDialog(d, IDOK);
         return TRUE;

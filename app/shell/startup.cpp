@@ -39,7 +39,7 @@ int AppSetProductMode(int mode)
         g_product.authorLine = "Sketchery (c) Zelvar Creation. All rights reserved.";
         g_product.creatorText = "Sketchery (Sketchery (c) Zelvar Creation. All rights reserved.)";
     }
-    IniGet()->mode = mode;
+    AppIni.productMode = mode;
     return 1;
 }
 
@@ -50,15 +50,34 @@ const AppProduct *AppGetProduct(void)
     return &g_product;
 }
 
-int AppIsJapanese(void) { return (IniGet()->flags & INI_JAPANESE) != 0; }
+int AppIsJapanese(void) { return (AppIni.flags & INIF_JapaneseSystem) != 0; }
 void AppSetJapanese(int on)
 {
     if (on)
-        IniGet()->flags |= INI_JAPANESE;
+        AppIni.flags |= INIF_JapaneseSystem;
     else
-        IniGet()->flags &= ~INI_JAPANESE;
+        AppIni.flags &= ~INIF_JapaneseSystem;
 }
 int AppCanSwitchLanguage(void) { return 1; }
+
+// The settings file restores the shortcut table's defaults and the free keys handed out
+// before it reads its lines (the table is AppIni.shortcut itself).
+static void SettingsShortcutDefaults(IniShortcut *table)
+{
+    CmdKeySetDefaults();
+    CmdKeyAssignFree();
+}
+
+void AppSetSettingsHooks(int(WINAPI *appDataFolder)(int code, char *out))
+{
+    IniHooks h = {};
+    h.shortName = AppGetProduct()->shortName;
+    h.authorLine = AppGetProduct()->authorLine;
+    h.appDataFolder = appDataFolder ? appDataFolder : GetSHDisplayName;
+    h.shortcutDefaults = SettingsShortcutDefaults;
+    h.shortcutName = CmdKeyEntryName;
+    IniSetHooks(&h);
+}
 
 const char *DlgMakeName(const char *base)
 {
@@ -187,8 +206,8 @@ void DocSetDialogPath(const char *name)
 
 void DocSetDialogPathFromRecent(int n)
 {
-    if (n >= 0 && n < 8 && IniGet()->recent[n][0])
-        DocSetDialogPath(IniGet()->recent[n]);
+    if (n >= 0 && n < 8 && AppIni.FileName[n][0])
+        DocSetDialogPath(AppIni.FileName[n]);
 }
 
 void DocOpenNow(const char *name)
@@ -250,9 +269,9 @@ void AppOpenCommandLineFiles(const char *commandLine)
                          ofn->lpstrFileTitle, 512);
         char *folder = OptFileDlgFolder();
         lstrcpynA(folder, g_folder, 512);
-        for (int i = 0; i < 8 && IniGet()->recent[i][0]; i++) {
+        for (int i = 0; i < 8 && AppIni.FileName[i][0]; i++) {
             char f[512];
-            lstrcpynA(f, IniGet()->recent[i], sizeof f);
+            lstrcpynA(f, AppIni.FileName[i], sizeof f);
             int slash = StrFindChar(f, lstrlenA(f), '\\', 0);
             if (slash < 0)
                 continue;
@@ -349,14 +368,14 @@ void AppShowSplash(void)
 
 int AppCreateMainWindow(void)
 {
-    IniSettings *s = IniGet();
-    if (s->editWidth > g_workW)
-        s->editWidth = g_workW;
-    if (s->editHeight > g_workH)
-        s->editHeight = g_workH;
+    IniSettings *s = &AppIni;
+    if (s->EditWidth > g_workW)
+        s->EditWidth = g_workW;
+    if (s->EditHeight > g_workH)
+        s->EditHeight = g_workH;
     HWND w = CreateWindowExA(WS_EX_APPWINDOW, AppGetProduct()->className,
                              AppGetProduct()->displayName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                             s->editX, s->editY, s->editWidth, s->editHeight, nullptr, nullptr,
+                             s->EditX, s->EditY, s->EditWidth, s->EditHeight, nullptr, nullptr,
                              AppModule(), nullptr);
     if (!w)
         return 0;
@@ -365,7 +384,7 @@ int AppCreateMainWindow(void)
     AppShowSplash();
     WINDOWPLACEMENT wp = {sizeof wp};
     GetWindowPlacement(w, &wp);
-    wp.showCmd = (s->flags & INI_USEMAXIMIZE) ? SW_SHOWMAXIMIZED : SW_RESTORE;
+    wp.showCmd = (s->flags & INIF_useMaximize) ? SW_SHOWMAXIMIZED : SW_RESTORE;
     SetWindowPlacement(w, &wp);
     return 1;
 }
@@ -378,9 +397,10 @@ extern "C" int WINAPI SKdllMain(int mode, HINSTANCE launcher, HINSTANCE previous
                                 int argc, char **argv, int show)
 {
     AppSetModules(nullptr, launcher);
-    IniZero();
+    memset(&AppIni, 0, sizeof AppIni);
     g_ready = 0;
     AppSetProductMode(mode);
+    AppSetSettingsHooks(nullptr);
     zlvlogInit(AppGetProduct()->shortName);
     zlvlogDelete();
     zlvlogSysInfoWrite();
@@ -394,19 +414,17 @@ extern "C" int WINAPI SKdllMain(int mode, HINSTANCE launcher, HINSTANCE previous
     AppRefreshWorkArea();
     DocTableInit();
     PenPointsInit();
-    ClipAndDragInitialize(0, 0, 0, 0, 0);
+    ClipAndDragInitialize(nullptr, 0, nullptr, 0, 0);
     int sw, sh;
     ScrGetScreenSize(&sw, &sh);
     BlitInit(sw, sh);
     BlitSetMode(1);
-    int jp = AppInputLanguageIsJapanese();
-    IniLanguageFromFile(&jp);
-    AppSetJapanese(jp);
+    int jp = IniDetectLanguage();
     ZlvUtilChgOption(jp, 0);
     PixHubChgLanguage(jp);
     PixHubUseSpecialLib(1);
     CmdSetDisplayNames();
-    IniLoad();
+    IniLoad(&g_depth); // (a display below 8 bits may be taken as the depth the file names)
     int result = 0;
     if (g_depth < 8) {
         AppDepthMessage(nullptr);
@@ -416,22 +434,22 @@ extern "C" int WINAPI SKdllMain(int mode, HINSTANCE launcher, HINSTANCE previous
     if (!PixHubInitialize(1, kPluginSelection, g_folder))
         return 0;
     PixHubSetBackgroundColor(GetSysColor(COLOR_BTNFACE));
-    if (IniGet()->tiffSaveAlgorithm == 0) {
+    if (AppIni.tiffSaveAlgorithm == 0) {
         DWORD option = 0;
         int tif = GetRasFileType("*.tif", 0);
         if (tif >= 0 && RasGetDefaultSaveOption(tif, &option))
-            IniGet()->tiffSaveAlgorithm = (int32_t)option;
+            AppIni.tiffSaveAlgorithm = (int32_t)option;
     }
-    CurInit(AppModule(), IniGet()->useAnimationCursor);
+    CurInit(AppModule(), AppIni.useAnimationCursor);
     ImgListInit(AppModule());
-    RasSetFileExtBig((IniGet()->flags & INI_USEBIGEXTENT) != 0);
+    RasSetFileExtBig((AppIni.flags & INIF_useBigExtent) != 0);
     CmdSetCurrentRaw(CMD_PAN);
     CmdRegisterAll();
     {
         int bmp = GetRasFileType("*.bmp", 0);
         CmdSelectFileType(bmp, 1);
     }
-    CmdLayoutPalettes((IniGet()->flags & INI_USEMENUV270) != 0);
+    CmdLayoutPalettes((AppIni.flags & INIF_useMenuV270) != 0);
     HistBrushCacheInit();
     if (!previous && !AppRegisterMainClass())
         return 0;

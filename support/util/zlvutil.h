@@ -80,6 +80,12 @@ int WINAPI GetScrollParam(HWND window, int bar, int *pos, int *min, int *max, in
 int WINAPI ScrollMessageProc(HWND window, int bar, WPARAM wParam, ZlvScrollProc callback,
                              int halfPage, int setBar, int wrap);
 
+/* ---- folder tree (util_dirlist.cpp) ---- */
+
+/* Initialises the common controls the folder tree uses; called once at start-up, before
+ * any tree exists. 1. */
+int WINAPI DirListInitialize(void);
+
 /* ---- splitter bar (util_splitter.cpp) ---- */
 
 /* Called after the user dragged the bar to a new place (the bar has moved already). */

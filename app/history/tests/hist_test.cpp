@@ -23,8 +23,9 @@ class History : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        IniZero();
-        IniSetDefaults();
+        memset(&AppIni, 0, sizeof AppIni);
+        AppSetSettingsHooks(nullptr);
+        IniSetDefaults(24);
         HistBrushCacheInit();
         DocTableInit();
         ASSERT_TRUE(DocAddSlot());

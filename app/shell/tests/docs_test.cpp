@@ -66,8 +66,9 @@ class DocStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        IniZero();
-        IniSetDefaults();
+        memset(&AppIni, 0, sizeof AppIni);
+        AppSetSettingsHooks(nullptr);
+        IniSetDefaults(24);
         DocTableInit();
     }
     void TearDown() override

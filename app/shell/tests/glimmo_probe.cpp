@@ -60,10 +60,11 @@ static void InitLayout(void)
 {
     HINSTANCE self = GetModuleHandleA(nullptr);
     AppSetModules(self, self);
-    IniZero();
+    memset(&AppIni, 0, sizeof AppIni);
     AppSetProductMode(1);
-    IniSetFolderOverride("C:\\windows\\temp");
-    IniSetDefaults();
+    // (the defaults alone: the probe never reads or writes the program's settings file)
+    AppSetSettingsHooks(nullptr);
+    IniSetDefaults(24);
     CurInit(self, "");
     ImgListInit(self);
     CmdRegisterAll();

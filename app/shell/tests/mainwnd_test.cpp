@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, ChildWindowsOfTheMainWindow)
 TEST_F(MainWindowTest, MinimizedMenuPutsThreePalettesInOneRowWhenWide)
 {
     StartShell({0, 0, 0});
-    IniGet()->flags |= INI_ABLE1LOWMENU;
+    AppIni.flags |= INIF_able1LowMenu;
     AppLayout l;
     AppComputeLayout(1270, 700, &l);
     EXPECT_EQ(l.pal[0].top, 1);
@@ -74,7 +74,7 @@ std::vector<char> Record(uint32_t msg, uint32_t wp, const char *data, uint32_t c
     std::vector<char> b(sizeof(ZlvVMRecord) + real);
     ZlvVMRecord *r = (ZlvVMRecord *)b.data();
     r->message = msg;
-    r->wParam = wp;
+    r->wParam = (WPARAM)wp;
     r->dataSize = claimed;
     memcpy(b.data() + sizeof(ZlvVMRecord), data, real);
     return b;
@@ -95,7 +95,8 @@ TEST_F(MainWindowTest, HandOverRecordsAreOpenedOnlyWhenTheyHoldAPath)
     for (const Case &c : cases) {
         std::vector<char> b = Record(c.msg, c.wp, c.data.data(),
                                      (uint32_t)c.data.size() + c.claimedExtra, (int)c.data.size());
-        EXPECT_EQ(AppCheckHandOverRecord(b.data(), (int)b.size()) != 0, c.ok) << c.wp << " " << c.data.size();
+        EXPECT_EQ(AppCheckHandOverRecord((const ZlvVMRecord *)b.data(), (int)b.size()) != 0, c.ok)
+            << c.wp << " " << c.data.size();
     }
     EXPECT_FALSE(AppCheckHandOverRecord(nullptr, 0));
 }
@@ -175,27 +176,28 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndLoadingReadsThemBack)
     StartShell({0, 0, 0});
     HWND main = AppMainWindow();
     MoveWindow(main, 33, 44, 700, 520, TRUE);
-    IniGet()->toolCmdVRow = 5;
+    AppIni.ToolCmdVRow = 5;
     SendMessageA(main, WM_COMMAND, 40148, 0); // Japanese
     SendMessageA(main, WM_COMMAND, 40078, 0); // vertical menu form
     SendMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(main));
     ASSERT_TRUE(IniSave());
-    IniZero();
-    AppSetJapanese(0);
-    int jp = 0;
-    ASSERT_TRUE(IniLanguageFromFile(&jp));
-    EXPECT_EQ(jp, 1);
-    IniLoad();
-    const IniSettings *s = IniGet();
-    EXPECT_EQ(s->editX, 33);
-    EXPECT_EQ(s->editY, 44);
-    EXPECT_EQ(s->editWidth, 700);
-    EXPECT_EQ(s->editHeight, 520);
-    EXPECT_EQ(s->toolCmdVRow, 5);
-    EXPECT_TRUE(s->flags & INI_USEMENUV270);
+    memset(&AppIni, 0, sizeof AppIni);
+    AppSetProductMode(0);
+    EXPECT_EQ(IniDetectLanguage(), 1);
+    ASSERT_TRUE(IniLoad(nullptr));
+    const IniSettings *s = &AppIni;
+    EXPECT_EQ(s->EditX, 33);
+    EXPECT_EQ(s->EditY, 44);
+    EXPECT_EQ(s->EditWidth, 700);
+    EXPECT_EQ(s->EditHeight, 520);
+    EXPECT_EQ(s->ToolCmdVRow, 5);
+    EXPECT_TRUE(s->flags & INIF_useMenuV270);
     // the shortcut lines are keyed by the Japanese display names
-    std::vector<unsigned char> file = TestReadFile(IniFilePath());
+    char path[1024];
+    ASSERT_TRUE(IniGetFilePath(path, sizeof path));
+    EXPECT_NE(strstr(path, "\\ZelvarCreation\\Sketchery.ini"), nullptr) << path;
+    std::vector<unsigned char> file = TestReadFile(path);
     std::string text(file.begin(), file.end());
     EXPECT_NE(text.find("\"\x83\x79\x83\x93\"="), std::string::npos); // "ペン"=
     EXPECT_NE(text.find("JapaneseSystem=True"), std::string::npos);

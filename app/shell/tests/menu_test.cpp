@@ -97,22 +97,22 @@ TEST_F(MenuTest, RecentFilesMoveToTheTopAndTheNinthDropsTheOldest)
         wsprintfA(name, "C:\\p\\f%d.bmp", i);
         MenuAddRecentFile(name);
     }
-    const IniSettings *s = IniGet();
-    EXPECT_STREQ(s->recent[0], "C:\\p\\f8.bmp");
+    const IniSettings *s = &AppIni;
+    EXPECT_STREQ(s->FileName[0], "C:\\p\\f8.bmp");
     MenuAddRecentFile("c:\\P\\F6.BMP"); // third in the list, other case
-    EXPECT_STREQ(s->recent[0], "c:\\P\\F6.BMP");
-    EXPECT_STREQ(s->recent[1], "C:\\p\\f8.bmp");
-    EXPECT_STREQ(s->recent[2], "C:\\p\\f7.bmp");
-    EXPECT_STREQ(s->recent[7], "C:\\p\\f1.bmp");
+    EXPECT_STREQ(s->FileName[0], "c:\\P\\F6.BMP");
+    EXPECT_STREQ(s->FileName[1], "C:\\p\\f8.bmp");
+    EXPECT_STREQ(s->FileName[2], "C:\\p\\f7.bmp");
+    EXPECT_STREQ(s->FileName[7], "C:\\p\\f1.bmp");
     MenuAddRecentFile("C:\\p\\f9.bmp");
-    EXPECT_STREQ(s->recent[7], "C:\\p\\f2.bmp");
+    EXPECT_STREQ(s->FileName[7], "C:\\p\\f2.bmp");
     HMENU file = GetSubMenu(GetMenu(AppMainWindow()), 0);
     char text[600];
     GetMenuStringA(file, 40061, text, sizeof text, MF_BYCOMMAND);
     EXPECT_STREQ(text, "&1 C:\\p\\f9.bmp");
     MenuRemoveRecentFile("C:\\p\\f9.bmp");
-    EXPECT_STREQ(s->recent[0], "c:\\P\\F6.BMP");
-    EXPECT_EQ(s->recent[7][0], 0);
+    EXPECT_STREQ(s->FileName[0], "c:\\P\\F6.BMP");
+    EXPECT_EQ(s->FileName[7][0], 0);
 }
 
 } // namespace

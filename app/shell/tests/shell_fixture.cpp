@@ -26,20 +26,27 @@ bool ButtonScreenRect(int id, RECT *r)
 
 std::string Bytes(const char *s) { return std::string(s); }
 
+// The test's own application-data folder: the settings file goes to its ZelvarCreation.
+static std::string g_appData;
+int WINAPI TestAppDataFolder(int code, char *out)
+{
+    lstrcpynA(out, g_appData.c_str(), 512);
+    return out[0] != 0;
+}
+
 void ShellTest::StartShell(const ShellOptions &o)
 {
     HINSTANCE self = GetModuleHandleA(nullptr);
     AppSetModules(self, self);
-    IniZero();
+    memset(&AppIni, 0, sizeof AppIni);
     AppSetProductMode(0);
-    static std::string folder;
-    folder = TestWorkPath("ini");
-    TestMakeDirs(folder);
-    IniSetFolderOverride(folder.c_str());
-    IniSetDefaults();
+    g_appData = TestWorkPath("ini");
+    TestMakeDirs(g_appData);
+    AppSetSettingsHooks(TestAppDataFolder);
+    IniSetDefaults(24);
     AppSetJapanese(o.japanese);
     if (o.vertical)
-        IniGet()->flags |= INI_USEMENUV270;
+        AppIni.flags |= INIF_useMenuV270;
     AppRefreshWorkArea();
     CurInit(self, "");
     ImgListInit(self);

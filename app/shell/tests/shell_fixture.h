@@ -18,6 +18,8 @@ protected:
     void TearDown() override;
 };
 
+// The application-data folder StartShell hands the settings file (the test's work folder).
+int WINAPI TestAppDataFolder(int code, char *out);
 // Pumps the thread's messages for about ms milliseconds.
 void PumpFor(int ms);
 // Screen rectangle of a command's button; false when no palette shows it.

@@ -80,7 +80,7 @@ TEST_F(UiTest, RectangleUnionPathsAndBusyState)
 TEST_F(UiTest, HelpPopupShowsAfterTheDelayBelowThePointAndHides)
 {
     StartShell({0, 0, 0});
-    IniGet()->flags |= INI_COMMANDHELP;
+    AppIni.flags |= INIF_CommandHelp;
     RECT b;
     ASSERT_TRUE(ButtonScreenRect(20, &b));
     SetCursorPos((b.left + b.right) / 2, (b.top + b.bottom) / 2);
@@ -112,7 +112,7 @@ TEST_F(UiTest, HelpPopupShowsAfterTheDelayBelowThePointAndHides)
 TEST_F(UiTest, PaletteHoverShowsTheNameAndNearTheRightEdgeTheBoxEndsAtTheEdge)
 {
     StartShell({0, 0, 0});
-    IniGet()->flags |= INI_COMMANDHELP;
+    AppIni.flags |= INIF_CommandHelp;
     HWND main = AppMainWindow();
     RECT mc, b;
     GetClientRect(main, &mc);
