@@ -30,15 +30,17 @@ import os, struct, sys
 folder = sys.argv[1]
 w, h = 320, 240
 stride = (w * 3 + 3) & ~3
+base = []
+for y in range(2 * h):
+    row = bytearray(stride)
+    for x in range(w):
+        row[3 * x] = (x * 3 + y) & 255
+        row[3 * x + 1] = (y * 5) & 255
+        row[3 * x + 2] = ((x ^ y) + 7) & 255
+    base.append(bytes(row))
 for n in range(1000):
-    rows = bytearray()
-    for y in range(h):
-        row = bytearray(stride)
-        for x in range(w):
-            row[3 * x] = (x * 3 + n * 7) & 255
-            row[3 * x + 1] = (y * 5 + n * 13) & 255
-            row[3 * x + 2] = ((x ^ y) + n) & 255
-        rows += row
+    # (each picture a different window of one pattern)
+    rows = b''.join(base[(y + n) % (2 * h)] for y in range(h))
     head = struct.pack('<2sIHHI', b'BM', 54 + len(rows), 0, 0, 54)
     info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
     with open(os.path.join(folder, 'p%04d.bmp' % n), 'wb') as f:
