@@ -367,7 +367,11 @@ void MenuRemoveRecentFile(const char *name)
 void MenuCopyViewSysMenu(HMENU popup)
 {
     int n = ViewCount();
-    HWND v = n > 0 ? ViewWindowAt(n - 1) : nullptr;
+    MenuCopySysMenuOf(popup, n > 0 ? ViewWindowAt(n - 1) : nullptr);
+}
+
+void MenuCopySysMenuOf(HMENU popup, HWND v)
+{
     HMENU sys = v ? GetSystemMenu(v, FALSE) : nullptr;
     if (!sys)
         return;

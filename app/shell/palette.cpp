@@ -728,8 +728,10 @@ static void OnMouseMove(HWND w, int p, int x, int y)
     if (PopupPickerIsOpen())
         return;
     if (t->dragging) {
-        POINT now;
-        GetCursorPos(&now);
+        // (the point of the message, not the pointer's place now: a busy program may
+        // read the move late)
+        POINT now = {x, y};
+        ClientToScreen(w, &now);
         RECT win;
         GetWindowRect(w, &win);
         int dx = now.x - t->dragFrom.x;
@@ -772,7 +774,9 @@ static void OnButtonDown(HWND w, int p, int x, int y)
         GetClientRect(w, &rc);
         t->dragging = 1;
         t->dragLeft = x < rc.right / 2;
-        GetCursorPos(&t->dragFrom);
+        t->dragFrom.x = x;
+        t->dragFrom.y = y;
+        ClientToScreen(w, &t->dragFrom);
         GetWindowRect(w, &t->dragRect);
         t->drawn = 0;
         SetCapture(w);
@@ -793,6 +797,7 @@ static void OnButtonUp(HWND w, int p, int x, int y)
 {
     PalTrack *t = &g_track[p];
     if (t->dragging) {
+        OnMouseMove(w, p, x, y); // the outline to where the button went up
         t->dragging = 0;
         if (t->drawn)
             DrawDragOutline(t);
@@ -867,6 +872,13 @@ LRESULT CALLBACK ToolPaletteWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         OnButtonUp(w, p, (short)LOWORD(lp), (short)HIWORD(lp));
         return 0;
     case WM_CAPTURECHANGED:
+        if ((HWND)lp != w && g_track[p].dragging) {
+            // another window took the mouse: the edge drag ends without a change
+            g_track[p].dragging = 0;
+            if (g_track[p].drawn)
+                DrawDragOutline(&g_track[p]);
+            return 0;
+        }
         if ((HWND)lp != w && !g_track[p].dragging && !g_track[p].pressing) {
             int old = g_track[p].hot;
             g_track[p].hot = -1;

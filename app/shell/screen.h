@@ -17,6 +17,9 @@ void ScrGetScreenSize(int *width, int *height);
    system does not answer. Any output may be null. */
 void ScrGetWorkArea(int *x, int *y, int *width, int *height);
 
+/* Bits per pixel of the screen (24 when the screen cannot be asked). */
+int ScrGetDisplayDepth(void);
+
 #ifdef __cplusplus
 }
 #endif

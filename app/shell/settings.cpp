@@ -897,12 +897,8 @@ void IniSetDefaults(int displayDepth)
 int IniLoad(int *displayDepth)
 {
     int depth = displayDepth ? *displayDepth : 0;
-    if (!displayDepth) {
-        HDC screen = GetDC(nullptr);
-        depth = screen ? GetDeviceCaps(screen, BITSPIXEL) : 24;
-        if (screen)
-            ReleaseDC(nullptr, screen);
-    }
+    if (!displayDepth)
+        depth = ScrGetDisplayDepth();
     IniSetDefaults(depth);
     char path[kPath];
     if (!SettingsPath(path, sizeof(path)))

@@ -288,6 +288,7 @@ void MenuRemoveRecentFile(const char *name);
 UINT MenuGrayIfNoDoc(UINT flags);
 void MenuSetMaxMirror(int on);
 void MenuCopyViewSysMenu(HMENU popup);
+void MenuCopySysMenuOf(HMENU popup, HWND window); /* the copy of window's system menu */
 void MenuSysMirrorCommand(int id);
 void MenuAddViewList(HMENU popup);
 HMENU MenuGetBar(void);

@@ -115,14 +115,6 @@ void AppGetWorkArea(int *x, int *y, int *w, int *h)
 }
 void AppRefreshWorkArea(void) { ScrGetWorkArea(&g_workX, &g_workY, &g_workW, &g_workH); }
 
-static int ReadDisplayDepth(void)
-{
-    HDC dc = GetDC(nullptr);
-    int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
-    ReleaseDC(nullptr, dc);
-    return bits;
-}
-
 // Starts a program of the program folder by its full, quoted path: a folder with blanks
 // or a same-named program elsewhere on the search path can then not be picked instead.
 int AppStartProgramInFolder(const char *exeName, const char *argument)
@@ -410,7 +402,7 @@ extern "C" int WINAPI SKdllMain(int mode, HINSTANCE launcher, HINSTANCE previous
     HWND running = FindWindowA(AppGetProduct()->className, nullptr);
     if (running && AppHandOverFiles(running, commandLine))
         return 0;
-    g_depth = ReadDisplayDepth();
+    g_depth = ScrGetDisplayDepth();
     AppRefreshWorkArea();
     DocTableInit();
     PenPointsInit();

@@ -490,23 +490,25 @@ TEST(InstWindow, EmptyTitleAndTexts)
     TextSplash("notitle.pkg");
 }
 
-TEST(InstProduct, PackageInstallsTheShippedFolder)
+// Installs the product's package into folder by its own process, answering the install
+// dialog; the dialogs and boxes seen, the dialog's proposed folder in *initial.
+static std::vector<Seen> InstallProduct(const std::string &folder, std::string *initial)
 {
-    std::string folder = FreshFolder(std::string("product_") + Lang()) + "\\Glimmora";
     std::string package = INST_PACKAGE;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     std::string line = "\"" + package + "\"";
-    ASSERT_TRUE(CreateProcessA(package.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &pi));
-    std::string initial;
+    if (!CreateProcessA(package.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        ADD_FAILURE() << "the package did not start";
+        return {};
+    }
     std::vector<Seen> seen;
     {
         Answerer answerer(pi.dwProcessId, [&](HWND w, const Seen &s) {
             if (!s.install)
                 return OkBox(w, s);
-            initial = GetFolder(w);
+            *initial = GetFolder(w);
             SetFolder(w, folder);
             Click(w, IDOK);
             return true;
@@ -526,6 +528,14 @@ TEST(InstProduct, PackageInstallsTheShippedFolder)
     }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    return seen;
+}
+
+TEST(InstProduct, PackageInstallsTheShippedFolder)
+{
+    std::string folder = FreshFolder(std::string("product_") + Lang()) + "\\Glimmora";
+    std::string initial;
+    std::vector<Seen> seen = InstallProduct(folder, &initial);
     ASSERT_EQ(seen.size(), 1u) << (seen.size() > 1 ? seen[1].text : "");
     EXPECT_EQ(seen[0].caption, "Glimmora");
     char pf[INST_STR_SIZE];
@@ -547,4 +557,73 @@ TEST(InstProduct, PackageInstallsTheShippedFolder)
     EXPECT_EQ(files, want) << "laid out as the shipped folder";
     for (const std::string &name : files)
         EXPECT_TRUE(ReadText(folder + "\\" + name) == ReadText(shipped + "\\" + name)) << name;
+}
+
+struct FoundMain {
+    DWORD process;  // the program's process
+    HWND window;    // its visible, restored main window
+};
+
+static BOOL CALLBACK FindMain(HWND w, LPARAM p)
+{
+    FoundMain *f = (FoundMain *)p;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == f->process && ClassOf(w) == "GlimmoClass" && IsWindowVisible(w) && !IsIconic(w)) {
+        f->window = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static BOOL CALLBACK CountPalettes(HWND w, LPARAM p)
+{
+    if (ClassOf(w) == "SkcToolClass")
+        ++*(int *)p;
+    return TRUE;
+}
+
+// The installed program runs from its folder (started from another current folder): its
+// main window shows after the splash with its menu bar and palettes, and a close request
+// ends it with exit code 0.
+TEST(InstProduct, InstalledProgramStartsAndClosesCleanly)
+{
+    std::string folder = FreshFolder(std::string("run_") + Lang()) + "\\Glimmora";
+    std::string initial;
+    ASSERT_EQ(InstallProduct(folder, &initial).size(), 1u);
+    std::string exe = folder + "\\glimmo.exe";
+    ASSERT_NE(GetFileAttributesA(exe.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string line = "\"" + exe + "\"";
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, windows, &si, &pi));
+    FoundMain found = {pi.dwProcessId, nullptr};
+    DWORD start = GetTickCount();
+    while (!found.window && GetTickCount() - start < 180000 &&
+           WaitForSingleObject(pi.hProcess, 200) == WAIT_TIMEOUT)
+        EnumWindows(FindMain, (LPARAM)&found);
+    EXPECT_NE(found.window, nullptr) << "no main window";
+    if (found.window) {
+        Sleep(500);
+        EXPECT_EQ(WindowText(found.window), "Glimmora");
+        EXPECT_NE(GetMenu(found.window), nullptr);
+        int palettes = 0;
+        EnumChildWindows(found.window, CountPalettes, (LPARAM)&palettes);
+        EXPECT_EQ(palettes, 4);
+        SaveScreen(std::string("installed_program_") + Lang());
+        PostMessageA(found.window, WM_CLOSE, 0, 0);
+    }
+    DWORD ended = WaitForSingleObject(pi.hProcess, 60000);
+    EXPECT_EQ(ended, WAIT_OBJECT_0) << "the program did not end";
+    if (ended != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 1);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
 }

@@ -115,4 +115,109 @@ TEST_F(MenuTest, RecentFilesMoveToTheTopAndTheNinthDropsTheOldest)
     EXPECT_EQ(s->FileName[7][0], 0);
 }
 
+
+MENUITEMINFOA BarItem(HMENU bar, int pos)
+{
+    MENUITEMINFOA mi = {};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_SUBMENU | MIIM_ID;
+    GetMenuItemInfoA(bar, (UINT)pos, TRUE, &mi);
+    return mi;
+}
+
+TEST_F(MenuTest, MaximizedViewMirrorTakesTheBarEndsAndSurvivesTheLanguageSwitch)
+{
+    StartShell({0, 0, 0});
+    HWND main = AppMainWindow();
+    const int items = GetMenuItemCount(GetMenu(main));
+    ASSERT_EQ(items, 5);
+    AppSetViewMaximized(1);
+    HMENU bar = GetMenu(main);
+    ASSERT_EQ(GetMenuItemCount(bar), items + 2);
+    // at the left the system-menu icon (owner-drawn, data 40139, no text) with its popup
+    MENUITEMINFOA mi = BarItem(bar, 0);
+    EXPECT_TRUE(mi.fType & MFT_OWNERDRAW);
+    EXPECT_EQ(mi.dwItemData, 40139u);
+    EXPECT_NE(mi.hSubMenu, nullptr);
+    EXPECT_EQ(BarText(1), "&File");
+    // at the right the strip of caption buttons
+    mi = BarItem(bar, items + 1);
+    EXPECT_EQ(mi.wID, 40121u);
+    EXPECT_TRUE(mi.fType & MFT_OWNERDRAW);
+    EXPECT_TRUE(mi.fType & MFT_RIGHTJUSTIFY);
+    MEASUREITEMSTRUCT m = {};
+    m.CtlType = ODT_MENU;
+    m.itemID = 40121;
+    m.itemData = 40121;
+    SendMessageA(main, WM_MEASUREITEM, 0, (LPARAM)&m);
+    EXPECT_EQ(m.itemWidth, 50u);
+    EXPECT_EQ(m.itemHeight, 14u);
+    m = {};
+    m.CtlType = ODT_MENU;
+    m.itemData = 40139;
+    SendMessageA(main, WM_MEASUREITEM, 0, (LPARAM)&m);
+    EXPECT_EQ(m.itemWidth, 14u);
+    EXPECT_EQ(m.itemHeight, 14u);
+    PumpFor(200);
+    SaveWindowShot(main, "mirror_english");
+
+    // the language command rebuilds the bar with the mirror in place
+    SendMessageA(main, WM_COMMAND, 40148, 0);
+    bar = GetMenu(main);
+    ASSERT_EQ(GetMenuItemCount(bar), items + 2);
+    EXPECT_EQ(BarItem(bar, 0).dwItemData, 40139u);
+    EXPECT_EQ(BarText(1), std::string("\x83\x74\x83\x40\x83\x43\x83\x8B(&F)")); // ファイル
+    EXPECT_EQ(BarItem(bar, items + 1).wID, 40121u);
+    PumpFor(200);
+    SaveWindowShot(main, "mirror_japanese");
+
+    // the mirrored restore item leaves maximized-view mode and the mirror goes
+    SendMessageA(main, WM_COMMAND, 40123, 0);
+    EXPECT_FALSE(AppIsViewMaximized());
+    bar = GetMenu(main);
+    EXPECT_EQ(GetMenuItemCount(bar), items);
+    EXPECT_EQ(BarText(0), std::string("\x83\x74\x83\x40\x83\x43\x83\x8B(&F)"));
+    EXPECT_EQ(GetMenuState(bar, 40121, MF_BYCOMMAND), (UINT)-1);
+    // so does the mirrored minimize item
+    AppSetViewMaximized(1);
+    EXPECT_EQ(GetMenuItemCount(GetMenu(main)), items + 2);
+    SendMessageA(main, WM_COMMAND, 40126, 0);
+    EXPECT_FALSE(AppIsViewMaximized());
+    EXPECT_EQ(GetMenuItemCount(GetMenu(main)), items);
+}
+
+TEST_F(MenuTest, MirrorCopiesTheSystemMenuOfTheView)
+{
+    StartShell({0, 0, 0});
+    HWND v = CreateWindowExA(0, "static", "view", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(v, nullptr);
+    HMENU sys = GetSystemMenu(v, FALSE);
+    ASSERT_NE(sys, nullptr);
+    HMENU popup = CreatePopupMenu();
+    MenuCopySysMenuOf(popup, v);
+    int n = GetMenuItemCount(sys), copied = 0;
+    ASSERT_EQ(GetMenuItemCount(popup), n);
+    for (int i = 0; i < n; i++) {
+        char want[128] = "", got[128] = "";
+        UINT sysState = GetMenuState(sys, (UINT)i, MF_BYPOSITION);
+        UINT state = GetMenuState(popup, (UINT)i, MF_BYPOSITION);
+        if (sysState & MF_SEPARATOR) {
+            EXPECT_TRUE(state & MF_SEPARATOR) << i;
+            continue;
+        }
+        GetMenuStringA(sys, (UINT)i, want, sizeof want, MF_BYPOSITION);
+        GetMenuStringA(popup, (UINT)i, got, sizeof got, MF_BYPOSITION);
+        EXPECT_STREQ(got, want) << i;
+        EXPECT_EQ(GetMenuItemID(popup, i), (UINT)(40123 + copied)) << i;
+        // the second, third and fifth copied items are greyed
+        bool grey = copied == 1 || copied == 2 || copied == 4;
+        EXPECT_EQ((state & MF_GRAYED) != 0, grey) << i << " " << want;
+        copied++;
+    }
+    EXPECT_GE(copied, 5);
+    DestroyMenu(popup);
+    DestroyWindow(v);
+}
+
 } // namespace

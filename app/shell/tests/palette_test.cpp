@@ -1,6 +1,7 @@
 // Tool palettes: layout in both forms, enable states (the clipboard one against the
 // platform's clipboard), clicks sent to the palette windows, the command pop-up menu.
 #include "shell_fixture.h"
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -170,6 +171,77 @@ TEST_F(PaletteTest, PaletteWindowsAndButtonRectanglesMatchTheLayout)
     EXPECT_EQ(WindowFromPoint(centre), CmdGetPaletteWnd(3));
     // the format combo is a real child of the format bar
     EXPECT_NE(GetDlgItem(CmdGetPaletteWnd(1), 54), nullptr);
+}
+
+
+// Real X input: the pointer grabs an edge of the vertical palette (below its buttons) and
+// drags it; the outline's width gives the new number of columns.
+TEST_F(PaletteTest, DraggingAnEdgeOfTheVerticalPaletteSetsItsColumns)
+{
+    StartShell({0, 0, 0});
+    ASSERT_EQ(AppIni.ToolCmdVRow, 4);
+    HWND pal = CmdGetPaletteWnd(3);
+    RECT w;
+    GetWindowRect(pal, &w);
+    int y = w.bottom - 15; // below the last row of buttons
+    ASSERT_GT(y, w.top + CmdGetPaletteLayout(3)->height);
+    struct Case {
+        bool left;     // grab the left edge (else the right one)
+        int width;     // width of the outline at release
+        int columns;   // (width - 3) / 24
+    } cases[] = {
+        {false, 3 * 24 + 3 + 10, 3}, // right edge pulled in
+        {true, 2 * 24 + 3 + 10, 2},  // left edge pushed in
+        {false, 5 * 24 + 3 + 10, 5}, // right edge pulled out
+    };
+    for (const Case &c : cases) {
+        GetWindowRect(pal, &w);
+        int from = c.left ? w.left + 3 : w.right - 3;
+        int dx = c.left ? (w.right - w.left) - c.width : c.width - (w.right - w.left);
+        int to = from + dx;
+        char step[4][64];
+        snprintf(step[0], sizeof step[0], "mousemove %d %d mousedown 1", from, y);
+        snprintf(step[1], sizeof step[1], "mousemove %d %d", (from + to) / 2, y);
+        snprintf(step[2], sizeof step[2], "mousemove %d %d", to, y);
+        snprintf(step[3], sizeof step[3], "mouseup 1");
+        for (const char *s : step)
+            ASSERT_TRUE(XdoTool(s)) << "xdotool did not run: " << s;
+        PumpFor(300);
+        EXPECT_EQ(AppIni.ToolCmdVRow, c.columns) << c.width;
+        // the palette is laid out again in that many columns
+        int pw, ph;
+        ASSERT_TRUE(CmdGetPaletteExtent(3, 0, &pw, &ph));
+        EXPECT_EQ(pw, 4 + c.columns * 24 + 4);
+        GetWindowRect(pal, &w);
+        EXPECT_EQ(w.right - w.left, pw);
+        const PalLayout *l = CmdGetPaletteLayout(3);
+        EXPECT_EQ(l->entries[0].x, 4);
+        EXPECT_EQ(l->entries[c.columns - 1].x, 4 + (c.columns - 1) * 24);
+        EXPECT_EQ(l->entries[c.columns].x, 4); // wraps after c.columns buttons
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    XdoTool("mousemove 5 5");
+}
+
+TEST_F(PaletteTest, EdgeDragThatLosesTheCaptureChangesNothing)
+{
+    StartShell({0, 0, 0});
+    HWND pal = CmdGetPaletteWnd(3);
+    RECT c;
+    GetClientRect(pal, &c);
+    POINT at = {c.right - 3, c.bottom - 15};
+    ClientToScreen(pal, &at);
+    SetCursorPos(at.x, at.y);
+    SendMessageA(pal, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.right - 3, c.bottom - 15));
+    EXPECT_EQ(GetCapture(), pal);
+    SetCapture(AppMainWindow()); // another window takes the mouse
+    ReleaseCapture();
+    // the pointer moves on and a button goes up over the palette: no drag is running
+    SetCursorPos(at.x + 60, at.y);
+    SendMessageA(pal, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.right + 57, c.bottom - 15));
+    SendMessageA(pal, WM_LBUTTONUP, 0, MAKELPARAM(c.right - 3, c.bottom - 15));
+    EXPECT_EQ(AppIni.ToolCmdVRow, 4);
+    SetCursorPos(5, 5);
 }
 
 } // namespace

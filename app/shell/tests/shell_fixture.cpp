@@ -1,6 +1,8 @@
 #include "shell_fixture.h"
 #include "testutil.h"
 #include <stdio.h>
+#include <string.h>
+#include <vector>
 
 void PumpFor(int ms)
 {
@@ -25,6 +27,66 @@ bool ButtonScreenRect(int id, RECT *r)
 }
 
 std::string Bytes(const char *s) { return std::string(s); }
+
+bool XdoTool(const std::string &args)
+{
+    std::string cmd = "start.exe /wait /unix /usr/bin/xdotool " + args;
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back(0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    // (the input it makes reaches this thread's windows only while they are pumped)
+    for (int i = 0; i < 400 && WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0; i++)
+        PumpFor(25);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    PumpFor(100);
+    return code == 0;
+}
+
+std::string SaveWindowShot(HWND w, const std::string &name)
+{
+    RECT r;
+    GetWindowRect(w, &r);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    // (from the window's own DC: reading the screen DC has been seen to end a program
+    // with an X error under the emulated Wine)
+    HDC screen = GetWindowDC(w);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    int stride = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + (DWORD)(stride * height);
+    std::vector<unsigned char> file(fh.bfSize);
+    memcpy(file.data(), &fh, sizeof fh);
+    memcpy(file.data() + sizeof fh, &bi.bmiHeader, sizeof bi.bmiHeader);
+    memcpy(file.data() + fh.bfOffBits, bits, (size_t)stride * height);
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(w, screen);
+    TestMakeDirs(TestWorkPath("shots"));
+    std::string path = TestWorkPath("shots\\" + name + ".bmp");
+    TestWriteFile(path, file.data(), file.size());
+    return path;
+}
 
 // The test's own application-data folder: the settings file goes to its ZelvarCreation.
 static std::string g_appData;

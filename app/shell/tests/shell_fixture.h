@@ -24,5 +24,11 @@ int WINAPI TestAppDataFolder(int code, char *out);
 void PumpFor(int ms);
 // Screen rectangle of a command's button; false when no palette shows it.
 bool ButtonScreenRect(int id, RECT *r);
+// Runs the host's xdotool with the arguments (real X input; Wine's start /unix) while
+// this thread's messages keep going; true when it ran and ended with 0.
+bool XdoTool(const std::string &args);
+// Saves the screen area of a window to <work>/shots/<name>.bmp for a person to look at;
+// the path.
+std::string SaveWindowShot(HWND w, const std::string &name);
 // Bytes of a text as the CP932 literal gives them.
 std::string Bytes(const char *s);
