@@ -1,13 +1,185 @@
 /*
  * Paint tools, attribute bar and option panels in their least form: the attribute bar is
- * an empty bevelled strip of its final height, the panels create nothing and the tool
- * handlers accept the calls without drawing.
+ * a bevelled strip of its final height that shows the position, size and zoom the views
+ * report, the panels create nothing and the tool handlers accept the calls without
+ * drawing. The stroke point list and the rubber rectangle of the in-progress previews
+ * are whole: the Zoom tool of the views uses them.
  */
 #include "../shell/shell.h"
 #include "../shell/services.h"
+#include "../views/views.h"
+#include "../views/view_tools.h"
 
-void PenPointsInit(void) {}
-void PenPointsFree(void) {}
+#include <stdio.h>
+#include <string.h>
+
+// ---- the stroke point list ----
+
+static POINT *g_points;   // RasMalloc array of g_pointCap points
+static int g_pointCount, g_pointCap;
+
+int PenPointsGrow(void)
+{
+    int cap = g_pointCap ? g_pointCap * 2 : 2048;
+    POINT *n = (POINT *)RasMalloc(cap * (int)sizeof(POINT));
+    if (!n)
+        return 0;
+    if (g_points) {
+        memcpy(n, g_points, sizeof(POINT) * (size_t)g_pointCap);
+        RasFree(g_points);
+    }
+    g_points = n;
+    g_pointCap = cap;
+    return 1;
+}
+
+void PenPointsInit(void)
+{
+    PenPointsFree();
+    PenPointsGrow();
+}
+
+void PenPointsFree(void)
+{
+    if (g_points)
+        RasFree(g_points);
+    g_points = nullptr;
+    g_pointCount = g_pointCap = 0;
+}
+
+int PenPointsCount(void) { return g_pointCount; }
+void PenPointsClear(void) { g_pointCount = 0; }
+POINT *PenPointsData(void) { return g_points; }
+
+int PenPointsAdd(int x, int y)
+{
+    if (g_pointCount >= g_pointCap && !PenPointsGrow())
+        return 0;
+    g_points[g_pointCount].x = x;
+    g_points[g_pointCount].y = y;
+    g_pointCount++;
+    return 1;
+}
+
+int PenPointsSet(int index, int x, int y)
+{
+    if (index < 0)
+        return 1;
+    while (index >= g_pointCap)
+        if (!PenPointsGrow())
+            return 0;
+    g_points[index].x = x;
+    g_points[index].y = y;
+    return 1;
+}
+
+void PenPointsDropLast(void)
+{
+    if (g_pointCount > 0)
+        g_pointCount--;
+}
+
+// ---- the rubber rectangle preview ----
+
+static struct {
+    int on;                 // shown
+    int document, frame;    // where
+    int x0, y0, x1, y1;     // box in frame pixels, normalised
+} g_rubber;
+
+void ToolPreviewClearAll(void) { g_rubber.on = 0; }
+
+static void InvalidateRubber(void)
+{
+    ViewRecord *v = ViewCurrent();
+    int m = v ? ViewToImage(v, 3) : 1;
+    if (m < 1)
+        m = 1;
+    ViewInvalidateImageRect(g_rubber.document, g_rubber.frame, g_rubber.frame, g_rubber.x0 - m, g_rubber.y0 - m,
+                            g_rubber.x1 + m + 1, g_rubber.y1 + m + 1);
+}
+
+void ToolPreviewRubberRect(int x0, int y0, int x1, int y1, int show)
+{
+    ViewRecord *v = ViewCurrent();
+    g_rubber.document = v ? v->document : 0;
+    g_rubber.frame = v ? v->frame : 0;
+    g_rubber.x0 = x0 < x1 ? x0 : x1;
+    g_rubber.x1 = x0 < x1 ? x1 : x0;
+    g_rubber.y0 = y0 < y1 ? y0 : y1;
+    g_rubber.y1 = y0 < y1 ? y1 : y0;
+    g_rubber.on = show;
+    InvalidateRubber();
+}
+
+int ToolPreviewRubberShown(void) { return g_rubber.on; }
+
+void ToolPreviewPaint(HDC dc, ViewRecord *view, int x, int y, int width, int height)
+{
+    (void)x, (void)y, (void)width, (void)height;
+    if (!dc || !view || !g_rubber.on || view->document != g_rubber.document || view->frame != g_rubber.frame)
+        return;
+    int ox = 0, oy = 0;
+    if (ViewShowsBefore(view)) {
+        KomaRecord *k = DocGetFrame(view->document, view->frame);
+        if (k)
+            ox = k->x, oy = k->y;
+    }
+    int l = ViewFromImage(view, g_rubber.x0 + ox - view->scrollX);
+    int t = ViewFromImage(view, g_rubber.y0 + oy - view->scrollY);
+    int r = ViewFromImage(view, g_rubber.x1 + 1 + ox - view->scrollX);
+    int b = ViewFromImage(view, g_rubber.y1 + 1 + oy - view->scrollY);
+    int old = SetROP2(dc, R2_XORPEN);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, l, t, r, b);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    SetROP2(dc, old);
+}
+
+// ---- floating selection and text tool ----
+
+void SelFloatingInit(void) {}
+void SelFloatingFree(void) {}
+int TextFocusEdit(void) { return 0; }
+
+// ---- the attribute bar's reports ----
+
+static struct {
+    int x, y, w, h;         // position and size shown (w, h 0x80000000: no size)
+    int zoom;               // zoom shown, percent
+    int refresh;            // refresh enabled
+} g_attr = {0, 0, 0, 0, 100, 1};
+
+static void AttrRepaint(void)
+{
+    if (AppAttrBar())
+        InvalidateRect(AppAttrBar(), nullptr, TRUE);
+}
+
+void AttrShowPosSize(int x, int y, int width, int height)
+{
+    g_attr.x = x, g_attr.y = y, g_attr.w = width, g_attr.h = height;
+    AttrRepaint();
+}
+
+void AttrShowZoom(int zoom)
+{
+    g_attr.zoom = zoom;
+    AttrRepaint();
+}
+
+void AttrEnableRefresh(int on) { g_attr.refresh = on; }
+
+int AttrShownZoom(void) { return g_attr.zoom; }
+
+void AttrShownPosSize(int *x, int *y, int *w, int *h)
+{
+    *x = g_attr.x, *y = g_attr.y, *w = g_attr.w, *h = g_attr.h;
+}
 
 LRESULT CALLBACK AttrBarWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -19,6 +191,17 @@ LRESULT CALLBACK AttrBarWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         UiFillRect(dc, GetSysColor(COLOR_BTNFACE), 0, 0, r.right, r.bottom);
         UiDrawBevel(dc, 0, 0, r.right, r.bottom, 1, GetSysColor(COLOR_BTNHIGHLIGHT),
                     GetSysColor(COLOR_BTNSHADOW));
+        char text[96];
+        int n;
+        if (g_attr.w == (int)0x80000000)
+            n = snprintf(text, sizeof text, "%d, %d   %d%%", g_attr.x, g_attr.y, g_attr.zoom);
+        else
+            n = snprintf(text, sizeof text, "%d, %d  (%d x %d)   %d%%", g_attr.x, g_attr.y, g_attr.w, g_attr.h,
+                         g_attr.zoom);
+        SetBkMode(dc, TRANSPARENT);
+        HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        TextOutA(dc, 6, 4, text, n);
+        SelectObject(dc, oldFont);
         EndPaint(w, &ps);
         return 0;
     }

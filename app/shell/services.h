@@ -50,7 +50,7 @@ void UndoCmdAllRedo(void);
 void UndoShowMaxDlg(HWND owner);
 #define SK_RUN_LIST(X) X(FxCmdMag) X(FxCmdSize) X(FxCmdAngle) X(FxCmdToneCurve) X(FxCmdColor) \
     X(FxCmdColsub) X(FxCmdEnbos) X(FxCmdSharp) X(FxCmdBokashi) X(FxCmdColinv) X(FxCmdOutlineExt) \
-    X(FxCmdMkBtn) X(FxCmdColput) X(KomaCmdViewtry) X(KomaCmdWithBefore) X(KomaCmdForceBefore) \
+    X(FxCmdMkBtn) X(FxCmdColput) X(KomaCmdWithBefore) X(KomaCmdForceBefore) \
     X(KomaCmdXorBefore) X(KomaCmdSameBack) X(KomaCmdRoop) X(KomaCmdLocalPal) X(KomaCmdFowkoma) \
     X(KomaCmdBackkoma) X(KomaCmdFowkomaA) X(KomaCmdBackkomaA) X(KomaCmdAllkoma) X(KomaCmdCompact) \
     X(KomaCmdAdd) X(KomaCmdImp) X(KomaCmdMake) X(KomaCmdRoopCnt) X(KomaCmdDispatch) \
@@ -60,6 +60,7 @@ void UndoShowMaxDlg(HWND owner);
     X(ToolAlphaNumLevelRun) X(ToolAlphaNumWidthRun) X(ToolAlphaNumModeRun) X(ToolAlphaNumPolyRun)
 #define SK_DECLARE_RUN(n) void n(void);
 SK_RUN_LIST(SK_DECLARE_RUN)
+void KomaCmdViewtry(void);          /* the animation preview (the views) */
 int KomaMoveDown(HWND v, int x, int y, int button);
 int KomaMoveDrag(HWND v, int x, int y, int inside);
 int KomaMoveUp(HWND v, int x, int y, int flag);

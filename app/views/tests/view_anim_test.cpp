@@ -1,0 +1,124 @@
+// Frame composites against ImageMagick's -coalesce of an animated GIF that ImageMagick
+// made (offsets, transparency, disposal 1, 2 and 3), the before-view of a view, and the
+// animation preview playing the frames with their delays.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+#include "testutil.h"
+#include "ui_testutil.h"
+#include "view_internal.h"
+#include "view_test_util.h"
+
+namespace {
+
+class ViewAnimTest : public ShellTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        char list[32];
+        ASSERT_EQ(PixHubCHC2(list, "none.bmp.gif."), 1);
+        ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
+    }
+    static void TearDownTestSuite() { PixHubEpilogue(); }
+    void SetUp() override
+    {
+        StartShell();
+        IniGet()->flags &= ~INI_EDITVIEWONGRID;
+        IniGet()->editViewColor = 0x408080; // R 0x80, G 0x80, B 0x40
+        IniGet()->viewWithBefore = 1;
+        IniGet()->viewForceBefore = 0;
+        PenPointsInit();
+    }
+    void TearDown() override
+    {
+        DocCloseAll(AppMainWindow());
+        ShellTest::TearDown();
+        PenPointsFree();
+    }
+};
+
+TEST_F(ViewAnimTest, CompositesEqualImageMagickCoalesce)
+{
+    std::string gif = TestWorkPath("anim.gif"), coalesced = TestWorkPath("coal_%d.ppm");
+    // frame 0 covers the canvas; 1 is offset with disposal 2; 2 has transparent pixels and
+    // disposal 3; 3 is drawn over what 2 left
+    std::string args = "-size 40x30 xc:red -dispose none -delay 10 "
+                       "\\( -size 20x10 xc:blue -repage +5+5 -dispose background \\) "
+                       "\\( -size 12x12 xc:none -fill lime -draw \"rectangle 2,2 9,9\" -repage +14+8 -dispose previous \\) "
+                       "\\( -size 8x8 xc:yellow -repage +30+20 -dispose none \\) "
+                       "-loop 0 " +
+                       UnixPath(gif);
+    ASSERT_TRUE(RunHost("/usr/bin/convert", args));
+    // transparent areas of the coalesced frames show the views' background colour
+    ASSERT_TRUE(RunHost("/usr/bin/convert", UnixPath(gif) + " -coalesce -background \"#808040\" -alpha remove " +
+                                                UnixPath(coalesced)));
+    ASSERT_TRUE(DocAddSlot());
+    int doc = DocCount() - 1;
+    ASSERT_TRUE(DocLoadWhole(nullptr, doc, gif.c_str()));
+    DocRecord *d = DocGet(doc);
+    ASSERT_EQ(d->frameCount, 4);
+    ASSERT_EQ(d->canvasWidth, 40);
+    ASSERT_EQ(d->canvasHeight, 30);
+    for (int n = 0; n < 4; n++) {
+        char name[64];
+        snprintf(name, sizeof name, "coal_%d.ppm", n);
+        Rgb want;
+        ASSERT_TRUE(ReadPpm(TestWorkPath(name), &want)) << name;
+        ASSERT_TRUE(ViewBuildComposite(doc, n, 40, 30, ViewEditColor(), 1));
+        const TileImage *c = DocGetFrame(doc, n)->compShown;
+        int bad = 0;
+        for (int y = 0; y < 30; y++)
+            for (int x = 0; x < 40; x++) {
+                const BYTE *p = TileImagePixelPtr(c, x, y);
+                if (RGB(p[2], p[1], p[0]) != want.At(x, y) && bad++ < 3)
+                    ADD_FAILURE() << "frame " << n << " pixel " << x << ", " << y;
+            }
+        EXPECT_EQ(bad, 0) << "frame " << n;
+    }
+    // a view of frame 3 shows the canvas; a change in frame 1 reaches the later composites
+    HWND w = ViewCreate(AppViewArea(), doc, 3);
+    ASSERT_NE(w, nullptr);
+    PumpFor(200);
+    ViewRecord *v = ViewFromWindow(w);
+    int sw, sh;
+    ViewShownSize(doc, 3, &sw, &sh);
+    EXPECT_EQ(sw, 40);
+    ViewRecord probe = *v;
+    probe.frame = 1;
+    KomaRecord *f1 = DocGetFrame(doc, 1);
+    TileImageFill(f1->image, RGB(0, 0, 0), 0, 0, 2, 2);
+    ViewUpdateChangedRect(&probe, 0, 0, 1, 1);
+    const BYTE *p = TileImagePixelPtr(DocGetFrame(doc, 1)->compShown, f1->x, f1->y);
+    EXPECT_EQ(RGB(p[2], p[1], p[0]), RGB(0, 0, 0));
+    SaveScreenShot(ClientOnScreen(AppMainWindow()), "view_before_english");
+}
+
+TEST_F(ViewAnimTest, PreviewPlaysFramesWithTheirDelays)
+{
+    // three solid frames shown 300 ms, 600 ms and 300 ms, not looping
+    int doc = MakeDocWithDelays({Solid(60, 40, RGB(255, 0, 0)), Solid(60, 40, RGB(0, 255, 0)),
+                                 Solid(60, 40, RGB(0, 0, 255))},
+                                {1800, 3600, 1800});
+    HWND w = ViewCreate(AppViewArea(), doc, 0);
+    ASSERT_NE(w, nullptr);
+    PumpFor(100);
+    PreviewWatch watch;
+    watch.Start(AppIsJapanese() ? nullptr : "Viewing Image", 2000);
+    AnimRunPreview(AppMainWindow());
+    ASSERT_TRUE(watch.sawDialog);
+    // colour changes in order, at the frames' delays
+    ASSERT_GE(watch.changes.size(), 3u);
+    EXPECT_EQ(watch.changes[0].colour, RGB(255, 0, 0));
+    EXPECT_EQ(watch.changes[1].colour, RGB(0, 255, 0));
+    EXPECT_EQ(watch.changes[2].colour, RGB(0, 0, 255));
+    int first = (int)(watch.changes[1].time - watch.changes[0].time);
+    int second = (int)(watch.changes[2].time - watch.changes[1].time);
+    EXPECT_NEAR(first, 300, 120);
+    EXPECT_NEAR(second, 600, 120);
+}
+
+} // namespace

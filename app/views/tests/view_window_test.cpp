@@ -1,0 +1,280 @@
+// Edit views as real windows inside the shell's main window: painting compared with
+// ImageMagick's scaling, mouse dispatch to the tool handlers (sent messages and real X
+// input), capture loss, zoom commands, composites against ImageMagick's -coalesce and
+// the animation preview's timing.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+#include "testutil.h"
+#include "ui_testutil.h"
+#include "view_internal.h"
+#include "view_test_util.h"
+
+namespace {
+
+int g_downs, g_ups, g_moves, g_lastButton, g_downAnswer = 1;
+int TestDown(HWND, int, int, int button)
+{
+    g_downs++;
+    g_lastButton = button;
+    return g_downAnswer;
+}
+int TestMove(HWND, int, int, int)
+{
+    g_moves++;
+    return 1;
+}
+int TestUp(HWND, int, int, int)
+{
+    g_ups++;
+    return 1;
+}
+
+class ViewWindowTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        StartShell();
+        IniGet()->flags2 &= ~INI2_USEEDITVIEWPOPUP;
+        IniGet()->flags &= ~INI_EDITVIEWONGRID;
+        IniGet()->editViewColor = 0x408080;
+        PenPointsInit();
+    }
+    void TearDown() override
+    {
+        DocCloseAll(AppMainWindow());
+        ShellTest::TearDown();
+        PenPointsFree();
+    }
+    ViewRecord *Open(int doc, int w = 420, int h = 340)
+    {
+        HWND win = ViewCreate(AppViewArea(), doc, 0);
+        EXPECT_NE(win, nullptr);
+        SetWindowPos(win, nullptr, 0, 0, w, h, SWP_NOZORDER);
+        PumpFor(150);
+        ViewRecord *v = ViewFromWindow(win);
+        EXPECT_NE(v, nullptr);
+        return v;
+    }
+    void Settle(ViewRecord *v)
+    {
+        UpdateWindow(v->window);
+        PumpFor(200);
+    }
+};
+
+TEST_F(ViewWindowTest, ViewIsListedCurrentAndCentresASmallPicture)
+{
+    int doc = MakeDoc({Pattern(100, 100, 1)});
+    ViewRecord *v = Open(doc);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ViewCount(), 1);
+    EXPECT_EQ(ViewCurrent(), v);
+    EXPECT_EQ(DocGet(doc)->viewCount, 1);
+    EXPECT_EQ(v->zoom, 100);
+    // client 300 x 200: the picture sits at 100, 50
+    RECT wr, cr;
+    GetWindowRect(v->window, &wr);
+    GetClientRect(v->window, &cr);
+    SetWindowPos(v->window, nullptr, 0, 0, (wr.right - wr.left) - cr.right + 300, (wr.bottom - wr.top) - cr.bottom + 200,
+                 SWP_NOZORDER | SWP_NOMOVE);
+    Settle(v);
+    ViewCentreOrigin(v->window);
+    EXPECT_EQ(v->originX, 100);
+    EXPECT_EQ(v->originY, 50);
+    EXPECT_EQ(v->scrollX, 0);
+    int pos, mn, mx, page;
+    GetScrollParam(v->window, SB_HORZ, &pos, &mn, &mx, &page);
+    EXPECT_EQ(mx, 0); // no range to scroll
+    // a second view opens 15 pixels right of and below the first
+    HWND second = ViewCreate(AppViewArea(), doc, 0);
+    RECT a, b;
+    GetWindowRect(v->window, &a);
+    GetWindowRect(second, &b);
+    EXPECT_EQ(b.left - a.left, 15);
+    EXPECT_EQ(b.top - a.top, 15);
+    EXPECT_EQ(ViewCount(), 2);
+    EXPECT_EQ(ViewCurrent()->window, second);
+    DestroyWindow(second);
+    EXPECT_EQ(ViewCount(), 1);
+    EXPECT_EQ(ViewCurrent(), v);
+}
+
+TEST_F(ViewWindowTest, At200PercentTheViewShowsWhatSampleMakes)
+{
+    BMIF *pic = Pattern(120, 90, 3);
+    std::string in = TestWorkPath("sample_in.bmp"), out = TestWorkPath("sample_out.ppm");
+    ASSERT_TRUE(WriteBmp(in, pic));
+    int doc = MakeDoc({pic});
+    ViewRecord *v = Open(doc, 420, 340);
+    v->zoom = 200;
+    ViewRefresh(v, 1);
+    Settle(v);
+    ASSERT_TRUE(RunHost("/usr/bin/convert", UnixPath(in) + " -sample 200% " + UnixPath(out)));
+    Rgb want;
+    ASSERT_TRUE(ReadPpm(out, &want));
+    ASSERT_EQ(want.w, 240);
+    ASSERT_EQ(want.h, 180);
+    ViewCentreOrigin(v->window);
+    RECT c = ClientOnScreen(v->window);
+    RECT area = {c.left + v->originX, c.top + v->originY, c.left + v->originX + 240, c.top + v->originY + 180};
+    Rgb got = Screen(area);
+    int bad = 0;
+    for (int y = 0; y < 180; y++)
+        for (int x = 0; x < 240; x++)
+            if (got.At(x, y) != want.At(x, y) && bad++ < 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y;
+    EXPECT_EQ(bad, 0);
+    SaveScreenShot(ClientOnScreen(AppMainWindow()), "view_200_english");
+}
+
+TEST_F(ViewWindowTest, HandlersGetTheButtonAndTheCaptureFollowsTheirAnswers)
+{
+    int doc = MakeDoc({Pattern(200, 150, 5)});
+    ViewRecord *v = Open(doc);
+    struct Case {
+        int cmd;
+        UINT down, up;
+        WPARAM keys;
+        int button;
+    } cases[] = {
+        {20, WM_LBUTTONDOWN, WM_LBUTTONUP, 0, 1},
+        {20, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_CONTROL, 0}, // Ctrl + left is the secondary button
+        {13, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_CONTROL, 1}, // but not for the selection tools
+        {20, WM_RBUTTONDOWN, WM_RBUTTONUP, 0, 0},
+    };
+    for (const Case &c : cases) {
+        CmdRecord *r = CmdGetRecord(c.cmd);
+        CmdRecord saved = *r;
+        r->down = TestDown, r->move = TestMove, r->up = TestUp, r->hover = nullptr;
+        CmdSetCurrentRaw(c.cmd);
+        g_downs = g_ups = g_moves = 0, g_lastButton = -1, g_downAnswer = 1;
+        SendMessageA(v->window, c.down, c.keys | (c.down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON), MAKELPARAM(60, 50));
+        EXPECT_EQ(g_downs, 1) << c.cmd;
+        EXPECT_EQ(g_lastButton, c.button) << c.cmd << " keys " << c.keys;
+        EXPECT_EQ(GetCapture(), v->window);
+        SendMessageA(v->window, WM_MOUSEMOVE, 0, MAKELPARAM(70, 55));
+        EXPECT_EQ(g_moves, 1);
+        SendMessageA(v->window, c.up, c.keys, MAKELPARAM(70, 55));
+        EXPECT_EQ(g_ups, 1);
+        EXPECT_EQ(GetCapture(), nullptr);
+        // a refused press takes no capture and its release reaches no handler
+        g_downAnswer = 0;
+        SendMessageA(v->window, c.down, 0, MAKELPARAM(60, 50));
+        EXPECT_EQ(GetCapture(), nullptr);
+        SendMessageA(v->window, c.up, 0, MAKELPARAM(60, 50));
+        EXPECT_EQ(g_ups, 1);
+        *r = saved;
+    }
+    CmdSetCurrentRaw(CMD_PAN);
+}
+
+TEST_F(ViewWindowTest, LosingTheCaptureEndsTheDrag)
+{
+    int doc = MakeDoc({Pattern(200, 150, 7)});
+    ViewRecord *v = Open(doc);
+    CmdRecord *r = CmdGetRecord(53);
+    CmdRecord saved = *r;
+    r->move = TestMove;
+    CmdSetCurrentRaw(53);
+    for (int how = 0; how < 2; how++) {
+        g_moves = 0;
+        SendMessageA(v->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 40));
+        ASSERT_TRUE(ViewIsCaptured());
+        SendMessageA(v->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 50));
+        EXPECT_EQ(g_moves, 1);
+        if (how == 0) {
+            SendMessageA(v->window, WM_CANCELMODE, 0, 0);
+        } else {
+            // another window takes the mouse: the view gets WM_CAPTURECHANGED
+            SetCapture(AppMainWindow());
+            ReleaseCapture();
+        }
+        PumpFor(20);
+        EXPECT_FALSE(ViewIsCaptured()) << how;
+        EXPECT_EQ(PenPointsCount(), 0) << how;
+        // plain moves are not drags any more, and the release zooms nothing
+        SendMessageA(v->window, WM_MOUSEMOVE, 0, MAKELPARAM(90, 80));
+        EXPECT_EQ(g_moves, 1) << how;
+        int x, y, w, h;
+        AttrShownPosSize(&x, &y, &w, &h);
+        EXPECT_EQ(w, (int)0x80000000) << how; // no handler: position only
+        SendMessageA(v->window, WM_LBUTTONUP, 0, MAKELPARAM(90, 80));
+        EXPECT_EQ(v->zoom, 100) << how;
+    }
+    *r = saved;
+    CmdSetCurrentRaw(CMD_PAN);
+}
+
+TEST_F(ViewWindowTest, ZoomResetAndFitToWindow)
+{
+    int doc = MakeDoc({Pattern(1000, 500, 9)});
+    ViewRecord *v = Open(doc);
+    RECT wr, cr;
+    GetWindowRect(v->window, &wr);
+    GetClientRect(v->window, &cr);
+    SetWindowPos(v->window, nullptr, 0, 0, (wr.right - wr.left) - cr.right + 400, (wr.bottom - wr.top) - cr.bottom + 300,
+                 SWP_NOZORDER | SWP_NOMOVE);
+    Settle(v);
+    GetClientRect(v->window, &cr);
+    ASSERT_EQ(cr.right, 400);
+    ViewZoomFitCurrent();
+    EXPECT_EQ(v->zoom, 40);
+    Settle(v);
+    ViewZoomReset();
+    EXPECT_EQ(v->zoom, 100);
+    EXPECT_EQ(AttrShownZoom(), 100);
+}
+
+// Real X input: Zoom-tool clicks, a dragged rectangle, and the scroll bar's arrow.
+TEST_F(ViewWindowTest, RealInputZoomsAndScrolls)
+{
+    int doc = MakeDoc({Pattern(300, 240, 11)});
+    ViewRecord *v = Open(doc, 380, 320);
+    SetForegroundWindow(AppMainWindow());
+    CmdSetCurrentRaw(53);
+    Settle(v);
+    ViewCentreOrigin(v->window);
+    RECT c = ClientOnScreen(v->window);
+    // a click on picture pixel (100, 80) zooms in one step centred there
+    int sx = c.left + v->originX + 100, sy = c.top + v->originY + 80;
+    ASSERT_TRUE(XdoTool("mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click 1"));
+    PumpFor(300);
+    EXPECT_EQ(v->zoom, 200);
+    int cw, ch;
+    ViewGetClientSize(v, &cw, &ch);
+    int wantX = 100 - ViewToImage(v, cw / 2), wantY = 80 - ViewToImage(v, ch / 2);
+    EXPECT_EQ(v->scrollX, wantX < 0 ? 0 : wantX);
+    EXPECT_EQ(v->scrollY, wantY < 0 ? 0 : wantY);
+    // the right button zooms out again
+    ASSERT_TRUE(XdoTool("click 3"));
+    PumpFor(300);
+    EXPECT_EQ(v->zoom, 100);
+    // a dragged rectangle of 60 x 40 picture pixels fills the window
+    ViewCentreOrigin(v->window);
+    c = ClientOnScreen(v->window);
+    int x0 = c.left + v->originX + 20 - ViewFromImage(v, v->scrollX), y0 = c.top + v->originY + 20 - ViewFromImage(v, v->scrollY);
+    ASSERT_TRUE(XdoTool("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 mousemove " +
+                        std::to_string(x0 + 30) + " " + std::to_string(y0 + 20) + " mousemove " + std::to_string(x0 + 60) +
+                        " " + std::to_string(y0 + 40) + " mouseup 1"));
+    PumpFor(400);
+    ViewGetClientSize(v, &cw, &ch);
+    int zx = ViewZoomQuantise(cw * 100 / 60), zy = ViewZoomQuantise(ch * 100 / 40);
+    EXPECT_EQ(v->zoom, zx < zy ? zx : zy);
+    EXPECT_FALSE(ToolPreviewRubberShown());
+    EXPECT_FALSE(ViewIsCaptured());
+    // the vertical bar's down arrow scrolls one line
+    int before = v->scrollY;
+    c = ClientOnScreen(v->window);
+    int ax = c.right + GetSystemMetrics(SM_CXVSCROLL) / 2, ay = c.bottom - GetSystemMetrics(SM_CYVSCROLL) / 2;
+    ASSERT_TRUE(XdoTool("mousemove " + std::to_string(ax) + " " + std::to_string(ay) + " click 1"));
+    PumpFor(300);
+    EXPECT_EQ(v->scrollY, before + 1);
+    CmdSetCurrentRaw(CMD_PAN);
+}
+
+} // namespace
