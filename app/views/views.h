@@ -12,6 +12,7 @@
 #define SK_VIEWS_H
 
 #include <windows.h>
+#include <shellapi.h>
 #include <stdint.h>
 #include "tiles.h"
 

@@ -15,15 +15,20 @@
 
 namespace {
 
-class ViewAnimTest : public ShellTest {
-protected:
-    static void SetUpTestSuite()
+// The raster core with the plug-ins the fixtures need: the fallback, BMP and GIF.
+class CoreRegistry : public ::testing::Environment {
+    void SetUp() override
     {
         char list[32];
         ASSERT_EQ(PixHubCHC2(list, "none.bmp.gif."), 1);
         ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
     }
-    static void TearDownTestSuite() { PixHubEpilogue(); }
+    void TearDown() override { PixHubEpilogue(); }
+};
+::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry);
+
+class ViewAnimTest : public ShellTest {
+protected:
     void SetUp() override
     {
         StartShell();
@@ -43,19 +48,8 @@ protected:
 
 TEST_F(ViewAnimTest, CompositesEqualImageMagickCoalesce)
 {
-    std::string gif = TestWorkPath("anim.gif"), coalesced = TestWorkPath("coal_%d.ppm");
-    // frame 0 covers the canvas; 1 is offset with disposal 2; 2 has transparent pixels and
-    // disposal 3; 3 is drawn over what 2 left
-    std::string args = "-size 40x30 xc:red -dispose none -delay 10 "
-                       "\\( -size 20x10 xc:blue -repage +5+5 -dispose background \\) "
-                       "\\( -size 12x12 xc:none -fill lime -draw \"rectangle 2,2 9,9\" -repage +14+8 -dispose previous \\) "
-                       "\\( -size 8x8 xc:yellow -repage +30+20 -dispose none \\) "
-                       "-loop 0 " +
-                       UnixPath(gif);
-    ASSERT_TRUE(RunHost("/usr/bin/convert", args));
-    // transparent areas of the coalesced frames show the views' background colour
-    ASSERT_TRUE(RunHost("/usr/bin/convert", UnixPath(gif) + " -coalesce -background \"#808040\" -alpha remove " +
-                                                UnixPath(coalesced)));
+    // (made by make_view_fixtures.sh before the test runs)
+    std::string gif = TestWorkPath("fixtures/anim.gif");
     ASSERT_TRUE(DocAddSlot());
     int doc = DocCount() - 1;
     ASSERT_TRUE(DocLoadWhole(nullptr, doc, gif.c_str()));
@@ -65,7 +59,7 @@ TEST_F(ViewAnimTest, CompositesEqualImageMagickCoalesce)
     ASSERT_EQ(d->canvasHeight, 30);
     for (int n = 0; n < 4; n++) {
         char name[64];
-        snprintf(name, sizeof name, "coal_%d.ppm", n);
+        snprintf(name, sizeof name, "fixtures/coal_%d.ppm", n);
         Rgb want;
         ASSERT_TRUE(ReadPpm(TestWorkPath(name), &want)) << name;
         ASSERT_TRUE(ViewBuildComposite(doc, n, 40, 30, ViewEditColor(), 1));
@@ -107,7 +101,7 @@ TEST_F(ViewAnimTest, PreviewPlaysFramesWithTheirDelays)
     ASSERT_NE(w, nullptr);
     PumpFor(100);
     PreviewWatch watch;
-    watch.Start(AppIsJapanese() ? nullptr : "Viewing Image", 2000);
+    watch.Start(AppIsJapanese() ? nullptr : "Viewing Image", 2000, {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)});
     AnimRunPreview(AppMainWindow());
     ASSERT_TRUE(watch.sawDialog);
     // colour changes in order, at the frames' delays

@@ -227,8 +227,10 @@ static void CALLBACK WatchTick(HWND, UINT, UINT_PTR id, DWORD)
     COLORREF colour = GetPixel(screen, (c.left + c.right) / 2, (c.top + c.bottom) / 2);
     ReleaseDC(nullptr, screen);
     DWORD now = timeGetTime();
-    if (colour != GetSysColor(COLOR_BTNFACE) && colour != CLR_INVALID &&
-        (g_watch->changes.empty() || g_watch->changes.back().colour != colour))
+    bool known = false;
+    for (COLORREF w : g_watch->wanted)
+        known = known || w == colour;
+    if (known && (g_watch->changes.empty() || g_watch->changes.back().colour != colour))
         g_watch->changes.push_back({colour, now});
     if ((int)(now - g_watchStart) > g_watchLimit) {
         KillTimer(nullptr, id);
@@ -236,8 +238,9 @@ static void CALLBACK WatchTick(HWND, UINT, UINT_PTR id, DWORD)
     }
 }
 
-void PreviewWatch::Start(const char *title, int limit)
+void PreviewWatch::Start(const char *title, int limit, std::vector<COLORREF> colours)
 {
+    wanted = colours;
     g_watch = this;
     g_watchTitle = title;
     g_watchStart = timeGetTime();

@@ -42,5 +42,6 @@ struct PreviewWatch {
     };
     std::vector<Change> changes;
     bool sawDialog = false;
-    void Start(const char *title, int limit);
+    std::vector<COLORREF> wanted; // only these colours are recorded
+    void Start(const char *title, int limit, std::vector<COLORREF> colours);
 };

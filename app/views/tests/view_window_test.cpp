@@ -87,9 +87,9 @@ TEST_F(ViewWindowTest, ViewIsListedCurrentAndCentresASmallPicture)
     EXPECT_EQ(v->originX, 100);
     EXPECT_EQ(v->originY, 50);
     EXPECT_EQ(v->scrollX, 0);
-    int pos, mn, mx, page;
-    GetScrollParam(v->window, SB_HORZ, &pos, &mn, &mx, &page);
-    EXPECT_EQ(mx, 0); // no range to scroll
+    SCROLLINFO si = {sizeof si, SIF_ALL};
+    GetScrollInfo(v->window, SB_HORZ, &si);
+    EXPECT_EQ(si.nMax - si.nMin, 0); // no range to scroll
     // a second view opens 15 pixels right of and below the first
     HWND second = ViewCreate(AppViewArea(), doc, 0);
     RECT a, b;
@@ -106,17 +106,16 @@ TEST_F(ViewWindowTest, ViewIsListedCurrentAndCentresASmallPicture)
 
 TEST_F(ViewWindowTest, At200PercentTheViewShowsWhatSampleMakes)
 {
-    BMIF *pic = Pattern(120, 90, 3);
-    std::string in = TestWorkPath("sample_in.bmp"), out = TestWorkPath("sample_out.ppm");
-    ASSERT_TRUE(WriteBmp(in, pic));
-    int doc = MakeDoc({pic});
+    // (pic.bmp and pic200.ppm are made by ImageMagick before the test runs)
+    ASSERT_TRUE(DocAddSlot());
+    int doc = DocCount() - 1;
+    ASSERT_TRUE(DocLoadWhole(nullptr, doc, TestWorkPath("fixtures/pic.bmp").c_str()));
     ViewRecord *v = Open(doc, 420, 340);
     v->zoom = 200;
     ViewRefresh(v, 1);
     Settle(v);
-    ASSERT_TRUE(RunHost("/usr/bin/convert", UnixPath(in) + " -sample 200% " + UnixPath(out)));
     Rgb want;
-    ASSERT_TRUE(ReadPpm(out, &want));
+    ASSERT_TRUE(ReadPpm(TestWorkPath("fixtures/pic200.ppm"), &want));
     ASSERT_EQ(want.w, 240);
     ASSERT_EQ(want.h, 180);
     ViewCentreOrigin(v->window);
@@ -242,11 +241,11 @@ TEST_F(ViewWindowTest, RealInputZoomsAndScrolls)
     RECT c = ClientOnScreen(v->window);
     // a click on picture pixel (100, 80) zooms in one step centred there
     int sx = c.left + v->originX + 100, sy = c.top + v->originY + 80;
+    int cw, ch; // (the tool centres with the client size it had at the click)
+    ViewGetClientSize(v, &cw, &ch);
     ASSERT_TRUE(XdoTool("mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click 1"));
     PumpFor(300);
     EXPECT_EQ(v->zoom, 200);
-    int cw, ch;
-    ViewGetClientSize(v, &cw, &ch);
     int wantX = 100 - ViewToImage(v, cw / 2), wantY = 80 - ViewToImage(v, ch / 2);
     EXPECT_EQ(v->scrollX, wantX < 0 ? 0 : wantX);
     EXPECT_EQ(v->scrollY, wantY < 0 ? 0 : wantY);
@@ -255,14 +254,15 @@ TEST_F(ViewWindowTest, RealInputZoomsAndScrolls)
     PumpFor(300);
     EXPECT_EQ(v->zoom, 100);
     // a dragged rectangle of 60 x 40 picture pixels fills the window
+    Settle(v);
     ViewCentreOrigin(v->window);
     c = ClientOnScreen(v->window);
+    ViewGetClientSize(v, &cw, &ch);
     int x0 = c.left + v->originX + 20 - ViewFromImage(v, v->scrollX), y0 = c.top + v->originY + 20 - ViewFromImage(v, v->scrollY);
     ASSERT_TRUE(XdoTool("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 mousemove " +
                         std::to_string(x0 + 30) + " " + std::to_string(y0 + 20) + " mousemove " + std::to_string(x0 + 60) +
                         " " + std::to_string(y0 + 40) + " mouseup 1"));
     PumpFor(400);
-    ViewGetClientSize(v, &cw, &ch);
     int zx = ViewZoomQuantise(cw * 100 / 60), zy = ViewZoomQuantise(ch * 100 / 40);
     EXPECT_EQ(v->zoom, zx < zy ? zx : zy);
     EXPECT_FALSE(ToolPreviewRubberShown());
