@@ -91,7 +91,19 @@ TEST_F(ViewAnimTest, CompositesEqualImageMagickCoalesce)
     SaveScreenShot(ClientOnScreen(AppMainWindow()), "view_before_english");
 }
 
-TEST_F(ViewAnimTest, PreviewPlaysFramesWithTheirDelays)
+class ViewAnimLanguageTest : public ViewAnimTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        ShellOptions o;
+        o.japanese = GetParam();
+        StartShell(o);
+        IniGet()->flags &= ~INI_EDITVIEWONGRID;
+        PenPointsInit();
+    }
+};
+
+TEST_P(ViewAnimLanguageTest, PreviewPlaysFramesWithTheirDelays)
 {
     // three solid frames shown 300 ms, 600 ms and 300 ms, not looping
     int doc = MakeDocWithDelays({Solid(60, 40, RGB(255, 0, 0)), Solid(60, 40, RGB(0, 255, 0)),
@@ -101,6 +113,7 @@ TEST_F(ViewAnimTest, PreviewPlaysFramesWithTheirDelays)
     ASSERT_NE(w, nullptr);
     PumpFor(100);
     PreviewWatch watch;
+    watch.shotName = GetParam() ? "preview_japanese" : "preview_english";
     watch.Start(AppIsJapanese() ? nullptr : "Viewing Image", 2000, {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)});
     AnimRunPreview(AppMainWindow());
     ASSERT_TRUE(watch.sawDialog);
@@ -113,6 +126,9 @@ TEST_F(ViewAnimTest, PreviewPlaysFramesWithTheirDelays)
     int second = (int)(watch.changes[2].time - watch.changes[1].time);
     EXPECT_NEAR(first, 300, 120);
     EXPECT_NEAR(second, 600, 120);
+    SaveScreenShot(ClientOnScreen(AppMainWindow()), GetParam() ? "view_japanese" : "view_english");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ViewAnimLanguageTest, ::testing::Values(0, 1));
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "shell_fixture.h"
 #include "testutil.h"
+#include "ui_testutil.h"
 
 
 // ---- host programs and files ----
@@ -234,6 +235,11 @@ static void CALLBACK WatchTick(HWND, UINT, UINT_PTR id, DWORD)
         g_watch->changes.push_back({colour, now});
     if ((int)(now - g_watchStart) > g_watchLimit) {
         KillTimer(nullptr, id);
+        if (!g_watch->shotName.empty()) {
+            RECT r;
+            GetWindowRect(dlg, &r);
+            SaveScreenShot(r, g_watch->shotName);
+        }
         PostMessageA(dlg, WM_CLOSE, 0, 0);
     }
 }

@@ -43,5 +43,6 @@ struct PreviewWatch {
     std::vector<Change> changes;
     bool sawDialog = false;
     std::vector<COLORREF> wanted; // only these colours are recorded
+    std::string shotName;         // a screenshot of the dialog is saved under this name
     void Start(const char *title, int limit, std::vector<COLORREF> colours);
 };
