@@ -19,16 +19,16 @@ static_assert(offsetof(ViewRecord, window) == offsetof(ViewRecordHead, window), 
 static_assert(offsetof(ViewRecord, windowState) == offsetof(ViewRecordHead, windowState), "view head");
 
 /* ---- settings the views read ---- */
-static inline int VIniWithBefore(void) { return IniGet()->viewWithBefore != 0; }
-static inline int VIniForceBefore(void) { return IniGet()->viewForceBefore != 0; }
-static inline int32_t VIniEditViewColor(void) { return IniGet()->editViewColor; }
-static inline int32_t VIniBackViewColor(void) { return IniGet()->backViewColor; }
-static inline int32_t VIniTryViewColor(void) { return IniGet()->tryViewColor; }
-static inline COLORREF VIniBeforeViewColor(void) { return (COLORREF)IniGet()->beforeViewColor; }
-static inline int VIniFlag(uint32_t bit) { return (IniGet()->flags & bit) != 0; }
-static inline int VIniHalfToneMax(void) { return IniGet()->viewHalfToneMax; }
-static inline int VIniGridSize(void) { return IniGet()->editViewGridSize; }
-static inline int VIniUsePopup(void) { return (IniGet()->flags2 & INI2_USEEDITVIEWPOPUP) != 0; }
+static inline int VIniWithBefore(void) { return (AppIni.flags & INIF_viewWithBefore) != 0; }
+static inline int VIniForceBefore(void) { return (AppIni.flags & INIF_viewForceBefore) != 0; }
+static inline int32_t VIniEditViewColor(void) { return (int32_t)AppIni.editViewColor; }
+static inline int32_t VIniBackViewColor(void) { return (int32_t)AppIni.backViewColor; }
+static inline int32_t VIniTryViewColor(void) { return (int32_t)AppIni.tryViewColor; }
+static inline COLORREF VIniBeforeViewColor(void) { return AppIni.beforeViewColor; }
+static inline int VIniFlag(uint32_t bit) { return (AppIni.flags & bit) != 0; }
+static inline int VIniHalfToneMax(void) { return AppIni.viewHalfToneMax; }
+static inline int VIniGridSize(void) { return AppIni.EditViewGridSize; }
+static inline int VIniUsePopup(void) { return (AppIni.flags2 & INIF2_useEditViewPopup) != 0; }
 
 /* ---- scroll bars (view_scroll.cpp, through zlvutil) ---- */
 void VSetScroll(HWND window, int bar, int position, int range, int page);

@@ -126,7 +126,7 @@ static void ViewDrawImage(HDC mem, ViewRecord *view, const TileImage *image, int
     }
     int mode = COLORONCOLOR;
     int max = VIniHalfToneMax();
-    if (view->zoom < 100 && VIniFlag(INI_VIEWWITHHALFTONE) && image->width <= max && image->height <= max)
+    if (view->zoom < 100 && VIniFlag(INIF_viewWithHalfTone) && image->width <= max && image->height <= max)
         mode = HALFTONE;
     int old = SetStretchBltMode(mem, mode);
     if (mode == HALFTONE)
@@ -162,7 +162,7 @@ static void ViewDrawMaskOverlay(HDC mem, ViewRecord *view, int bx, int by, int b
                                 int ph)
 {
     KomaRecord *k = DocGetFrame(view->document, view->frame);
-    if (!k || !VIniFlag(INI_VIEWCHGCOLORBEFORE) || (!k->keyMask && !k->alpha))
+    if (!k || !VIniFlag(INIF_viewChgColorBefore) || (!k->keyMask && !k->alpha))
         return;
     TileDrawMaskToDc(mem, bx, by, bw, bh, k->keyMask, k->alpha, px - k->x, py - k->y, pw, ph, VIniBeforeViewColor(),
                      SRCINVERT);
@@ -191,7 +191,7 @@ static int ViewRender(HDC mem, ViewRecord *view, int full, int bx, int by, int b
     }
     if (!full && !drew)
         return 0;
-    if (VIniFlag(INI_EDITVIEWONGRID) && ViewFromImage(view, VIniGridSize()) > 3)
+    if (VIniFlag(INIF_EditViewOnGrid) && ViewFromImage(view, VIniGridSize()) > 3)
         ViewDrawGrid(mem, view, px, py, pw, ph);
     if (!view->renderCache) {
         if (!full)

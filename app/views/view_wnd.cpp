@@ -353,7 +353,7 @@ static void OnNcMouseMove(HWND window, LPARAM lp)
     ClientToScreen(window, &c);
     int x = (short)LOWORD(lp), y = (short)HIWORD(lp);
     int inCaption = x >= c.x && x < c.x + cr.right && y >= wr.top && y < c.y;
-    if (!inCaption || !VIniFlag(INI_VIEWTITLEHELP)) {
+    if (!inCaption || !VIniFlag(INIF_ViewTitleHelp)) {
         PopupHelpHide();
         return;
     }

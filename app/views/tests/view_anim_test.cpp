@@ -32,10 +32,10 @@ protected:
     void SetUp() override
     {
         StartShell();
-        IniGet()->flags &= ~INI_EDITVIEWONGRID;
-        IniGet()->editViewColor = 0x408080; // R 0x80, G 0x80, B 0x40
-        IniGet()->viewWithBefore = 1;
-        IniGet()->viewForceBefore = 0;
+        AppIni.flags &= ~INIF_EditViewOnGrid;
+        AppIni.editViewColor = 0x408080; // R 0x80, G 0x80, B 0x40
+        AppIni.flags |= INIF_viewWithBefore;
+        AppIni.flags &= ~INIF_viewForceBefore;
         PenPointsInit();
     }
     void TearDown() override
@@ -98,7 +98,7 @@ protected:
         ShellOptions o;
         o.japanese = GetParam();
         StartShell(o);
-        IniGet()->flags &= ~INI_EDITVIEWONGRID;
+        AppIni.flags &= ~INIF_EditViewOnGrid;
         PenPointsInit();
     }
 };

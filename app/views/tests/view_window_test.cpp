@@ -39,9 +39,9 @@ protected:
     void SetUp() override
     {
         StartShell();
-        IniGet()->flags2 &= ~INI2_USEEDITVIEWPOPUP;
-        IniGet()->flags &= ~INI_EDITVIEWONGRID;
-        IniGet()->editViewColor = 0x408080;
+        AppIni.flags2 &= ~INIF2_useEditViewPopup;
+        AppIni.flags &= ~INIF_EditViewOnGrid;
+        AppIni.editViewColor = 0x408080;
         PenPointsInit();
     }
     void TearDown() override
