@@ -253,3 +253,24 @@ void PreviewWatch::Start(const char *title, int limit, std::vector<COLORREF> col
     g_watchLimit = limit;
     SetTimer(nullptr, 0, 10, WatchTick);
 }
+
+std::string SaveScreenShot(const RECT &r, const std::string &name)
+{
+    // the screen rectangle as a 24-bit BMP in shots/ of the test's work folder
+    Rgb px = Screen(r);
+    BMIF *b = RasCreateClearBMIFStruct(1, 24, px.w, px.h);
+    if (!b)
+        return "";
+    int stride = ((px.w * 3 + 3) / 4) * 4;
+    BYTE *bits = (BYTE *)b + b->biSize;
+    for (int y = 0; y < px.h; y++)
+        for (int x = 0; x < px.w; x++) {
+            COLORREF c = px.At(x, y);
+            BYTE *d = bits + (size_t)(px.h - 1 - y) * stride + x * 3;
+            d[0] = GetBValue(c), d[1] = GetGValue(c), d[2] = GetRValue(c);
+        }
+    std::string path = TestWorkPath("shots\\" + name + ".bmp");
+    WriteBmp(path, b);
+    RasFree(b);
+    return path;
+}
