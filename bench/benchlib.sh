@@ -117,15 +117,14 @@ bench_emulated() {
 # installed on the machine. Needs the package archive (apt-get download).
 bench_i386_peers() {
     dir=$BUILD/bench/i386peers
-    if [ ! -f "$dir/.done" ]; then
-        rm -rf "$dir"
-        mkdir -p "$dir/debs"
-        for p in "$@"; do
-            (cd "$dir/debs" && apt-get download "$p:i386" >/dev/null 2>&1) ||
-                { echo "could not download $p:i386" >&2; return 1; }
-        done
+    mkdir -p "$dir/debs" "$dir/root"
+    for p in "$@"; do
+        [ -f "$dir/.got-$p" ] && continue
+        rm -f "$dir"/debs/*.deb
+        (cd "$dir/debs" && apt-get download "$p:i386" >/dev/null 2>&1) ||
+            { echo "could not download $p:i386" >&2; return 1; }
         for d in "$dir"/debs/*.deb; do dpkg -x "$d" "$dir/root"; done
-        touch "$dir/.done"
-    fi
+        touch "$dir/.got-$p"
+    done
     echo "$dir/root"
 }

@@ -12,6 +12,7 @@
 # the peer is `cabextract -q -d FOLDER`, timed as a whole run. Each time is the best of
 # RUNS runs (default 3), each run replacing the files of the one before. Both results are
 # compared with the source files. Ratio = ours / peer's; below 1 means we are faster.
+# Where 32-bit code is emulated, cabextract's 32-bit build is timed under the same emulator too.
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
@@ -71,4 +72,18 @@ printf '%-12s %12s %16s %10s %7s\n' "case" "ours ms" "ours+start ms" "peer ms" "
 bench_rate "$ours" "$peer"
 printf '%-12s %12s %16s %10s %7s\n' "extract" "$ours" "$whole" "$peer" "$ratio"
 echo "(peer command: cabextract -q -d FOLDER CABINET; both results equal the source files)"
+# Where our code runs under the 32-bit emulator, the 32-bit build of cabextract under the
+# same emulator is the fair yardstick (the ratio above is then against a native program).
+if bench_emulated; then
+    peers=$(bench_i386_peers cabextract libmspack0)
+    PEER32=$WORK/peer32
+    rm -rf "$PEER32"
+    mkdir -p "$PEER32"
+    peer32=$(best_ms sh -c "LD_LIBRARY_PATH='$peers/usr/lib/i386-linux-gnu' '$peers/usr/bin/cabextract' -q -d '$PEER32' '$CAB'")
+    diff -r "$SRC" "$PEER32" >/dev/null || { echo "the 32-bit cabextract's extraction differs" >&2; exit 1; }
+    bench_rate "$ours" "$peer32"
+    printf '%-12s %12s %16s %10s %7s
+' "extract" "$ours" "$whole" "$peer32" "$ratio"
+    echo "(32-bit code is emulated here: the peer above is cabextract built for 32-bit x86, run under the same emulator)"
+fi
 bench_worst
