@@ -49,16 +49,19 @@ const Row kRows[] = {
     {"fmtWMF.DLL", "WMF", "wmf/shapes.wmf", "bmp/ppm_24.bmp", true, false},
     {"fmtEXE.DLL", "EXE", "exe/pics.dll", "bmp/ppm_24.bmp", true, false},
     {"fmtLNK.DLL", "LNK", "lnk/to_bmp.lnk", "bmp/ppm_24.bmp", true, false},
+    {"fmtMVSN.DLL", "MVSN", "mvsn/codings.mvsn", "bmp/ppm_24.bmp", false, false},
+    {"fmtMVSN.DLL", "MVSN", "mvsn/old_207.mvsn", "gif/im_single.gif", true, false},
 };
 
 // The shortcut plug-in loads its target through the raster core's front end, which
 // needs the process's plug-in registry: the fallback, BMP (the shortcut's target) and
-// the shortcut plug-in itself.
+// the shortcut plug-in itself; a thumbnail database is read through the raster core's
+// thumbnail store, which finds the database plug-in in the registry.
 class CoreRegistry : public ::testing::Environment {
     void SetUp() override
     {
-        char list[32];
-        ASSERT_EQ(PixHubCHC2(list, "none.bmp.lnk."), 1);
+        char list[64];
+        ASSERT_EQ(PixHubCHC2(list, "none.bmp.lnk.mvsn."), 1);
         ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
     }
     void TearDown() override { PixHubEpilogue(); }

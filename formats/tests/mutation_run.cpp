@@ -45,6 +45,7 @@ const Target kTargets[] = {
     {"fmtEXE.DLL", "EXE", "exe", "dll"},
     {"fmtEXE.DLL", "EXE", "exe", "exe"},
     {"fmtLNK.DLL", "LNK", "lnk", "lnk"},
+    {"fmtMVSN.DLL", "MVSN", "mvsn", "mvsn"},
 };
 
 volatile LONG g_progress = 0;

@@ -332,9 +332,7 @@ TEST(Mvsn, UnchangedCloseWritesNothingAndKeepsTheFileTime)
     EXPECT_EQ(CompareFileTime(&t0, &t1), 0);
 }
 
-// (disabled: under the emulated Wine of the build machines this test stopped inside the
-// rewrite of a store of several 64 KB pieces and has not been run to its end yet)
-TEST(Mvsn, DISABLED_OneChangedThumbnailRewritesOnlyFewPiecesAndCyclesStayBounded)
+TEST(Mvsn, OneChangedThumbnailRewritesOnlyFewPiecesAndCyclesStayBounded)
 {
     Pictures p;
     // noisy thumbnails are stored raw: 24 of about 9 KB make a store of several pieces
@@ -372,15 +370,15 @@ TEST(Mvsn, DISABLED_OneChangedThumbnailRewritesOnlyFewPiecesAndCyclesStayBounded
             first = now;
         ASSERT_LE(now, first + 4096) << "cycle " << cycle;
     }
-    // every thumbnail still reads
+    // every thumbnail still reads; the picture whose only thumbnail was dropped has no
+    // record left
     s = RasSamnairOpen(p.folder.c_str(), 1);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->count, 24);
+    EXPECT_EQ(s->count, 23);
+    EXPECT_EQ(RasSamnairGet(s, "pic020.bmp"), nullptr);
     for (int i = 0; i < s->count; i++) {
         BMIF *b = RasSamnairGetBMIF(1, 1, s->entries[i]);
-        if (strcmp(s->entries[i]->name, "pic020.bmp") != 0) {
-            EXPECT_NE(b, nullptr) << s->entries[i]->name;
-        }
+        EXPECT_NE(b, nullptr) << s->entries[i]->name;
         RasFree(b);
     }
     BMIF *b = RasSamnairGetBMIF(1, 1, RasSamnairGet(s, "pic005.bmp"));
@@ -389,8 +387,7 @@ TEST(Mvsn, DISABLED_OneChangedThumbnailRewritesOnlyFewPiecesAndCyclesStayBounded
     RasSamnairClose(s, p.folder.c_str(), MvsnType(), 0);
 }
 
-// (disabled for the same reason as the test above: a store of several pieces)
-TEST(Mvsn, DISABLED_TwoWritersWithinOneTimeTickDoNotMixTheFile)
+TEST(Mvsn, TwoWritersWithinOneTimeTickDoNotMixTheFile)
 {
     Pictures p;
     MakeStore(p, "written/twowriters", 16, 64, 48, true);
