@@ -61,8 +61,43 @@ BMIF *CmdTo24(const BMIF *image)
     return out;
 }
 
+// The usual case: a bottom-up 24-bit bitmap resource is copied straight from the module's
+// resource data. Loading it through GDI costs several round trips to the display server
+// per image, which made start-up (about 200 button images) noticeably slower. Null when
+// the resource is of another kind; the caller then takes the GDI path.
+static BMIF *CopyPlain24Resource(HINSTANCE module, const char *name)
+{
+    HRSRC found = FindResourceA(module, name, (LPCSTR)RT_BITMAP);
+    DWORD size = found ? SizeofResource(module, found) : 0;
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const BYTE *data = loaded ? (const BYTE *)LockResource(loaded) : nullptr;
+    if (!data || size < sizeof(BITMAPINFOHEADER))
+        return nullptr;
+    BITMAPINFOHEADER head;
+    memcpy(&head, data, sizeof head);
+    if (head.biSize < sizeof head || head.biSize > size || head.biPlanes != 1 ||
+        head.biBitCount != 24 || head.biCompression != BI_RGB || head.biWidth <= 0 ||
+        head.biHeight <= 0 || head.biWidth > 4096 || head.biHeight > 4096 ||
+        head.biClrUsed > 256)
+        return nullptr;
+    DWORD offset = head.biSize + head.biClrUsed * 4;
+    DWORD stride = (DWORD)RasStride(head.biWidth, 24);
+    DWORD bytes = stride * (DWORD)head.biHeight;  // at most 12288 x 4096: no overflow
+    if (offset > size || bytes > size - offset)
+        return nullptr;
+    BMIF *out = RasCreateClearBMIFStruct(1, 24, head.biWidth, head.biHeight);
+    if (!out)
+        return nullptr;
+    memcpy(Pixels(out), data + offset, bytes);
+    out->biClrUsed = 0;
+    return out;
+}
+
 BMIF *CmdLoadBitmapResource(HINSTANCE module, const char *name)
 {
+    BMIF *plain = CopyPlain24Resource(module, name);
+    if (plain)
+        return plain;
     HBITMAP bm = (HBITMAP)LoadImageA(module, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     if (!bm)
         return nullptr;
