@@ -2,6 +2,8 @@
 // reloading without growth and the text written onto buttons.
 #include "shell_fixture.h"
 #include <string.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -145,4 +147,45 @@ TEST_F(ButtonsTest, EnglishLabelsSitTwoLeftAndOneHigherThanJapanese)
     RasFree(english);
 }
 
-} // namespace
+// Every button bitmap of the module, as the button code reads it, matches the platform's
+// own decoding of the same resource (LoadImage, then GetDIBits to 24 bits).
+BOOL CALLBACK CollectBitmapName(HMODULE, LPCSTR, LPSTR name, LONG_PTR out)
+{
+    if (!IS_INTRESOURCE(name))
+        ((std::vector<std::string> *)out)->push_back(name);
+    return TRUE;
+}
+
+TEST(ButtonResources, EveryBitmapReadsAsTheSystemDecodesIt)
+{
+    HMODULE module = GetModuleHandleA(nullptr);
+    std::vector<std::string> names;
+    EnumResourceNamesA(module, (LPCSTR)RT_BITMAP, CollectBitmapName, (LONG_PTR)&names);
+    ASSERT_GT(names.size(), 100u);
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        BMIF *ours = CmdLoadBitmapResource(module, name.c_str());
+        ASSERT_NE(ours, nullptr);
+        HBITMAP bm = (HBITMAP)LoadImageA(module, name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+        ASSERT_NE(bm, nullptr);
+        BITMAP info;
+        ASSERT_TRUE(GetObjectA(bm, sizeof info, &info));
+        EXPECT_EQ(ours->biWidth, info.bmWidth);
+        EXPECT_EQ(ours->biHeight, info.bmHeight);
+        EXPECT_EQ(ours->biBitCount, 24);
+        BMIF *system = RasCreateClearBMIFStruct(1, 24, info.bmWidth, info.bmHeight);
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(GetDIBits(screen, bm, 0, (UINT)info.bmHeight, Px(system, 0, info.bmHeight - 1),
+                            (BITMAPINFO *)system, DIB_RGB_COLORS),
+                  info.bmHeight);
+        ReleaseDC(nullptr, screen);
+        EXPECT_EQ(memcmp(Px(ours, 0, ours->biHeight - 1), Px(system, 0, info.bmHeight - 1),
+                         (size_t)RasStride(info.bmWidth, 24) * info.bmHeight),
+                  0);
+        RasFree(system);
+        RasFree(ours);
+        DeleteObject(bm);
+    }
+}
+
+}  // namespace
