@@ -45,31 +45,6 @@ std::vector<Call> Record(F blit)
     return calls;
 }
 
-struct Surface {
-    DibSection *section;
-    HDC dc;
-    HGDIOBJ old;
-    Surface(int w, int h)
-    {
-        section = DibCreateSection(24, w, h, 0, nullptr);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, section->bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DibFreeSection(section);
-    }
-    DWORD At(int x, int y)
-    {
-        GdiFlush();
-        const BYTE *p = section->bits + (size_t)TestStride(section->header.biWidth, 24) *
-                                            (section->header.biHeight - 1 - y) + x * 3;
-        return (DWORD)p[2] << 16 | (DWORD)p[1] << 8 | p[0];
-    }
-};
-
 class Blits : public ::testing::Test {
 protected:
     void SetUp() override { BlitInit(1280, 1024); }
@@ -91,7 +66,7 @@ TEST_F(Blits, ModeIsZeroAfterInitAndOnlyZeroOrOneAreTaken)
 
 TEST_F(Blits, CopyInStripsMakesSixBlocksFor600By300)
 {
-    Surface src(600, 300);
+    TestCanvas src(600, 300);
     BlitSetMode(1);
     std::vector<Call> calls = Record([&](HDC meta) {
         EXPECT_EQ(1, BlitCopy(meta, 0, 0, 600, 300, src.dc, 0, 0, SRCCOPY));
@@ -116,7 +91,7 @@ TEST_F(Blits, CopyInStripsMakesSixBlocksFor600By300)
 
 TEST_F(Blits, StretchOfMoreThanFifteenTimesUsesEightPixelStrips)
 {
-    Surface src(20, 10);
+    TestCanvas src(20, 10);
     BlitSetMode(1);
     std::vector<Call> calls = Record([&](HDC meta) {
         EXPECT_EQ(1, BlitStretch(meta, 0, 0, 400, 10, src.dc, 0, 0, 20, 10, SRCCOPY));
@@ -134,7 +109,7 @@ TEST_F(Blits, StretchOfMoreThanFifteenTimesUsesEightPixelStrips)
 
 TEST_F(Blits, StripsOfAnOddScaleMeetExactly)
 {
-    Surface src(600, 30);
+    TestCanvas src(600, 30);
     BlitSetMode(1);
     std::vector<Call> calls = Record([&](HDC meta) {
         EXPECT_EQ(1, BlitStretch(meta, 3, 0, 917, 30, src.dc, 0, 0, 600, 30, SRCCOPY));
@@ -151,7 +126,7 @@ TEST_F(Blits, StripsOfAnOddScaleMeetExactly)
 // A source width of 0 answers the same in both modes: nothing to draw, success.
 TEST_F(Blits, EmptySourceAnswersOneWayInBothModes)
 {
-    Surface src(10, 10), dst(10, 10);
+    TestCanvas src(10, 10), dst(10, 10);
     BITMAPINFOHEADER h = {40, 10, 10, 1, 24};
     std::vector<BYTE> bits((size_t)TestStride(10, 24) * 10);
     for (int mode = 0; mode < 2; mode++) {
@@ -177,7 +152,7 @@ TEST_F(Blits, DibNeverWritesTheCallersHeader)
     DWORD old;
     ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_READONLY, &old));
     BMIF *pic = TestRandomDib(24, 300, 300, 8);
-    Surface dst(300, 300);
+    TestCanvas dst(300, 300);
     for (int mode = 0; mode < 2; mode++) {
         BlitSetMode(mode);
         // (whole: 300 lines; in strips the lines of every strip add up)
@@ -199,7 +174,7 @@ TEST_F(Blits, DibSourceRectangleIsTheSameInBothModes)
     BMIF *pic = TestRandomDib(24, 300, 300, 12);
     for (int mode = 0; mode < 2; mode++) {
         BlitSetMode(mode);
-        Surface one(100, 60), big(300, 180);
+        TestCanvas one(100, 60), big(300, 180);
         SetStretchBltMode(big.dc, COLORONCOLOR);
         EXPECT_GT(BlitDib(one.dc, 0, 0, 100, 60, 190, 230, 100, 60, TestBits(pic), (BITMAPINFO *)pic,
                           DIB_RGB_COLORS, SRCCOPY),
@@ -219,7 +194,7 @@ TEST_F(Blits, DibSourceRectangleIsTheSameInBothModes)
 TEST_F(Blits, ScaledDibThroughATemporaryBitmap)
 {
     BMIF *pic = TestRandomDib(24, 40, 30, 13);
-    Surface dst(120, 90);
+    TestCanvas dst(120, 90);
     BlitSetMode(1);
     EXPECT_GE(BlitDibScaled(nullptr, dst.dc, 0, 0, 120, 90, 0, 0, 40, 30, TestBits(pic), (BITMAPINFO *)pic,
                             DIB_RGB_COLORS),
@@ -249,7 +224,7 @@ TEST_F(Blits, CreateBitmapRefusesSidesOver32000)
 
 TEST_F(Blits, CopyOrStretchPicksByTheSizes)
 {
-    Surface src(10, 10);
+    TestCanvas src(10, 10);
     BlitSetMode(0);
     std::vector<Call> calls = Record([&](HDC meta) {
         EXPECT_EQ(1, BlitCopyOrStretch(meta, 0, 0, 10, 10, src.dc, 0, 0, 10, 10));
@@ -276,7 +251,7 @@ TEST_F(Blits, TopDownDibsInBothModes)
     h.biHeight = -300;
     for (int mode = 0; mode < 2; mode++) {
         BlitSetMode(mode);
-        Surface dst(20, 40);
+        TestCanvas dst(20, 40);
         EXPECT_GT(BlitDib(dst.dc, 0, 0, 20, 40, 0, 250, 20, 40, flipped.data(), (BITMAPINFO *)&h, DIB_RGB_COLORS,
                           SRCCOPY),
                   0);

@@ -10,33 +10,6 @@
 
 namespace {
 
-// A 24-bit DIB section with a memory DC, filled black.
-struct Canvas {
-    DibSection *section;
-    HDC dc;
-    HGDIOBJ old;
-    Canvas(int w, int h)
-    {
-        section = DibCreateSection(24, w, h, 0, nullptr);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, section->bitmap);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DibFreeSection(section);
-    }
-    // pixel (x, y from the top) as 0x00RRGGBB
-    DWORD At(int x, int y)
-    {
-        GdiFlush();
-        const BYTE *p = section->bits + (size_t)TestStride(section->header.biWidth, 24) *
-                                            (section->header.biHeight - 1 - y) + x * 3;
-        return (DWORD)p[2] << 16 | (DWORD)p[1] << 8 | p[0];
-    }
-};
-
 DWORD ImageAt(const TileImage *t, int x, int y)
 {
     const BYTE *p = TileImagePixelPtr(t, x, y);
@@ -124,14 +97,14 @@ TEST(TileGdi, DrawToDcAtOneScaleAndEnlarged)
     TileImage *img = RandomImage(300, 280, 21);
     for (int mode = 0; mode < 2; mode++) {
         BlitSetMode(mode);
-        Canvas c(320, 300);
+        TestCanvas c(320, 300);
         EXPECT_NE(0, TileImageDrawToDc(c.dc, 5, 7, 300, 280, img, 0, 0, 300, 280, SRCCOPY));
         for (int y = 0; y < 280; y += 9)
             for (int x = 0; x < 300; x += 7)
                 ASSERT_EQ(ImageAt(img, x, y), c.At(5 + x, 7 + y)) << x << "," << y;
         ASSERT_EQ(ImageAt(img, 299, 279), c.At(304, 286));
         // a rectangle across the four tiles, doubled (whole factors: every pixel twice)
-        Canvas d(200, 200);
+        TestCanvas d(200, 200);
         SetStretchBltMode(d.dc, COLORONCOLOR);
         EXPECT_NE(0, TileImageDrawToDc(d.dc, 0, 0, 200, 200, img, 176, 176, 100, 100, SRCCOPY));
         for (int y = 0; y < 200; y += 3)
@@ -150,7 +123,7 @@ TEST(TileGdi, RopBlitEqualsThePlatformsBitBlt)
     for (DWORD rop : rops) {
         SCOPED_TRACE(rop);
         TileImage *dst = RandomImage(300, 260, 1), *src = RandomImage(280, 270, 2);
-        Canvas a(300, 260), b(280, 270);
+        TestCanvas a(300, 260), b(280, 270);
         TileImageDrawToDc(a.dc, 0, 0, 300, 260, dst, 0, 0, 300, 260, SRCCOPY);
         TileImageDrawToDc(b.dc, 0, 0, 280, 270, src, 0, 0, 280, 270, SRCCOPY);
         BitBlt(a.dc, 20, 10, 270, 250, b.dc, 5, 3, rop);
@@ -201,14 +174,14 @@ TEST(TileGdi, MaskOverlayPaintsTransparentPixels)
     TileImageFill(key, RGB(255, 255, 255), 258, 0, 1, 4); // transparent by key
     Plane *plane = PlaneCreateFilled(260, 4, 255);
     *PlanePixelPtr(plane, 1, 2) = 0; // transparent by alpha
-    Canvas c(260, 4);
+    TestCanvas c(260, 4);
     TileDrawMaskToDc(c.dc, 0, 0, 260, 4, key, plane, 0, 0, 260, 4, RGB(10, 20, 30), SRCINVERT);
     EXPECT_EQ(0u, c.At(0, 0));
     EXPECT_EQ((DWORD)0x0A141E, c.At(1, 2));
     EXPECT_EQ((DWORD)0x0A141E, c.At(258, 3));
     EXPECT_EQ(0u, c.At(259, 3));
     // plane alone, doubled
-    Canvas d(520, 8);
+    TestCanvas d(520, 8);
     TileDrawMaskToDc(d.dc, 0, 0, 520, 8, nullptr, plane, 0, 0, 260, 4, RGB(10, 20, 30), SRCCOPY);
     EXPECT_EQ((DWORD)0x0A141E, d.At(2, 4));
     EXPECT_EQ((DWORD)0x0A141E, d.At(3, 5));
@@ -261,7 +234,7 @@ TEST(TileGdi, ShapeAcrossFourTilesHasNoSeam)
     EXPECT_EQ(3, ox);
     EXPECT_EQ(4, oy) << "the origin is restored";
     // the same circle drawn in one piece on a whole section
-    Canvas whole(400, 400);
+    TestCanvas whole(400, 400);
     TileSetDrawOrigin(0, 0);
     Circle(whole.dc, 0, 0, 400, 400);
     int inside = 0;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "pixhub.h"
+#include "tiles.h"
 
 // A small deterministic generator (the same pictures on every run).
 struct TestRandom {
@@ -66,5 +67,34 @@ inline DWORD TestPixel24(const BMIF *b, int x, int y)
     const BYTE *p = TestBits(b) + (size_t)TestStride(b->biWidth, 24) * (b->biHeight - 1 - y) + x * 3;
     return (DWORD)p[2] << 16 | (DWORD)p[1] << 8 | p[0];
 }
+
+// A 24-bit DIB section selected into a memory DC, filled black; freed with the object.
+struct TestCanvas {
+    DibSection *section;  // the bitmap and its bits
+    HDC dc;               // memory DC the bitmap is selected into
+    HGDIOBJ old;          // the DC's bitmap before, put back on destruction
+    TestCanvas(int w, int h)
+    {
+        section = DibCreateSection(24, w, h, 0, nullptr);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, section->bitmap);
+    }
+    ~TestCanvas()
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DibFreeSection(section);
+    }
+    TestCanvas(const TestCanvas &) = delete;
+    TestCanvas &operator=(const TestCanvas &) = delete;
+    // pixel (x, y from the top) as 0x00RRGGBB
+    DWORD At(int x, int y)
+    {
+        GdiFlush();
+        const BYTE *p = section->bits + (size_t)TestStride(section->header.biWidth, 24) *
+                                            (section->header.biHeight - 1 - y) + x * 3;
+        return (DWORD)p[2] << 16 | (DWORD)p[1] << 8 | p[0];
+    }
+};
 
 #endif
