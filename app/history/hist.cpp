@@ -888,25 +888,50 @@ static HistRecord *PointRecord(int type, size_t head, int count, const POINT *po
     return r;
 }
 
+// What a maker keeps of the frame before it is drawn on: where the snapshot rectangle starts
+// and the copies taken of it (the record owns them once it is pushed).
+typedef struct Before {
+    int x, y;          // top-left of the snapshot rectangle in the frame
+    TileImage *image;  // the image there (SnapImage), else null
+    Plane *plane;      // the mask (SnapMask) or transparency plane (SnapPlane), else null
+} Before;
+
+// The start every stroke and shape maker shares: the frame's rectangle under `box` grown by
+// `grow` (extra as for GrowBox) copied as `what` asks, and a new record of `type` and `size`
+// bytes; with countOffset nonzero a record of `count` points whose count sits at countOffset.
+// Null when the frame is missing, nothing could be copied or the record could not be made
+// (the copies are freed then); otherwise the caller fills the record and pushes it.
+static HistRecord *SnapRecord(int doc, int frame, int type, size_t size, size_t countOffset, int count,
+                              const POINT *points, Box box, int grow, int extra, int what, Before *before)
+{
+    KomaRecord *k = DocGetFrame(doc, frame);
+    if (!k)
+        return nullptr;
+    int w, h;
+    GrowBox(box, grow, extra, &before->x, &before->y, &w, &h);
+    if (!Snap(k, what, before->x, before->y, w, h, &before->image, &before->plane))
+        return nullptr;
+    HistRecord *r = countOffset ? PointRecord(type, size, count, points, countOffset) : NewRecord(type, size);
+    if (!r) {
+        TileImageFree(before->image), PlaneFree(before->plane);
+        before->image = nullptr, before->plane = nullptr;
+    }
+    return r;
+}
+
 static void PenLike(int doc, int frame, int type, int width, int pattern, int lineEnd, COLORREF color, int count,
                     const POINT *points)
 {
-    KomaRecord *k = DocGetFrame(doc, frame);
-    if (!k || count <= 0 || !points)
+    if (count <= 0 || !points)
         return;
-    int x, y, w, h;
-    GrowBox(PointsBox(count, points), (width + 3) / 2, 1, &x, &y, &w, &h);
-    TileImage *img;
-    Plane *mask;
-    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
+    Before b;
+    HistPenRec *r = (HistPenRec *)SnapRecord(doc, frame, type, sizeof(HistPenRec), offsetof(HistPenRec, count), count,
+                                             points, PointsBox(count, points), (width + 3) / 2, 1,
+                                             SnapImage | SnapMask, &b);
+    if (!r)
         return;
-    HistPenRec *r = (HistPenRec *)PointRecord(type, sizeof(HistPenRec), count, points, offsetof(HistPenRec, count));
-    if (!r) {
-        TileImageFree(img), PlaneFree(mask);
-        return;
-    }
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->lineEnd = (int16_t)lineEnd, r->color = color;
-    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img, r->beforeMask = mask;
+    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
@@ -922,51 +947,34 @@ void HistAddSpline(int doc, int frame, int width, int pattern, int lineEnd, COLO
 
 void HistAddLine(int doc, int frame, int x0, int y0, int x1, int y1, int width, int pattern, int lineEnd, COLORREF color)
 {
-    KomaRecord *k = DocGetFrame(doc, frame);
-    if (!k)
-        return;
     POINT p[2] = {{x0, y0}, {x1, y1}};
-    int x, y, w, h;
-    GrowBox(PointsBox(2, p), (width + 3) / 2, 1, &x, &y, &w, &h);
-    TileImage *img;
-    Plane *mask;
-    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
+    Before b;
+    HistLineRec *r = (HistLineRec *)SnapRecord(doc, frame, HistLine, sizeof(HistLineRec), 0, 0, nullptr,
+                                               PointsBox(2, p), (width + 3) / 2, 1, SnapImage | SnapMask, &b);
+    if (!r)
         return;
-    HistLineRec *r = (HistLineRec *)NewRecord(HistLine, sizeof *r);
-    if (!r) {
-        TileImageFree(img), PlaneFree(mask);
-        return;
-    }
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->lineEnd = (int16_t)lineEnd, r->color = color;
     r->x0 = (int16_t)x0, r->y0 = (int16_t)y0, r->x1 = (int16_t)x1, r->y1 = (int16_t)y1;
-    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img, r->beforeMask = mask;
+    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
 static void ShapeLike(int doc, int frame, int type, int width, int pattern, int fillType, int brushType, int hatch,
                       const BMIF *brushPicture, COLORREF lineColor, COLORREF fillColor, int count, const POINT *points)
 {
-    KomaRecord *k = DocGetFrame(doc, frame);
-    if (!k || count <= 0 || !points)
+    if (count <= 0 || !points)
         return;
-    int x, y, w, h, half = (width + 3) / 2;
-    if (type == HistOugi)
-        GrowBox(OugiBox(count, points), half + 5, 1, &x, &y, &w, &h);
-    else
-        GrowBox(PointsBox(count, points), half, 1, &x, &y, &w, &h);
-    TileImage *img;
-    Plane *mask;
-    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
+    int ougi = type == HistOugi, half = (width + 3) / 2;
+    Before b;
+    HistShapeRec *r = (HistShapeRec *)SnapRecord(doc, frame, type, sizeof(HistShapeRec), offsetof(HistShapeRec, count),
+                                                 count, points, ougi ? OugiBox(count, points) : PointsBox(count, points),
+                                                 ougi ? half + 5 : half, 1, SnapImage | SnapMask, &b);
+    if (!r)
         return;
-    HistShapeRec *r = (HistShapeRec *)PointRecord(type, sizeof(HistShapeRec), count, points, offsetof(HistShapeRec, count));
-    if (!r) {
-        TileImageFree(img), PlaneFree(mask);
-        return;
-    }
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->fillType = (int16_t)fillType;
     r->brushType = brushType, r->brushHatch = hatch, r->brush = HistBrushCacheRef(brushType, brushPicture);
     r->lineColor = lineColor, r->fillColor = fillColor;
-    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img, r->beforeMask = mask;
+    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
@@ -993,26 +1001,17 @@ static Box OvalBox(int x0, int y0, int x1, int y1)
 void HistAddCircle(int doc, int frame, int width, int pattern, int fillType, int brushType, int hatch,
                    const BMIF *brushPicture, COLORREF lineColor, COLORREF fillColor, int x0, int y0, int x1, int y1)
 {
-    KomaRecord *k = DocGetFrame(doc, frame);
-    if (!k)
+    Box box = OvalBox(x0, y0, x1, y1);
+    Before b;
+    HistCircleRec *r = (HistCircleRec *)SnapRecord(doc, frame, HistCircle, sizeof(HistCircleRec), 0, 0, nullptr, box,
+                                                   fillType ? 0 : (width + 3) / 2, 3, SnapImage | SnapMask, &b);
+    if (!r)
         return;
-    Box b = OvalBox(x0, y0, x1, y1);
-    int x, y, w, h;
-    GrowBox(b, fillType ? 0 : (width + 3) / 2, 3, &x, &y, &w, &h);
-    TileImage *img;
-    Plane *mask;
-    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
-        return;
-    HistCircleRec *r = (HistCircleRec *)NewRecord(HistCircle, sizeof *r);
-    if (!r) {
-        TileImageFree(img), PlaneFree(mask);
-        return;
-    }
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->fillType = (int16_t)fillType;
     r->brushType = brushType, r->brushHatch = hatch, r->brush = HistBrushCacheRef(brushType, brushPicture);
     r->lineColor = lineColor, r->fillColor = fillColor;
-    r->left = (int16_t)b.left, r->top = (int16_t)b.top, r->right = (int16_t)b.right, r->bottom = (int16_t)b.bottom;
-    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img, r->beforeMask = mask;
+    r->left = (int16_t)box.left, r->top = (int16_t)box.top, r->right = (int16_t)box.right, r->bottom = (int16_t)box.bottom;
+    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
@@ -1087,22 +1086,16 @@ void HistAddText(int doc, int frame, int fontWidth, int fontHeight, int weight, 
 
 void HistAddPenEffect(int doc, int frame, int type, int width, int pattern, int lineEnd, int count, const POINT *points)
 {
-    KomaRecord *k = DocGetFrame(doc, frame);
-    if (!k || count <= 0 || !points || (type != HistBlurPen && type != HistSharpPen))
+    if (count <= 0 || !points || (type != HistBlurPen && type != HistSharpPen))
         return;
-    int x, y, w, h;
-    GrowBox(PointsBox(count, points), (width + 3) / 2, 1, &x, &y, &w, &h);
-    TileImage *img;
-    Plane *unused;
-    if (!Snap(k, SnapImage, x, y, w, h, &img, &unused))
+    Before b;
+    HistPenFxRec *r = (HistPenFxRec *)SnapRecord(doc, frame, type, sizeof(HistPenFxRec), offsetof(HistPenFxRec, count),
+                                                 count, points, PointsBox(count, points), (width + 3) / 2, 1, SnapImage,
+                                                 &b);
+    if (!r)
         return;
-    HistPenFxRec *r = (HistPenFxRec *)PointRecord(type, sizeof(HistPenFxRec), count, points, offsetof(HistPenFxRec, count));
-    if (!r) {
-        TileImageFree(img);
-        return;
-    }
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->lineEnd = (int16_t)lineEnd;
-    r->x = (int16_t)x, r->y = (int16_t)y, r->beforeImage = img;
+    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image;
     HistPush(doc, frame, &r->head);
 }
 
@@ -1118,22 +1111,16 @@ void HistAddSharpPen(int doc, int frame, int width, int pattern, int lineEnd, in
 
 void HistAddSpray(int doc, int frame, int width, COLORREF color, int count, const POINT *points)
 {
-    KomaRecord *k = DocGetFrame(doc, frame);
-    if (!k || count <= 0 || !points)
+    if (count <= 0 || !points)
         return;
-    int x, y, w, h;
-    GrowBox(PointsBox(count, points), (width + 3) / 2, 1, &x, &y, &w, &h);
-    TileImage *img;
-    Plane *mask;
-    if (!Snap(k, SnapImage | SnapMask, x, y, w, h, &img, &mask))
+    Before b;
+    HistSprayRec *r = (HistSprayRec *)SnapRecord(doc, frame, HistSpray, sizeof(HistSprayRec),
+                                                 offsetof(HistSprayRec, count), count, points, PointsBox(count, points),
+                                                 (width + 3) / 2, 1, SnapImage | SnapMask, &b);
+    if (!r)
         return;
-    HistSprayRec *r = (HistSprayRec *)PointRecord(HistSpray, sizeof(HistSprayRec), count, points, offsetof(HistSprayRec, count));
-    if (!r) {
-        TileImageFree(img), PlaneFree(mask);
-        return;
-    }
-    r->width = (int16_t)width, r->color = color, r->x = (int16_t)x, r->y = (int16_t)y;
-    r->beforeImage = img, r->beforeMask = mask;
+    r->width = (int16_t)width, r->color = color, r->x = (int16_t)b.x, r->y = (int16_t)b.y;
+    r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
@@ -1141,40 +1128,33 @@ void HistAddSpray(int doc, int frame, int width, COLORREF color, int count, cons
 static void AlphaPoints(int doc, int frame, int type, int width, int a, int level, int mode, int count,
                         const POINT *points)
 {
-    KomaRecord *k = DocGetFrame(doc, frame);
-    if (!k || count <= 0 || !points)
+    if (count <= 0 || !points)
         return;
-    int x, y, w, h, half = (width + 3) / 2;
-    if (type == HistAlphaOugi)
-        GrowBox(OugiBox(count, points), half + 5, 1, &x, &y, &w, &h);
+    size_t size, countOffset;
+    if (type == HistAlphaPen)
+        size = sizeof(HistAlphaPenRec), countOffset = offsetof(HistAlphaPenRec, count);
+    else if (type == HistAlphaBlur)
+        size = sizeof(HistAlphaBlurRec), countOffset = offsetof(HistAlphaBlurRec, count);
     else
-        GrowBox(PointsBox(count, points), half, 1, &x, &y, &w, &h);
-    TileImage *unused;
-    Plane *plane;
-    if (!Snap(k, SnapPlane, x, y, w, h, &unused, &plane))
+        size = sizeof(HistAlphaShapeRec), countOffset = offsetof(HistAlphaShapeRec, count);
+    int ougi = type == HistAlphaOugi, half = (width + 3) / 2;
+    Before b;
+    HistRecord *r = SnapRecord(doc, frame, type, size, countOffset, count, points,
+                               ougi ? OugiBox(count, points) : PointsBox(count, points), ougi ? half + 5 : half, 1,
+                               SnapPlane, &b);
+    if (!r)
         return;
-    HistRecord *r;
     if (type == HistAlphaPen) {
-        HistAlphaPenRec *p = (HistAlphaPenRec *)PointRecord(type, sizeof *p, count, points, offsetof(HistAlphaPenRec, count));
-        if (p)
-            p->width = (int16_t)width, p->endStyle = (int16_t)a, p->level = (int16_t)level, p->mode = (int16_t)mode,
-            p->x = (int16_t)x, p->y = (int16_t)y, p->beforePlane = plane;
-        r = p ? &p->head : nullptr;
+        HistAlphaPenRec *p = (HistAlphaPenRec *)r;
+        p->width = (int16_t)width, p->endStyle = (int16_t)a, p->level = (int16_t)level, p->mode = (int16_t)mode;
+        p->x = (int16_t)b.x, p->y = (int16_t)b.y, p->beforePlane = b.plane;
     } else if (type == HistAlphaBlur) {
-        HistAlphaBlurRec *p = (HistAlphaBlurRec *)PointRecord(type, sizeof *p, count, points, offsetof(HistAlphaBlurRec, count));
-        if (p)
-            p->width = (int16_t)width, p->x = (int16_t)x, p->y = (int16_t)y, p->beforePlane = plane;
-        r = p ? &p->head : nullptr;
+        HistAlphaBlurRec *p = (HistAlphaBlurRec *)r;
+        p->width = (int16_t)width, p->x = (int16_t)b.x, p->y = (int16_t)b.y, p->beforePlane = b.plane;
     } else {
-        HistAlphaShapeRec *p = (HistAlphaShapeRec *)PointRecord(type, sizeof *p, count, points, offsetof(HistAlphaShapeRec, count));
-        if (p)
-            p->width = (int16_t)width, p->fill = (int16_t)a, p->level = (int16_t)level, p->mode = (int16_t)mode,
-            p->x = (int16_t)x, p->y = (int16_t)y, p->beforePlane = plane;
-        r = p ? &p->head : nullptr;
-    }
-    if (!r) {
-        PlaneFree(plane);
-        return;
+        HistAlphaShapeRec *p = (HistAlphaShapeRec *)r;
+        p->width = (int16_t)width, p->fill = (int16_t)a, p->level = (int16_t)level, p->mode = (int16_t)mode;
+        p->x = (int16_t)b.x, p->y = (int16_t)b.y, p->beforePlane = b.plane;
     }
     HistPush(doc, frame, r);
 }
@@ -1201,46 +1181,29 @@ void HistAddAlphaBlur(int doc, int frame, int width, int count, const POINT *poi
 
 void HistAddAlphaLine(int doc, int frame, int x0, int y0, int x1, int y1, int width, int endStyle, int level, int mode)
 {
-    KomaRecord *k = DocGetFrame(doc, frame);
-    if (!k)
-        return;
     POINT p[2] = {{x0, y0}, {x1, y1}};
-    int x, y, w, h;
-    GrowBox(PointsBox(2, p), (width + 3) / 2, 1, &x, &y, &w, &h);
-    TileImage *unused;
-    Plane *plane;
-    if (!Snap(k, SnapPlane, x, y, w, h, &unused, &plane))
+    Before b;
+    HistAlphaLineRec *r = (HistAlphaLineRec *)SnapRecord(doc, frame, HistAlphaLine, sizeof(HistAlphaLineRec), 0, 0,
+                                                         nullptr, PointsBox(2, p), (width + 3) / 2, 1, SnapPlane, &b);
+    if (!r)
         return;
-    HistAlphaLineRec *r = (HistAlphaLineRec *)NewRecord(HistAlphaLine, sizeof *r);
-    if (!r) {
-        PlaneFree(plane);
-        return;
-    }
     r->width = (int16_t)width, r->endStyle = (int16_t)endStyle, r->level = (int16_t)level, r->mode = (int16_t)mode;
     r->x0 = (int16_t)x0, r->y0 = (int16_t)y0, r->x1 = (int16_t)x1, r->y1 = (int16_t)y1;
-    r->x = (int16_t)x, r->y = (int16_t)y, r->beforePlane = plane;
+    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforePlane = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
 void HistAddAlphaCircle(int doc, int frame, int width, int fill, int level, int mode, int x0, int y0, int x1, int y1)
 {
-    KomaRecord *k = DocGetFrame(doc, frame);
-    if (!k)
+    Box box = OvalBox(x0, y0, x1, y1);
+    Before b;
+    HistAlphaCircleRec *r = (HistAlphaCircleRec *)SnapRecord(doc, frame, HistAlphaCircle, sizeof(HistAlphaCircleRec), 0,
+                                                             0, nullptr, box, fill ? 0 : (width + 3) / 2, 3, SnapPlane,
+                                                             &b);
+    if (!r)
         return;
-    Box b = OvalBox(x0, y0, x1, y1);
-    int x, y, w, h;
-    GrowBox(b, fill ? 0 : (width + 3) / 2, 3, &x, &y, &w, &h);
-    TileImage *unused;
-    Plane *plane;
-    if (!Snap(k, SnapPlane, x, y, w, h, &unused, &plane))
-        return;
-    HistAlphaCircleRec *r = (HistAlphaCircleRec *)NewRecord(HistAlphaCircle, sizeof *r);
-    if (!r) {
-        PlaneFree(plane);
-        return;
-    }
     r->width = (int16_t)width, r->fill = (int16_t)fill, r->level = (int16_t)level, r->mode = (int16_t)mode;
-    r->left = (int16_t)b.left, r->top = (int16_t)b.top, r->right = (int16_t)b.right, r->bottom = (int16_t)b.bottom;
-    r->x = (int16_t)x, r->y = (int16_t)y, r->beforePlane = plane;
+    r->left = (int16_t)box.left, r->top = (int16_t)box.top, r->right = (int16_t)box.right, r->bottom = (int16_t)box.bottom;
+    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforePlane = b.plane;
     HistPush(doc, frame, &r->head);
 }
