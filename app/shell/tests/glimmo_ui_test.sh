@@ -36,8 +36,8 @@ wa=$(winepath -w "$WORK/a.bmp"); wb=$(winepath -w "$WORK/b.bmp"); wc=$(winepath 
 wine "$APP/glimmo.exe" "$wa" >/dev/null 2>&1 &
 first=$!
 check "main window shows after the splash" sh -c "$PROBE wait GlimmoClass 60000 >/dev/null 2>&1"
-# The picture named on the command line is opened once the window shows; a click while
-# it loads goes to the load's progress and stop handling, so wait until it is open.
+# The picture named on the command line is opened once the window shows; a click sent
+# while it was still loading was seen to be lost, so wait until it is open.
 i=0
 while ! grep -q " OpenFile : " "$APP/Glimmo.log" 2>/dev/null && [ $i -lt 120 ]; do
     sleep 0.5
