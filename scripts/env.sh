@@ -53,16 +53,28 @@ pix_env_start() {
         mkdir -p "$BUILD"
         pix_wine_setup wineboot -i
     fi
-    if [ ! -f "$WINEPREFIX/.pix-settings-1" ]; then
-        pix_prefix_settings
-        touch "$WINEPREFIX/.pix-settings-1"
+    if [ ! -f "$WINEPREFIX/.pix-nodebugger" ]; then
+        # A program that crashes ends at once instead of waiting for a debugger that no
+        # one will ever use (a test would hang until its time-out).
+        # (an empty debugger command: with none at all Wine starts its own)
+        pix_wine_setup wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+            /v Debugger /d '' /f
+        touch "$WINEPREFIX/.pix-nodebugger"
     fi
     wineserver -p >/dev/null 2>&1 </dev/null &
+    # Japanese texts: the faces the program asks for (and the ones Wine falls back to
+    # for them) are served by the IPA Gothic font the set-up installs.
+    if [ ! -f "$WINEPREFIX/pix_fonts.done" ]; then
+        for face in "MS UI Gothic" "MS Gothic" "MS PGothic" "MS Mincho" "MS PMincho"; do
+            timeout 300 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
+                 /d IPAGothic /f >/dev/null 2>&1 </dev/null || true
+        done
+        touch "$WINEPREFIX/pix_fonts.done"
+    fi
     # Start Wine's own services now, with no output attached: started later by a test
     # program, they would inherit its output pipe and keep CTest waiting for it.
-    if ! timeout 300 wine cmd /c exit >/dev/null 2>&1 </dev/null; then
-        echo "note: Wine's first program of the session did not finish" >&2
-    fi
+    timeout 300 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+    pix_japanese_fonts
 }
 
 # One desktop for the whole test session (see testing/deskkeeper.cpp): started once and
@@ -83,24 +95,19 @@ pix_keep_desktop() {
     [ -f "$ready" ] || echo "note: the desktop keeper did not start" >&2
 }
 
-# What the test prefix needs besides Wine's defaults, in one registry import (every Wine
-# command is slow to start under the emulator, and each is one more chance of a hang):
-# - an empty debugger command: a program that crashes ends at once instead of waiting for
-#   a debugger no one will ever use (a test would hang until its time-out); with none at
-#   all Wine starts its own;
-# - the Japanese dialog and message fonts: the prefix has none of the system's Japanese
-#   faces, so the IPA fonts (fonts-ipafont-gothic) stand in for them.
-pix_prefix_settings() {
-    reg=$BUILD/prefix_settings.reg
+# The Japanese dialog and message fonts: the prefix has none of the system's Japanese
+# faces, so the IPA fonts (fonts-ipafont-gothic) stand in for them. Set once per prefix.
+pix_japanese_fonts() {
+    if grep -q 'Fonts\\\\Replacements' "$WINEPREFIX/user.reg" 2>/dev/null; then
+        return 0
+    fi
+    reg=$BUILD/japanese_fonts.reg
     printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-        '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]' \
-        '"Debugger"=""' '' \
         '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
         '"ＭＳ Ｐゴシック"="IPAPGothic"' '"ＭＳ ゴシック"="IPAGothic"' \
         '"MS PGothic"="IPAPGothic"' '"MS Gothic"="IPAGothic"' '"MS UI Gothic"="IPAPGothic"' \
-        '"MS Mincho"="IPAGothic"' '"MS PMincho"="IPAGothic"' \
         | iconv -f UTF-8 -t UTF-16 > "$reg"
-    pix_wine_setup wine regedit /S "Z:$(echo "$reg" | tr / '\\')"
+    timeout 300 wine regedit /S "Z:$(echo "$reg" | tr / '\\')" >/dev/null 2>&1 </dev/null || true
 }
 
 pix_env_stop() {
