@@ -167,6 +167,8 @@ void DocDropQueuedImages(void);                   /* frees every queued picture 
  * Opening pictures
  * ------------------------------------------------------------------------- */
 int DocOpenCommand(HWND owner, HWND viewParent, OPENFILENAMEA *dialog, int pictureList);
+int DocPickerOpen(const char *title, OPENFILENAMEA *dialog, int multiSelect);
+char **DocPickerGetFiles(int *count); /* the list stays viewpick's until OpPicFileEpilogue */
 int DocOpenChosen(HWND owner, HWND viewParent, OPENFILENAMEA *dialog);
 int DocOpenFile(HWND owner, OPENFILENAMEA *dialog);
 int DocLoadWhole(HWND progressOwner, int doc, const char *path);

@@ -4,6 +4,9 @@
  */
 #include "shell.h"
 #include "services.h"
+#include "settings.h"
+#include "strutil.h"
+#include "viewpick.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -305,19 +308,91 @@ int DocOpenChosen(HWND owner, HWND viewParent, OPENFILENAMEA *dialog)
     return 1;
 }
 
+// The picture-list dialog with the options kept in the settings; the options the user
+// changed are written back whatever the dialog's result.
+int DocPickerOpen(const char *title, OPENFILENAMEA *dialog, int multiSelect)
+{
+    IniSettings *s = &AppIni;
+    OpPicOptions o = {};
+    o.iconModule = AppLauncherModule();
+    o.language = AppIsJapanese() ? 1 : 0;
+    o.beautyZoomOut = (s->flags & INIF_beautyZoomOut) != 0;
+    o.expandTree = (s->flags2 & INIF2_ExpandOpenDir) != 0;
+    o.sortAscending = (s->flags & INIF_SortOrderUp) != 0;
+    o.sortKey = s->SortType;
+    o.storeDrives = s->MvsdDriveSaveType;
+    o.sizeIndex = (int32_t)((s->flags & INIF_PictViewSizeMask) >> INIF_PictViewSizeShift);
+    o.toolFolder = AppProgramFolder();
+    o.programName = AppGetProduct()->shortName;
+    o.iconName = "SKETCHERYICON";
+    o.toolArgument = AppPluginSelection();
+    o.maximised = (s->flags & INIF_PictMaximum) != 0;
+    o.x = s->PictX;
+    o.y = s->PictY;
+    o.width = s->PictWidth;
+    o.height = s->PictHeight;
+    int result = OpPicFileOpen(title, dialog, &o, multiSelect);
+    s->MvsdDriveSaveType = o.storeDrives;
+    s->flags2 = o.expandTree ? (s->flags2 | INIF2_ExpandOpenDir) : (s->flags2 & ~INIF2_ExpandOpenDir);
+    s->flags = o.maximised ? (s->flags | INIF_PictMaximum) : (s->flags & ~INIF_PictMaximum);
+    s->flags = o.sortAscending ? (s->flags | INIF_SortOrderUp) : (s->flags & ~INIF_SortOrderUp);
+    s->SortType = o.sortKey;
+    s->flags = (s->flags & ~INIF_PictViewSizeMask) | (((DWORD)o.sizeIndex << INIF_PictViewSizeShift) & INIF_PictViewSizeMask);
+    s->flags = o.beautyZoomOut ? (s->flags | INIF_beautyZoomOut) : (s->flags & ~INIF_beautyZoomOut);
+    s->PictX = o.x;
+    s->PictY = o.y;
+    s->PictWidth = o.width;
+    s->PictHeight = o.height;
+    if (result && dialog && dialog->lpstrFile)
+        StrResolveLink(dialog->lpstrFile, dialog->nMaxFile > 0 ? (int)dialog->nMaxFile : 512);
+    return result;
+}
+
+// The chosen names with shortcuts replaced by their targets; the list stays viewpick's.
+char **DocPickerGetFiles(int *count)
+{
+    char **names = nullptr;
+    OpPicFileGet(count, &names);
+    for (int i = 0; names && i < *count; i++) {
+        char target[1024];
+        lstrcpynA(target, names[i], sizeof target);
+        if (!StrResolveLink(target, sizeof target))
+            continue;
+        char *copy = (char *)RasMalloc((int)strlen(target) + 1);
+        if (!copy)
+            break;
+        strcpy(copy, target);
+        RasFree(names[i]);
+        names[i] = copy;
+    }
+    return names;
+}
+
 int DocOpenCommand(HWND owner, HWND viewParent, OPENFILENAMEA *dialog, int pictureList)
 {
     if (!dialog)
         return 0;
-    // (the picture-list dialog is not part of the program yet: both commands use the
-    // system dialog)
     dialog->Flags |= OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     dialog->hwndOwner = owner;
     if (dialog->lpstrFile)
         dialog->lpstrFile[0] = 0;
-    if (!GetOpenFileNameA(dialog))
-        return 0;
-    int ok = DocOpenChosen(owner, viewParent, dialog);
+    int ok = 0;
+    if (pictureList) {
+        if (!DocPickerOpen(AppIsJapanese() ? "絵で開く" : "Open with Picture list", dialog, 1))
+            return 0;
+        int count = 0;
+        char **names = DocPickerGetFiles(&count);
+        for (int i = 0; names && i < count; i++) {
+            lstrcpynA(dialog->lpstrFile, names[i], dialog->nMaxFile > 0 ? (int)dialog->nMaxFile : 512);
+            if (DocOpenChosen(owner, viewParent, dialog))
+                ok = 1;
+        }
+        OpPicFileEpilogue();
+    } else {
+        if (!GetOpenFileNameA(dialog))
+            return 0;
+        ok = DocOpenChosen(owner, viewParent, dialog);
+    }
     MenuRefresh();
     return ok;
 }

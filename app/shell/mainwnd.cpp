@@ -256,9 +256,9 @@ static void SwitchLanguage(void)
             InvalidateRect(CmdGetPaletteWnd(p), nullptr, TRUE);
 }
 
-static void OpenWithDialog(HWND w)
+static void OpenWithDialog(HWND w, int pictureList)
 {
-    DocOpenCommand(w, g_viewArea, OptFileDlgRecord(), 0);
+    DocOpenCommand(w, g_viewArea, OptFileDlgRecord(), pictureList);
 }
 
 static void HelpFile(HWND w)
@@ -281,7 +281,7 @@ static int OnCommand(HWND w, int id)
         return 1;
     case 40036:
     case 40035:
-        OpenWithDialog(w);
+        OpenWithDialog(w, id == 40035);
         return 1;
     case 40053: HelpFile(w); return 1;
     case 40054: ToggleFlag(INIF_CommandHelp); MenuBuildHelp(); return 1;

@@ -45,6 +45,7 @@ const char *AppProgramFolder(void);              /* ends with a backslash */
 const char *AppLauncherPath(void);
 void AppSetProgramFolder(const char *launcherPath); /* folder = path up to its last backslash */
 HINSTANCE AppLauncherModule(void);
+const char *AppPluginSelection(void);            /* the raster core's plug-in list, scrambled */
 HINSTANCE AppModule(void);                       /* sksub's own module (resources) */
 void AppSetModules(HINSTANCE self, HINSTANCE launcher);
 int AppDisplayDepth(void);

@@ -385,6 +385,8 @@ int AppCreateMainWindow(void)
 // form: "ooruarou." (one dot-ended item), every plug-in of the program folder.
 static const char kPluginSelection[] = "bbwqlwbqe";
 
+const char *AppPluginSelection(void) { return kPluginSelection; }
+
 extern "C" int WINAPI SKdllMain(int mode, HINSTANCE launcher, HINSTANCE previous, LPSTR commandLine,
                                 int argc, char **argv, int show)
 {

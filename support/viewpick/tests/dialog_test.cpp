@@ -105,7 +105,14 @@ struct Options {
     }
 };
 
-std::string GridDir() { return std::string(VP_FIXTURES) + "\\grid"; }
+std::string Backslashed(std::string p)
+{
+    for (char &c : p)
+        if (c == '/')
+            c = '\\';
+    return p;
+}
+std::string GridDir() { return Backslashed(VP_FIXTURES) + "\\grid"; }
 
 bool AllLoaded()
 {
@@ -206,10 +213,15 @@ TEST(ViewpickDialog, FillsFromTheServerWhichEndsWithTheDialog)
                                    EXPECT_GT(g_vp.cells[i].entry, 0) << g_vp.cells[i].name;
                                    EXPECT_GT(g_vp.cells[i].picW, 0) << g_vp.cells[i].name;
                                }
+                               // p01 (32 KB) comes from the server at its size of 100, s1
+                               // (1 KB) is made in the dialog and stays as it is
                                int p = CellOf("p01.bmp");
-                               EXPECT_EQ(g_vp.cells[p].thumbW, 104);
-                               EXPECT_EQ(g_vp.cells[p].thumbH, 78);
+                               EXPECT_EQ(g_vp.cells[p].thumbW, 100);
+                               EXPECT_EQ(g_vp.cells[p].thumbH, 75);
                                EXPECT_EQ(g_vp.cells[p].picW, 120);
+                               int q = CellOf("s1.bmp");
+                               EXPECT_EQ(g_vp.cells[q].thumbW, 20);
+                               EXPECT_EQ(g_vp.cells[q].picW, 20);
                                PostMessageA(g_vp.dialog, WM_COMMAND, IDCANCEL, 0);
                                return true;
                            },
@@ -330,7 +342,7 @@ LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam)
 
 TEST(ViewpickDialog, APictureThatLoadsForSecondsNeverHoldsUpTheDialog)
 {
-    Options opt(std::string(VP_FIXTURES) + "\\slowgrid");
+    Options opt(Backslashed(VP_FIXTURES) + "\\slowgrid");
     std::string tool = SlowServerFolder();
     opt.o.toolFolder = tool.c_str();
     Script s;

@@ -56,7 +56,7 @@ for n in 1 2 3; do
   convert -size 20x20 "xc:rgb($((n * 60)),80,160)" -type TrueColor "BMP3:$g/s$n.bmp"
   touch -d "2020-01-02 10:0$n:00" "$g/s$n.bmp"
 done
-convert -delay 10 -size 30x30 xc:red xc:blue -loop 0 "$g/anim.gif"
+convert -delay 10 -size 30x30 xc:orange xc:teal -loop 0 "$g/anim.gif"
 touch -d "2019-12-31 10:00:00" "$g/anim.gif"
 # a folder where one picture takes five seconds to load
 w="$out/slowgrid"

@@ -1,0 +1,62 @@
+#!/bin/sh
+# Benchmark of the open-picture dialog's thumbnail grid against ImageMagick on a folder
+# of 1,000 generated 400 x 300 JPEG pictures (not a test; not run by ctest).
+#
+#   sh bench/run_viewpick.sh [RUNS]
+#
+# Ours: the dialog opened on the folder (no thumbnail store), the grid's thumbnails made
+# by the thumbnail server Trovik.exe and the dialog itself; timed inside the program from
+# the dialog's start to the visible cells filled and to every cell filled. It also prints
+# the longest gap between two messages the dialog's thread took (goal: under 100 ms).
+# Peer: `mogrify -thumbnail 104x104` writing one BMP file per picture.
+# Each time is the best of RUNS runs (default 3). Ratio = ours / peer's.
+set -eu
+. "$(dirname "$0")/benchlib.sh"
+RUNS=${1:-3}
+bench_build viewpick_bench viewpick trovik fmtjpg fmtbmp
+BIN=$BUILD/bench/viewpick_bench.exe
+WORK=$BUILD/bench/viewpick.work
+PICS=$WORK/pics
+THUMBS=$WORK/thumbs
+mkdir -p "$PICS" "$THUMBS"
+if [ "$(ls "$PICS" | grep -c '\.jpg$')" -ne 1000 ]; then
+    echo "making 1,000 test pictures (once)"
+    python3 - "$PICS" <<'PY'
+import os, sys
+from PIL import Image, ImageDraw
+folder = sys.argv[1]
+for n in range(1000):
+    img = Image.new("RGB", (400, 300), ((n * 37) % 256, (n * 91) % 256, (n * 53) % 256))
+    d = ImageDraw.Draw(img)
+    for k in range(8):
+        x, y = (n * 13 + k * 47) % 360, (n * 7 + k * 31) % 260
+        d.ellipse([x, y, x + 40 + k * 5, y + 30 + k * 3], fill=((k * 70 + n) % 256, (k * 20) % 256, (255 - n) % 256))
+    img.save(os.path.join(folder, "p%04d.jpg" % n), quality=85)
+PY
+fi
+rm -f "$PICS/MV.MVSD"
+
+bench_wine_start
+
+best_vis=""; best_all=""; best_gap=""
+i=0
+while [ $i -lt "$RUNS" ]; do
+    line=$(wine "$BIN" "Z:$(echo "$PICS" | tr / '\\')" "Z:$(echo "$BUILD/out" | tr / '\\')" | tr -d '\r')
+    vis=$(bench_field "$line" visible_ms); all=$(bench_field "$line" all_ms); gap=$(bench_field "$line" gap_ms)
+    if [ -z "$all" ] || [ "$all" = 0 ]; then echo "viewpick_bench failed: $line" >&2; exit 1; fi
+    echo "run $((i + 1)): $line"
+    if [ -z "$best_all" ] || [ "$all" -lt "$best_all" ]; then best_all=$all; fi
+    if [ -z "$best_vis" ] || [ "$vis" -lt "$best_vis" ]; then best_vis=$vis; fi
+    if [ -z "$best_gap" ] || [ "$gap" -lt "$best_gap" ]; then best_gap=$gap; fi
+    i=$((i + 1))
+done
+
+peer=$(best_ms mogrify -path "$THUMBS" -thumbnail 104x104 -format bmp "$PICS/*.jpg")
+
+printf '%-16s %10s %10s %7s\n' "case" "ours ms" "peer ms" "ratio"
+bench_rate "$best_all" "$peer"
+printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer" "$ratio"
+printf '%-16s %10s\n' "visible cells" "$best_vis"
+echo "longest gap between dispatches in the dialog: $best_gap ms (goal: under 100 ms)"
+echo "(peer command: mogrify -path THUMBS -thumbnail 104x104 -format bmp PICS/*.jpg)"
+bench_worst
