@@ -19,11 +19,12 @@ enum ItemKind {
 };
 
 struct CursorItem {
-    HCURSOR cursor; // the cursor
+    HCURSOR cursor; // the cursor; null while a resource cursor waits for its first use
     ItemKind kind;  // where it came from
     UINT_PTR id;    // system id, or resource id when name is null
     char *name;     // copied resource name or file path (HeapAlloc), or null
     DWORD time;     // file time word when loaded (ItemFile)
+    bool deferred;  // resource found but not yet loaded (ItemResource)
 };
 
 struct CursorCache {
@@ -69,7 +70,7 @@ int FindSystem(UINT_PTR id)
     return 0;
 }
 
-int FindResource(const char *name)
+int FindResourceItem(const char *name)
 {
     for (int i = 0; i < g_cur.count; i++) {
         const CursorItem &it = g_cur.items[i];
@@ -115,6 +116,7 @@ int Append(HCURSOR cursor, ItemKind kind, UINT_PTR id, char *name, DWORD time)
     it.id = id;
     it.name = name;
     it.time = time;
+    it.deferred = false;
     return g_cur.count;
 }
 
@@ -146,7 +148,23 @@ int LoadFileItem(const char *path)
 
 bool Valid(int index)
 {
-    return index >= 1 && index <= g_cur.count && g_cur.items[index - 1].cursor;
+    if (index < 1 || index > g_cur.count)
+        return false;
+    const CursorItem &it = g_cur.items[index - 1];
+    return it.cursor || it.deferred;
+}
+
+// Loads a deferred resource cursor; its handle, or null when the resource would not load
+// (the item then stays empty and is not tried again).
+HCURSOR Realize(CursorItem &it)
+{
+    if (!it.deferred)
+        return it.cursor;
+    it.deferred = false;
+    // (a cursor of our own, not the shared copy, so that it can be destroyed at the end)
+    it.cursor = (HCURSOR)LoadImageA(g_cur.module, it.name ? it.name : MAKEINTRESOURCEA(it.id),
+                                    IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE);
+    return it.cursor;
 }
 
 } // namespace
@@ -183,19 +201,20 @@ int CurGet(int system, const char *idOrName)
     }
     if (!idOrName || (!IsIntResource(idOrName) && !idOrName[0]))
         return 0;
-    int found = FindResource(idOrName);
+    int found = FindResourceItem(idOrName);
     if (found)
         return found;
-    // (a cursor of our own, not the shared copy, so that it can be destroyed at the end)
-    HCURSOR c = (HCURSOR)LoadImageA(g_cur.module, idOrName, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE);
-    if (!c)
+    // The registry asks for a cursor per command at start-up, and most are never shown:
+    // only the resource's presence is checked now, the cursor is made at its first use.
+    if (!FindResourceA(g_cur.module, idOrName, MAKEINTRESOURCEA(12))) // RT_GROUP_CURSOR
         return 0;
     char *name = nullptr;
-    if (!IsIntResource(idOrName) && !(name = CopyText(idOrName))) {
-        DestroyCursor(c);
+    if (!IsIntResource(idOrName) && !(name = CopyText(idOrName)))
         return 0;
-    }
-    return Append(c, ItemResource, IsIntResource(idOrName) ? (UINT_PTR)idOrName : 0, name, 0);
+    int index = Append(nullptr, ItemResource, IsIntResource(idOrName) ? (UINT_PTR)idOrName : 0, name, 0);
+    if (index)
+        g_cur.items[index - 1].deferred = true;
+    return index;
 }
 
 int CurGetFile(const char *path)
@@ -229,14 +248,15 @@ int CurGetFile(const char *path)
 
 HCURSOR CurGetHandle(int index)
 {
-    return Valid(index) ? g_cur.items[index - 1].cursor : nullptr;
+    return Valid(index) ? Realize(g_cur.items[index - 1]) : nullptr;
 }
 
 void CurSet(int index)
 {
-    if (!Valid(index))
+    HCURSOR c = CurGetHandle(index);
+    if (!c)
         return;
-    g_cur.previous = SetCursor(g_cur.items[index - 1].cursor);
+    g_cur.previous = SetCursor(c);
 }
 
 void CurRestore(void)
