@@ -394,7 +394,9 @@ int ResolveAlias(RasLibraryEntry *alias)
 }
 
 // Registers one spec ("*.BMP", or "*.*" for the fallback); 1 when it joined the table.
-int RegisterSpec(const char *spec)
+// With deferAlias, an alias whose target has not joined yet stays in the table with its
+// module loaded and no registration, for ResolvePendingAliases.
+int RegisterSpec(const char *spec, int deferAlias)
 {
     if (FindSpec(spec) >= 0)
         return 0;
@@ -420,6 +422,8 @@ int RegisterSpec(const char *spec)
         return 0;
     }
     if (e->link[0] && !ResolveAlias(e)) {
+        if (deferAlias)
+            return 1;
         FreeLibrary(module);
         RemoveEntry(place);
         return 0;
@@ -465,9 +469,34 @@ void ScanFolder(void)
             continue;
         char spec[8];
         snprintf(spec, sizeof(spec), "*.%s", code);
-        RegisterSpec(spec);
+        RegisterSpec(spec, 1);
     } while (ZlvFindNextFile(find, record));
     ZlvFindClose(find);
+}
+
+// Aliases met before their target in the folder scan join now (an alias of an alias
+// once that one has joined); those whose target never came are unloaded and dropped.
+void ResolvePendingAliases(void)
+{
+    for (int progress = 1; progress;) {
+        progress = 0;
+        for (int i = 0; i < g_count; i++) {
+            RasLibraryEntry *e = &g_table[i];
+            if (e->registered == 0 && e->module && e->link[0] && ResolveAlias(e)) {
+                e->registered++;
+                if (e->filterLength == 0)
+                    RasDetectBuildPair(e);
+                progress = 1;
+            }
+        }
+    }
+    for (int i = g_count - 1; i >= 0; i--) {
+        RasLibraryEntry *e = &g_table[i];
+        if (e->registered == 0 && e->module && e->link[0]) {
+            FreeLibrary(e->module);
+            RemoveEntry(i);
+        }
+    }
 }
 
 void SetFolder(const char *fallbackFolder)
@@ -611,12 +640,11 @@ int WINAPI PixHubInitialize(int enable, const char *list, const char *fallbackFo
         return 0;
     }
     SetFolder(fallbackFolder);
-    if (!RegisterSpec(kFallbackSpec)) {
+    if (!RegisterSpec(kFallbackSpec, 0)) {
         result = 0;
     } else {
         ScanFolder();
-        // Aliases met before their target in the first pass join now.
-        ScanFolder();
+        ResolvePendingAliases();
     }
     FreeList(&g_include);
     FreeList(&g_exclude);
