@@ -86,8 +86,18 @@ BMIF *DecodePixelsWic(const uint8_t *data, int32_t size, const JpgMarkers &m, Ra
         if (grey || IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
             source = frame;
             source->AddRef();
-        } else if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat24bppBGR, frame, &source))) {
-            break;
+        } else {
+            // (through the factory: a direct call into the imaging library would have it
+            // loaded with every program that loads this codec)
+            IWICFormatConverter *converter = nullptr;
+            if (FAILED(factory->CreateFormatConverter(&converter)))
+                break;
+            if (FAILED(converter->Initialize(frame, GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone,
+                                             nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
+                converter->Release();
+                break;
+            }
+            source = converter;
         }
         int32_t stride = PixRowBytes(m.width, 24);
         int32_t bandStride = grey ? PixRowBytes(m.width, 8) : stride;

@@ -89,6 +89,34 @@ INSTANTIATE_TEST_SUITE_P(
         return n.substr(0, n.size() - 4);
     });
 
+// Files our decoder does not take reach the system's decoder, and its pixels come back as
+// 24 bits, converted when it hands over another format (CMYK).
+TEST(JpgCodec, FilesOurDecoderLeavesComeThroughTheSystemDecoder)
+{
+    struct {
+        const char *file;
+        const char *ref;
+        int tolerance;  // (the system's CMYK conversion is not ImageMagick's to the bit)
+    } cases[] = {{"arith.jpg", "arith.ref.pnm", 1}, {"cmyk.jpg", "cmyk.ref.pnm", 24}};
+    for (auto &c : cases) {
+        std::vector<unsigned char> bytes = TestReadFile(Fixture(c.file));
+        BMIF *own = nullptr;
+        EXPECT_NE(JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), nullptr, &own), JpgDecodeOk) << c.file;
+        RasFree(own);
+        Decoded d;
+        d.Run(bytes);
+        ASSERT_TRUE(d.ok) << c.file;
+        ASSERT_NE(d.image, nullptr) << c.file;
+        EXPECT_EQ(d.image->biBitCount, 24) << c.file;
+        RgbPicture want;
+        ASSERT_TRUE(ReadPnm(Fixture(c.ref), &want)) << c.file;
+        RgbPicture got = FromBmif(d.image);
+        int diff = MaxChannelDiff(got, want);
+        EXPECT_GE(diff, 0) << c.file << ": sizes differ";
+        EXPECT_LE(diff, c.tolerance) << c.file;
+    }
+}
+
 TEST(JpgCodec, JfifDensityComesBackAsWritten)
 {
     struct {

@@ -36,6 +36,13 @@ cjpeg -quality 95 edges.ppm > edges420.jpg
 cjpeg -quality 95 -sample 2x1 edges.ppm > edges422.jpg
 cjpeg -quality 95 -sample 1x2 edges.ppm > edges440.jpg
 cjpeg -quality 95 -rgb edges.ppm > edgesrgb.jpg
+# files our decoder leaves to the system's: arithmetic coding (full-size chroma, so that
+# no way of widening it can differ); CMYK (Adobe's inverted samples, which the system
+# hands over in its CMYK format, to be converted)
+cjpeg -quality 95 -sample 1x1 -arithmetic edges.ppm > arith.jpg
+djpeg -pnm arith.jpg > arith.ref.pnm
+convert edges.ppm -colorspace CMYK -quality 95 cmyk.jpg
+convert cmyk.jpg -colorspace sRGB -depth 8 cmyk.ref.pnm
 for f in base prog gray full fullprog h2v1 h1v2 h2v1prog grayprog restart restartprog optimized \
          odd420 odd420prog odd422 tiny420 tiny422 edges420 edges422 edges440 edgesrgb; do
     djpeg -pnm "$f.jpg" > "$f.ref.pnm"
