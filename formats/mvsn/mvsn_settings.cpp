@@ -17,22 +17,34 @@ const int kShell = 512;
 const int kCodeAppData = 26;
 typedef int(WINAPI *GetSHDisplayNameProc)(int code, char *out);
 
+// zlvOle's shell-folder query, from zlvOle beside the plug-in; null when it is not there.
+// Loaded at the first settings read and kept: the settings are read and written at every
+// write-back, and loading and unloading zlvOle with the shell and OLE libraries under it
+// each time cost time, and unloading the shell library while the process goes on is not
+// something it is made for.
+GetSHDisplayNameProc ShellFolderQuery(void)
+{
+    static HMODULE s_ole;
+    if (!s_ole) {
+        char self[kPath];
+        DWORD n = GetModuleFileNameA(FmtModuleHandle(), self, sizeof(self));
+        if (n > 0 && n < sizeof(self)) {
+            char *cut = strrchr(self, '\\');
+            if (cut && (size_t)(cut - self) + 12 < sizeof(self)) {
+                strcpy(cut + 1, "zlvole.dll");
+                s_ole = LoadLibraryExA(self, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+            }
+        }
+    }
+    return s_ole ? (GetSHDisplayNameProc)(void *)GetProcAddress(s_ole, "GetSHDisplayName") : nullptr;
+}
+
 // The user's application-data folder (kShell bytes), through zlvOle beside the plug-in,
 // else the Shell Folders value; empty when there is none.
 void AppDataFolder(char *out)
 {
     out[0] = 0;
-    char self[kPath];
-    DWORD n = GetModuleFileNameA(FmtModuleHandle(), self, sizeof(self));
-    HMODULE ole = nullptr;
-    if (n > 0 && n < sizeof(self)) {
-        char *cut = strrchr(self, '\\');
-        if (cut && (size_t)(cut - self) + 12 < sizeof(self)) {
-            strcpy(cut + 1, "zlvole.dll");
-            ole = LoadLibraryExA(self, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        }
-    }
-    GetSHDisplayNameProc query = ole ? (GetSHDisplayNameProc)(void *)GetProcAddress(ole, "GetSHDisplayName") : nullptr;
+    GetSHDisplayNameProc query = ShellFolderQuery();
     if (query) {
         char answer[kShell + 1];
         answer[0] = 0;
@@ -53,8 +65,6 @@ void AppDataFolder(char *out)
             RegCloseKey(key);
         }
     }
-    if (ole)
-        FreeLibrary(ole);
 }
 
 void CutTrailingBackslash(char *path)
