@@ -6,6 +6,7 @@
  */
 #include "shell.h"
 #include "services.h"
+#include "views.h"
 #include <commdlg.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -271,6 +272,58 @@ static void HelpFile(HWND w)
     WinHelpA(w, path, HELP_FORCEFILE, 0);
 }
 
+// Next (the oldest view becomes current) and Prev (the current view goes to the front of
+// the list and the one before it becomes current). In maximized-view mode a minimized view
+// is passed over: the first (Next) or newest (Prev) view that is not minimized is swapped
+// into the place that becomes current; when there is none, maximized-view mode ends.
+static void SwapViews(ViewList *list, int a, int b)
+{
+    ViewRecord *t = list->views[a];
+    list->views[a] = list->views[b];
+    list->views[b] = t;
+}
+
+static void NextView(void)
+{
+    ViewList *list = ViewGetList();
+    if (list->count < 2)
+        return;
+    if (AppIsViewMaximized()) {
+        int found = -1;
+        for (int i = 0; i < list->count - 1 && found < 0; i++)
+            if (list->views[i]->windowState != 1)
+                found = i;
+        if (found < 0)
+            AppSetViewMaximized(0);
+        else
+            SwapViews(list, found, 0);
+    }
+    ViewActivate(0);
+}
+
+static void PrevView(void)
+{
+    ViewList *list = ViewGetList();
+    int last = list->count - 1;
+    if (list->count < 2)
+        return;
+    ViewRecord *current = list->views[last];
+    memmove(&list->views[1], &list->views[0], sizeof(ViewRecord *) * (size_t)last);
+    list->views[0] = current;
+    list->current = 0;
+    if (AppIsViewMaximized()) {
+        int found = -1;
+        for (int i = last; i >= 1 && found < 0; i--)
+            if (list->views[i]->windowState != 1)
+                found = i;
+        if (found < 0)
+            AppSetViewMaximized(0);
+        else
+            SwapViews(list, found, last);
+    }
+    ViewActivate(last);
+}
+
 static int OnCommand(HWND w, int id)
 {
     IniSettings *s = &AppIni;
@@ -350,6 +403,8 @@ static int OnCommand(HWND w, int id)
     case 40149:
         ViewCreate(g_viewArea, DocCurrent(), ViewCount() > 0 ? ViewCurrentFrame() : 0);
         return 1;
+    case VIEW_CMD_NEXT: NextView(); return 1;
+    case VIEW_CMD_PREV: PrevView(); return 1;
     case 40154:
     case 40155:
         if (ViewCount() > 0)

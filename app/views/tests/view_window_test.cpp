@@ -104,6 +104,49 @@ TEST_F(ViewWindowTest, ViewIsListedCurrentAndCentresASmallPicture)
     EXPECT_EQ(ViewCurrent(), v);
 }
 
+// Next and Prev of the Window menu walk the views; in maximized-view mode a minimized
+// view is passed over, and with every other view minimized the mode ends.
+TEST_F(ViewWindowTest, NextAndPrevWalkTheViewsAndPassOverMinimizedOnes)
+{
+    ASSERT_TRUE(DocAddSlot());
+    int doc = DocCount() - 1;
+    ASSERT_TRUE(DocLoadWhole(nullptr, doc, TestWorkPath("fixtures/pic.bmp").c_str()));
+    ViewRecord *a = Open(doc), *b = Open(doc), *c = Open(doc);
+    HWND main = AppMainWindow();
+    auto names = [&] {
+        std::string o;
+        for (int i = 0; i < ViewCount(); i++)
+            o += ViewAt(i) == a ? 'a' : ViewAt(i) == b ? 'b' : ViewAt(i) == c ? 'c' : '?';
+        return o;
+    };
+    ASSERT_EQ(names(), "abc");
+    SendMessageA(main, WM_COMMAND, 40152, 0); // Next: the oldest becomes current
+    EXPECT_EQ(names(), "bca");
+    EXPECT_EQ(ViewCurrent(), a);
+    SendMessageA(main, WM_COMMAND, 40153, 0); // Prev: back again
+    EXPECT_EQ(names(), "abc");
+    EXPECT_EQ(ViewCurrent(), c);
+    SendMessageA(main, WM_COMMAND, 40153, 0);
+    EXPECT_EQ(names(), "cab");
+    EXPECT_EQ(ViewCurrent(), b);
+
+    // maximized-view mode: the minimized view a is passed over
+    a->windowState = 1;
+    AppSetViewMaximized(1);
+    SendMessageA(main, WM_COMMAND, 40152, 0);
+    EXPECT_EQ(ViewCurrent(), c) << names();
+    EXPECT_NE(ViewCurrent(), a);
+    EXPECT_TRUE(AppIsViewMaximized());
+    SendMessageA(main, WM_COMMAND, 40153, 0);
+    EXPECT_EQ(ViewCurrent(), b) << names();
+    // every other view minimized: the mode ends and the walk goes on as usual
+    c->windowState = 1;
+    SendMessageA(main, WM_COMMAND, 40152, 0);
+    EXPECT_FALSE(AppIsViewMaximized());
+    a->windowState = c->windowState = 0;
+    PumpFor(100);
+}
+
 TEST_F(ViewWindowTest, At200PercentTheViewShowsWhatSampleMakes)
 {
     // (pic.bmp and pic200.ppm are made by ImageMagick before the test runs)
