@@ -86,6 +86,80 @@ int WINAPI ScrollMessageProc(HWND window, int bar, WPARAM wParam, ZlvScrollProc 
  * any tree exists. 1. */
 int WINAPI DirListInitialize(void);
 
+/* ---- folder-change watcher (util_watch.cpp) ----
+ * Polled, no threads: add folders, poll with DSWaitForHandleSync at your own pace (the
+ * folder tree every 2000 ms), fetch the changed folders' names, then re-arm by
+ * DSDelHandleSync and adding them again (a signalled watch stays signalled). */
+
+/* A new watcher (the argument is not read), null when memory is short. Free it with
+ * DSCloseMngSync after DSDelHandleSync. */
+void *WINAPI DSOpenMngSync(int ignored);
+/* Frees the watcher record only; 1, 0 for null. */
+int WINAPI DSCloseMngSync(void *watcher);
+/* Watches path (a FindFirstChangeNotification filter); the same path in any case is
+ * added once. On the NT family any filter but FILE_NOTIFY_CHANGE_DIR_NAME watches the
+ * path's whole drive, and a network path is not watched. A path that cannot be watched is
+ * reported as changed on every 6th quiet poll. 1, 0 when memory ran out. */
+int WINAPI DSAddHandleSync(const char *path, int subtree, DWORD filter, void *watcher);
+/* DSAddHandleSync with the filter of a file view: file names, size, last write, and
+ * folder names when withFolderNames is nonzero. */
+int WINAPI DSAddHandleSyncForFileView(const char *path, int subtree, int withFolderNames, void *watcher);
+/* Closes every watch and forgets every path; 0. */
+int WINAPI DSDelHandleSync(void *watcher);
+/* Polls every watch without waiting: 1 when a path is marked changed. */
+int WINAPI DSWaitForHandleSync(void *watcher);
+/* The number of paths the last poll marked; *names gets them (each with its NUL, one
+ * more NUL at the end) in one block the caller frees with RasFree, null when none. */
+int WINAPI DSGetNamesHandleSync(void *watcher, char **names);
+
+/* ---- drives and My Documents (util_drives.cpp) ---- */
+
+/* GetDriveType of path with a backslash appended when it has none. */
+int WINAPI DirDriveType(const char *path);
+/* 1 when the drive of path exists (type above 1). */
+int WINAPI DirDriveExists(const char *path);
+/* 1 when the drive exists and is neither removable nor a CD-ROM. */
+int WINAPI DirDriveScannable(const char *drive);
+/* The name a drive ("c:") is shown under into out (260 bytes): the shell's display name
+ * of its root with every backslash turned into "/" for a present drive that is not
+ * removable, else the drive text itself. 1, 0 without a drive or out. */
+int WINAPI DirDriveShownName(const char *drive, char *out);
+/* The shown name of My Documents from the registry into out (512 bytes); 1 when a
+ * non-empty name was found. */
+int WINAPI DirMyDocumentsName(char *out);
+
+/* ---- file moves and paste into a folder (util_move.cpp) ---- */
+
+/* Told before each file operation. */
+typedef int(CALLBACK *ZlvPasteNotifyProc)(const char *source, const char *target);
+/* The window that owns a failure message. */
+typedef HWND(CALLBACK *ZlvPasteOwnerProc)(void);
+/* Asked before each item (with the action word, 0 inside a folder move); nonzero stops. */
+typedef int(CALLBACK *ZlvPasteCancelProc)(int action);
+
+/* Action word of one drop (0 at its start). */
+#define ZLV_PASTE_ASK 0
+#define ZLV_PASTE_OVERWRITE_ALL 1
+#define ZLV_PASTE_SAVEAS_ALL 2
+#define ZLV_PASTE_STOP 3
+
+/* Moves (move nonzero) or copies one dropped item into destination, asking about a name
+ * clash (GetYesAllNo2, with the "all" buttons when multiple) unless *action already
+ * answers it. mappedName, when not null, replaces the source's file name; targetOut
+ * (512 bytes, may be null) receives the final target path. A file replacing an existing
+ * one is complete before the old one goes. Failures are shown in zlvutil's language.
+ * Nonzero when done or skipped, 0 on failure or without a destination. Any callback may
+ * be null. */
+int WINAPI DlgDirPasteFileRtn(int move, int allowCopy, int multiple, int *action, const char *source,
+                              const char *mappedName, const char *destination, HWND owner,
+                              ZlvPasteNotifyProc notify, ZlvPasteOwnerProc ownerCb, ZlvPasteCancelProc cancel,
+                              char *targetOut);
+/* MoveFile; when that fails and allowCopy is set, a file is copied (the source stays)
+ * and a folder is moved entry by entry and removed when all went well. Reparse points
+ * inside are never entered. Nonzero on success. */
+int WINAPI moveFileWithAllowAnotherDrive(const char *source, const char *target, int allowCopy,
+                                         ZlvPasteNotifyProc notify, ZlvPasteCancelProc cancel);
+
 /* ---- splitter bar (util_splitter.cpp) ---- */
 
 /* Called after the user dragged the bar to a new place (the bar has moved already). */
