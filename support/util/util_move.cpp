@@ -188,8 +188,9 @@ int CopyFolder(const char *source, const char *target, ZlvPasteNotifyProc notify
 }
 
 // The move fallback for a folder: its entries are moved (or copied) one by one into a
-// new target folder and the source folder is removed when all went well. Reparse points
-// are moved as themselves by rename only, never entered.
+// new target folder and the source folder is removed when all went well. A reparse point
+// inside is left where it is and counts as a failure: it is never entered, and a rename
+// of it may carry its target's contents along (Wine renames what a link points at).
 int MoveFolderByEntries(const char *source, const char *target, ZlvPasteNotifyProc notify, ZlvPasteCancelProc cancel)
 {
     if (IsReparse(GetFileAttributesA(source)))
@@ -199,8 +200,9 @@ int MoveFolderByEntries(const char *source, const char *target, ZlvPasteNotifyPr
     bool ok = true;
     ForEachEntry(source, target, notify, cancel, 0, &ok,
                  [&](const char *from, const char *to, const WIN32_FIND_DATAA &fd) -> bool {
-                     if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                         return MoveFileA(from, to) != 0;
+                     if ((fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                         (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                         return false;
                      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                          if (MoveFileA(from, to))
                              return true;

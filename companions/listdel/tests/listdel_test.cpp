@@ -60,17 +60,20 @@ void RemoveTree(const std::string &path)
     RemoveDirectoryA(path.c_str());
 }
 
-// A symbolic link made by the host (Wine shows it as a reparse point).
-bool HostSymlink(const std::string &target, const std::string &link)
+// The host's path of a path on Wine's Z: drive (the host's root).
+std::string UnixPath(std::string p)
 {
-    auto unixPath = [](std::string p) {
-        p = p.substr(2);  // the Z: drive is the host's root
-        for (char &c : p)
-            if (c == '\\')
-                c = '/';
-        return p;
-    };
-    std::string cmd = "start.exe /wait /unix /bin/ln -s " + unixPath(target) + " " + unixPath(link);
+    p = p.substr(2);
+    for (char &c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+// Runs a host program (Wine's start /unix) and waits for it.
+bool HostCommand(const std::string &args)
+{
+    std::string cmd = "start.exe /wait /unix " + args;
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
@@ -81,9 +84,23 @@ bool HostSymlink(const std::string &target, const std::string &link)
     WaitForSingleObject(pi.hProcess, 60000);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
+    return true;
+}
+
+// A symbolic link made by the host (Wine shows it as a reparse point).
+bool HostSymlink(const std::string &target, const std::string &link)
+{
+    if (!HostCommand("/bin/ln -s " + UnixPath(target) + " " + UnixPath(link)))
+        return false;
     for (int i = 0; i < 50 && !Exists(link); i++)
         Sleep(100);
     return Exists(link);
+}
+
+// Removes a link made by HostSymlink (Wine's own calls do not take it away).
+void HostUnlink(const std::string &link)
+{
+    HostCommand("/bin/rm -f " + UnixPath(link));
 }
 
 void Collect(const char *path, void *context)
@@ -160,7 +177,7 @@ TEST_F(ListDel, JunctionsAreNotFollowed)
     EXPECT_EQ(ListDelWalk(root.c_str(), nullptr, nullptr), 1);
     EXPECT_TRUE(Exists(outside + "\\MV.MVSD")) << "the walk went through the link";
     EXPECT_TRUE(Exists(outside + "\\Sketchery.PLIST"));
-    RemoveTree(root + "\\link");
+    HostUnlink(root + "\\link");
     RemoveTree(outside);
 }
 
