@@ -218,6 +218,9 @@ TEST_F(ListDel, ProgramDialogLogsTheDeletedFilesAndTheirCount)
     EXPECT_NE(log.find(root + "\\MV.MVSD\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(root + "\\Sketchery.NLIST\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\r\nTotal Count : 2 Files .\r\n"), std::string::npos) << log;
+    // a picture of the dialog with its log, to look at
+    CreateDirectoryA((WorkDir() + "\\shots").c_str(), nullptr);
+    HostCommand("/usr/bin/import -window root " + UnixPath(WorkDir() + "\\shots\\mvsddel_log.png"));
     SendMessageA(dlg, WM_COMMAND, IDOK, 0);
     GetDlgItemTextA(dlg, 1002, text, sizeof(text));
     EXPECT_STREQ(text, "No deleted MVSD Files .");
