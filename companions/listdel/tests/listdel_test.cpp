@@ -204,7 +204,11 @@ TEST_F(ListDel, ProgramDialogLogsTheDeletedFilesAndTheirCount)
     }
     ASSERT_TRUE(dlg);
     char text[4096] = "";
-    GetDlgItemTextA(dlg, 1000, text, sizeof(text));
+    // (the window is found by its title before its start-up has filled the edit)
+    for (int i = 0; i < 100 && !text[0]; i++) {
+        Sleep(50);
+        GetDlgItemTextA(dlg, 1000, text, sizeof(text));
+    }
     EXPECT_EQ(strlen(text), 3u) << "starts at the program's drive root: " << text;
     GetDlgItemTextA(dlg, 1, text, sizeof(text));
     EXPECT_STREQ(text, "Delete MVSD");
