@@ -10,11 +10,9 @@
 // coefficients over all scans first and is transformed at the end.
 #include "jpg_decoder.h"
 
-#include <emmintrin.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "jpg_simd.h"
 #include "pixreader.h"
 #include "pixsize.h"
 
@@ -199,8 +197,25 @@ inline int DecodeBlockSeq(BitReader *b, const HuffTable *dc, const HuffTable *ac
 // Inverse DCT: the separable 8-point transform in the factorisation of Loeffler,
 // Ligtenberg and Moschytz, constants scaled by 2^13, two extra bits kept between the
 // column and the row pass, results rounded, shifted by 128 and clamped.
+//
+// Plain integer code on purpose: most coefficients of a block are zero, so columns and
+// rows without AC terms take a shortcut, and where the program runs under an emulator
+// (32-bit Windows code on other processors) scalar instructions cost a small fraction of
+// what vector instructions do.
 
 inline uint8_t Clamp255(int32_t v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Clamping by table: kClampSize entries indexed by (v & kClampMask) give v clamped to
+// 0..255 for every v from -384 to 639, wider than any transform or colour result of
+// sound data can reach (damaged data gets some value in 0..255, never a stray read).
+const int kClampSize = 1024;
+const int32_t kClampMask = kClampSize - 1;
+
+void MakeClampTable(uint8_t *t)
+{
+    for (int i = 0; i < kClampSize; ++i)
+        t[i] = Clamp255(i < 640 ? i : i - kClampSize);
+}
 
 // round(x * 2^13) of the rotation factors (combinations of cos(k pi / 16) and sqrt 2)
 const int32_t kF0298 = 2446;   // sqrt2 (-c1 + c3 + c5 - c7)
@@ -216,90 +231,73 @@ const int32_t kF2053 = 16819;  // sqrt2 (c1 + c3 - c5 + c7)
 const int32_t kF2562 = 20995;  // sqrt2 (-c1 - c3)  (negated)
 const int32_t kF3072 = 25172;  // sqrt2 (c1 + c3 + c5 - c7)
 
+// One 8-point transform of x0..x7 into o[0..7], before the final shift. Even part:
+// inputs 0, 4 and the rotation of 2, 6; odd part: the rotations of 1, 3, 5, 7 sharing
+// (3 + 7, 1 + 5) x c3.
+#define JPG_IDCT_1D(x0, x1, x2, x3, x4, x5, x6, x7, o)                 \
+    do {                                                                \
+        int32_t z1 = ((x2) + (x6)) * kF0541;                            \
+        int32_t e3 = z1 + (x2) * kF0765, e2 = z1 - (x6) * kF1847;       \
+        int32_t e0 = ((x0) + (x4)) * 8192, e4 = ((x0) - (x4)) * 8192;  \
+        int32_t a0 = e0 + e3, a3 = e0 - e3, a1 = e4 + e2, a2 = e4 - e2; \
+        int32_t z3 = (x7) + (x3), z4 = (x5) + (x1);                     \
+        int32_t z5 = (z3 + z4) * kF1175;                                \
+        int32_t s3 = z5 - z3 * kF1961, s4 = z5 - z4 * kF0390;           \
+        int32_t c71 = ((x7) + (x1)) * -kF0899;                          \
+        int32_t c53 = ((x5) + (x3)) * -kF2562;                          \
+        int32_t p7 = (x7) * kF0298 + c71 + s3;                          \
+        int32_t p1 = (x1) * kF1501 + c71 + s4;                          \
+        int32_t p5 = (x5) * kF2053 + c53 + s4;                          \
+        int32_t p3 = (x3) * kF3072 + c53 + s3;                          \
+        o[0] = a0 + p1;                                                 \
+        o[7] = a0 - p1;                                                 \
+        o[1] = a1 + p3;                                                 \
+        o[6] = a1 - p3;                                                 \
+        o[2] = a2 + p5;                                                 \
+        o[5] = a2 - p5;                                                 \
+        o[3] = a3 + p7;                                                 \
+        o[4] = a3 - p7;                                                 \
+    } while (0)
+
 // Transforms one block of quantised coefficients (natural order) with its table into 8
 // rows of 8 samples at out.
-// Eight columns (then eight rows) at a time with SSE2. Even part: inputs 0, 4 and the
-// rotation of 2, 6; odd part: the rotations of 1, 3, 5, 7 sharing (3 + 7, 1 + 5) x c3.
-// Every product is formed in 32-bit lanes by pairwise multiply-adds whose constant pairs
-// are sums of the factors above. Dequantised coefficients and the column pass's results
-// fit 16 bits for every file an encoder of 8-bit samples can make.
-inline void IdctPairs(__m128i a, __m128i b, __m128i k, __m128i *lo, __m128i *hi)
+void Idct(const int16_t *coef, const uint16_t *q, const uint8_t *clamp, uint8_t *out, int32_t stride)
 {
-    *lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k);
-    *hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
+    int32_t ws[64];
+    // columns: results keep two fraction bits
+    for (int c = 0; c < 8; ++c) {
+        const int16_t *in = coef + c;
+        const uint16_t *qc = q + c;
+        int32_t *w = ws + c;
+        if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
+            int32_t dc = in[0] * qc[0] * 4;
+            w[0] = w[8] = w[16] = w[24] = w[32] = w[40] = w[48] = w[56] = dc;
+            continue;
+        }
+        int32_t o[8];
+        JPG_IDCT_1D(in[0] * qc[0], in[8] * qc[8], in[16] * qc[16], in[24] * qc[24], in[32] * qc[32],
+                    in[40] * qc[40], in[48] * qc[48], in[56] * qc[56], o);
+        for (int r = 0; r < 8; ++r)
+            w[8 * r] = (o[r] + (1 << 10)) >> 11;
+    }
+    // rows: the final shift, the level shift of 128 and the clamp
+    const int32_t round = (1 << 17) + (128 << 18);
+    for (int r = 0; r < 8; ++r, out += stride) {
+        const int32_t *w = ws + 8 * r;
+        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+            uint32_t v = clamp[((w[0] + 16 + (128 << 5)) >> 5) & kClampMask] * 0x01010101u;
+            memcpy(out, &v, 4);
+            memcpy(out + 4, &v, 4);
+            continue;
+        }
+        int32_t o[8];
+        JPG_IDCT_1D(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], o);
+        for (int i = 0; i < 8; ++i)
+            out[i] = clamp[((o[i] + round) >> 18) & kClampMask];
+    }
 }
 
-inline __m128i Pair(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
-
-// x: eight rows of eight 16-bit inputs; out: the eight outputs of each lane, as 32-bit
-// low (lanes 0..3) and high (lanes 4..7) halves, before the final shift.
-inline void Idct1dSse(const __m128i *x, __m128i *olo, __m128i *ohi)
-{
-    __m128i e2l, e2h, e3l, e3h, e0l, e0h, e4l, e4h;
-    IdctPairs(x[2], x[6], Pair((int16_t)kF0541, (int16_t)(kF0541 - kF1847)), &e2l, &e2h);
-    IdctPairs(x[2], x[6], Pair((int16_t)(kF0541 + kF0765), (int16_t)kF0541), &e3l, &e3h);
-    IdctPairs(x[0], x[4], Pair(8192, 8192), &e0l, &e0h);
-    IdctPairs(x[0], x[4], Pair(8192, -8192), &e4l, &e4h);
-    __m128i a0l = _mm_add_epi32(e0l, e3l), a0h = _mm_add_epi32(e0h, e3h);
-    __m128i a3l = _mm_sub_epi32(e0l, e3l), a3h = _mm_sub_epi32(e0h, e3h);
-    __m128i a1l = _mm_add_epi32(e4l, e2l), a1h = _mm_add_epi32(e4h, e2h);
-    __m128i a2l = _mm_sub_epi32(e4l, e2l), a2h = _mm_sub_epi32(e4h, e2h);
-    __m128i z3 = _mm_add_epi16(x[7], x[3]), z4 = _mm_add_epi16(x[5], x[1]);
-    __m128i s3l, s3h, s4l, s4h;
-    IdctPairs(z3, z4, Pair((int16_t)(kF1175 - kF1961), (int16_t)kF1175), &s3l, &s3h);
-    IdctPairs(z3, z4, Pair((int16_t)kF1175, (int16_t)(kF1175 - kF0390)), &s4l, &s4h);
-    __m128i p7l, p7h, p1l, p1h, p5l, p5h, p3l, p3h;
-    IdctPairs(x[7], x[1], Pair((int16_t)(kF0298 - kF0899), (int16_t)-kF0899), &p7l, &p7h);
-    IdctPairs(x[7], x[1], Pair((int16_t)-kF0899, (int16_t)(kF1501 - kF0899)), &p1l, &p1h);
-    IdctPairs(x[5], x[3], Pair((int16_t)(kF2053 - kF2562), (int16_t)-kF2562), &p5l, &p5h);
-    IdctPairs(x[5], x[3], Pair((int16_t)-kF2562, (int16_t)(kF3072 - kF2562)), &p3l, &p3h);
-    p7l = _mm_add_epi32(p7l, s3l);
-    p7h = _mm_add_epi32(p7h, s3h);
-    p3l = _mm_add_epi32(p3l, s3l);
-    p3h = _mm_add_epi32(p3h, s3h);
-    p1l = _mm_add_epi32(p1l, s4l);
-    p1h = _mm_add_epi32(p1h, s4h);
-    p5l = _mm_add_epi32(p5l, s4l);
-    p5h = _mm_add_epi32(p5h, s4h);
-    olo[0] = _mm_add_epi32(a0l, p1l);
-    ohi[0] = _mm_add_epi32(a0h, p1h);
-    olo[7] = _mm_sub_epi32(a0l, p1l);
-    ohi[7] = _mm_sub_epi32(a0h, p1h);
-    olo[1] = _mm_add_epi32(a1l, p3l);
-    ohi[1] = _mm_add_epi32(a1h, p3h);
-    olo[6] = _mm_sub_epi32(a1l, p3l);
-    ohi[6] = _mm_sub_epi32(a1h, p3h);
-    olo[2] = _mm_add_epi32(a2l, p5l);
-    ohi[2] = _mm_add_epi32(a2h, p5h);
-    olo[5] = _mm_sub_epi32(a2l, p5l);
-    ohi[5] = _mm_sub_epi32(a2h, p5h);
-    olo[3] = _mm_add_epi32(a3l, p7l);
-    ohi[3] = _mm_add_epi32(a3h, p7h);
-    olo[4] = _mm_sub_epi32(a3l, p7l);
-    ohi[4] = _mm_sub_epi32(a3h, p7h);
-}
-
-void Idct(const int16_t *coef, const uint16_t *q, uint8_t *out, int32_t stride)
-{
-    __m128i x[8], lo[8], hi[8];
-    for (int r = 0; r < 8; ++r)
-        x[r] = _mm_mullo_epi16(_mm_loadu_si128((const __m128i *)(coef + 8 * r)),
-                               _mm_loadu_si128((const __m128i *)(q + 8 * r)));
-    Idct1dSse(x, lo, hi);
-    const __m128i round1 = _mm_set1_epi32(1 << 10);
-    for (int r = 0; r < 8; ++r)
-        x[r] = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo[r], round1), 11),
-                               _mm_srai_epi32(_mm_add_epi32(hi[r], round1), 11));
-    Transpose8x8(x);
-    Idct1dSse(x, lo, hi);
-    const __m128i round2 = _mm_set1_epi32((1 << 17) + (128 << 18));
-    for (int r = 0; r < 8; ++r)
-        x[r] = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo[r], round2), 18),
-                               _mm_srai_epi32(_mm_add_epi32(hi[r], round2), 18));
-    Transpose8x8(x);
-    for (int r = 0; r < 8; ++r, out += stride)
-        _mm_storel_epi64((__m128i *)out, _mm_packus_epi16(x[r], x[r]));
-}
+#undef JPG_IDCT_1D
 
 // A block whose only coefficient is the DC one: one value everywhere.
 inline void IdctDcOnly(int32_t dcq, uint8_t *out, int32_t stride)
@@ -362,6 +360,7 @@ struct Decoder {
     int32_t outStride;
     int32_t rowsOut;        // picture rows converted so far
     int32_t crR[256], cbB[256], crG[256], cbG[256];  // colour conversion terms
+    uint8_t clamp[kClampSize];                       // see MakeClampTable
     int16_t mcu[kMaxBlocksInMcu][64];                // blocks of one MCU (direct mode)
 };
 
@@ -383,20 +382,13 @@ void MakeColourTables(Decoder *d)
 
 // Smooth horizontal doubling of the sums s[0..n-1] (which have one spare entry at each
 // end, copies of the end values): each output is 3/4 of the nearer sum and 1/4 of the
-// next one over, plus the rounding term for even and odd outputs, shifted down. Eight
-// sums at a time; writes up to 16 bytes past 2n.
+// next one over, plus the rounding term for even and odd outputs, shifted down.
 inline void DoubleSums(const int16_t *s, int32_t n, int bits, int evenRound, int oddRound, uint8_t *out)
 {
-    const __m128i re = _mm_set1_epi16((short)evenRound), ro = _mm_set1_epi16((short)oddRound);
-    for (int32_t i = 0; i < n; i += 8) {
-        __m128i cur = _mm_loadu_si128((const __m128i *)(s + i));
-        __m128i prev = _mm_loadu_si128((const __m128i *)(s + i - 1));
-        __m128i next = _mm_loadu_si128((const __m128i *)(s + i + 1));
-        __m128i cur3 = _mm_add_epi16(_mm_add_epi16(cur, cur), cur);
-        __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(cur3, prev), re), bits);
-        __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(cur3, next), ro), bits);
-        __m128i lo = _mm_unpacklo_epi16(even, odd), hi = _mm_unpackhi_epi16(even, odd);
-        _mm_storeu_si128((__m128i *)(out + 2 * i), _mm_packus_epi16(lo, hi));
+    for (int32_t i = 0; i < n; ++i, out += 2) {
+        int32_t cur3 = s[i] * 3;
+        out[0] = (uint8_t)((cur3 + s[i - 1] + evenRound) >> bits);
+        out[1] = (uint8_t)((cur3 + s[i + 1] + oddRound) >> bits);
     }
 }
 
@@ -405,28 +397,29 @@ inline void DoubleSums(const int16_t *s, int32_t n, int bits, int evenRound, int
 void WidenH2(const uint8_t *in, int32_t n, int16_t *sums, uint8_t *out)
 {
     int16_t *s = sums + 1;
-    const __m128i zero = _mm_setzero_si128();
-    for (int32_t i = 0; i < n; i += 8)  // (the plane's rows are whole blocks wide)
-        _mm_storeu_si128((__m128i *)(s + i), _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(in + i)), zero));
+    for (int32_t i = 0; i < n; ++i)
+        s[i] = in[i];
     s[-1] = s[0];
     s[n] = s[n - 1];
     DoubleSums(s, n, 2, 1, 2, out);
 }
 
-// Smooth doubling both ways: the column sums 3 near + 1 far (the far row is the one
-// above for an upper output row, below for a lower one), then the same 3:1 mix across.
-void WidenH2V2(const uint8_t *nearRow, const uint8_t *farRow, int32_t n, int16_t *sums, uint8_t *out)
+// Column sums of the smooth doubling both ways: 3 near + 1 far (the far row is the one
+// above for an upper output row, below for a lower one), with the spare entries set.
+void ColumnSums(const uint8_t *nearRow, const uint8_t *farRow, int32_t n, int16_t *sums)
 {
     int16_t *s = sums + 1;
-    const __m128i zero = _mm_setzero_si128();
-    for (int32_t i = 0; i < n; i += 8) {
-        __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(nearRow + i)), zero);
-        __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(farRow + i)), zero);
-        _mm_storeu_si128((__m128i *)(s + i), _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(a, a), a), b));
-    }
+    for (int32_t i = 0; i < n; ++i)
+        s[i] = (int16_t)(nearRow[i] * 3 + farRow[i]);
     s[-1] = s[0];
     s[n] = s[n - 1];
-    DoubleSums(s, n, 4, 8, 7, out);
+}
+
+// Smooth doubling both ways: the column sums, then the same 3:1 mix across.
+void WidenH2V2(const uint8_t *nearRow, const uint8_t *farRow, int32_t n, int16_t *sums, uint8_t *out)
+{
+    ColumnSums(nearRow, farRow, n, sums);
+    DoubleSums(sums + 1, n, 4, 8, 7, out);
 }
 
 // Smooth vertical doubling only.
@@ -444,6 +437,19 @@ void WidenBox(const uint8_t *in, int32_t width, int hr, uint8_t *out)
         out[x] = in[x / hr];
 }
 
+// The plane row that the smooth vertical doubling mixes into picture row y (of a
+// component halved vertically): the one above for an upper row, below for a lower one,
+// the picture's first or last row at the ends.
+inline const uint8_t *FarRow(const DecComp *c, int32_t y)
+{
+    int32_t cy = y >> 1;
+    int32_t fy = (y & 1) ? (cy + 1 < c->hgt ? cy + 1 : cy) : (cy > 0 ? cy - 1 : 0);
+    return c->plane + (size_t)fy * c->stride;
+}
+
+// Whether the smooth doubling both ways applies to component c.
+inline int IsH2V2(const DecComp *c) { return c->hr == 2 && c->vr == 2 && c->w > 2; }
+
 // The samples of component c for picture row y, widened to the picture's width.
 const uint8_t *WideRow(Decoder *d, DecComp *c, int32_t y)
 {
@@ -453,8 +459,7 @@ const uint8_t *WideRow(Decoder *d, DecComp *c, int32_t y)
     const uint8_t *nearRow = c->plane + (size_t)cy * c->stride;
     if (c->vr == 2 && (c->hr == 1 || (c->hr == 2 && c->w > 2))) {
         int lower = y & 1;
-        int32_t fy = lower ? (cy + 1 < c->hgt ? cy + 1 : cy) : (cy > 0 ? cy - 1 : 0);
-        const uint8_t *farRow = c->plane + (size_t)fy * c->stride;
+        const uint8_t *farRow = FarRow(c, y);
         if (c->hr == 2)
             WidenH2V2(nearRow, farRow, c->w, c->sums, c->wide);
         else
@@ -478,6 +483,36 @@ inline int32_t RowNeeded(const DecComp *c, int32_t y)
     return need < c->hgt ? need : c->hgt - 1;
 }
 
+// The colour conversion of one pixel from its Y, Cb and Cr samples (JFIF):
+// R = Y + 1.402 Cr', G = Y - 0.34414 Cb' - 0.71414 Cr', B = Y + 1.772 Cb'.
+inline void YccPixel(const Decoder *d, int32_t yy, int32_t cb, int32_t cr, uint8_t *dst)
+{
+    dst[0] = d->clamp[(yy + d->cbB[cb]) & kClampMask];
+    dst[1] = d->clamp[(yy + ((d->cbG[cb] + d->crG[cr]) >> 16)) & kClampMask];
+    dst[2] = d->clamp[(yy + d->crR[cr]) & kClampMask];
+}
+
+// Picture row y of a file with both chroma components halved both ways (4:2:0), the
+// smooth doubling of the chroma done on the way to the colour conversion, pixel pair by
+// pixel pair (each pair shares the column sums of one chroma sample and its neighbours).
+void ConvertRowH2V2(Decoder *d, int32_t y, uint8_t *dst)
+{
+    DecComp *cbc = &d->comp[1], *crc = &d->comp[2];
+    int32_t n = cbc->w, cy = y >> 1;
+    const uint8_t *yrow = d->comp[0].plane + (size_t)y * d->comp[0].stride;
+    ColumnSums(cbc->plane + (size_t)cy * cbc->stride, FarRow(cbc, y), n, cbc->sums);
+    ColumnSums(crc->plane + (size_t)cy * crc->stride, FarRow(crc, y), n, crc->sums);
+    const int16_t *sb = cbc->sums + 1, *sr = crc->sums + 1;
+    int32_t pairs = d->width >> 1;  // (n is at least this)
+    for (int32_t i = 0; i < pairs; ++i, dst += 6, yrow += 2) {
+        int32_t b3 = sb[i] * 3, r3 = sr[i] * 3;
+        YccPixel(d, yrow[0], (b3 + sb[i - 1] + 8) >> 4, (r3 + sr[i - 1] + 8) >> 4, dst);
+        YccPixel(d, yrow[1], (b3 + sb[i + 1] + 7) >> 4, (r3 + sr[i + 1] + 7) >> 4, dst + 3);
+    }
+    if (d->width & 1)  // the last pixel of an odd width: the even half of its pair
+        YccPixel(d, yrow[0], (sb[pairs] * 3 + sb[pairs - 1] + 8) >> 4, (sr[pairs] * 3 + sr[pairs - 1] + 8) >> 4, dst);
+}
+
 void ConvertRow(Decoder *d, int32_t y)
 {
     uint8_t *dst = d->bits + (size_t)(d->height - 1 - y) * d->outStride;
@@ -486,6 +521,11 @@ void ConvertRow(Decoder *d, int32_t y)
         const uint8_t *g = WideRow(d, &d->comp[0], y);
         for (int32_t x = 0; x < w; ++x, dst += 3)
             dst[0] = dst[1] = dst[2] = g[x];
+        return;
+    }
+    if (d->colour == ColourYcc && d->comp[0].hr == 1 && d->comp[0].vr == 1 && IsH2V2(&d->comp[1]) &&
+        IsH2V2(&d->comp[2]) && d->comp[1].w == d->comp[2].w) {
+        ConvertRowH2V2(d, y, dst);
         return;
     }
     const uint8_t *c0 = WideRow(d, &d->comp[0], y);
@@ -499,48 +539,13 @@ void ConvertRow(Decoder *d, int32_t y)
         }
         return;
     }
-    // Eight pixels at a time with the same fixed-point terms as the tables below:
-    // 1.402 = 1 + 26345 / 2^16, 1.772 = 2 - 14942 / 2^16 (each rounded to nearest by
-    // taking the product of the doubled value and halving with rounding), and
-    // -0.71414 = -1 + 18734 / 2^16 beside -0.34414 = -22554 / 2^16 in one pair sum.
-    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), one = _mm_set1_epi16(1);
-    const __m128i kR = _mm_set1_epi16(26345), kB = _mm_set1_epi16(-14942);
-    const __m128i kG = _mm_set_epi16(18734, -22554, 18734, -22554, 18734, -22554, 18734, -22554);
-    const __m128i half = _mm_set1_epi32(1 << 15);
-    const __m128i low3 = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
-    const __m128i next3 = _mm_set_epi32(0xFFFF, (int)0xFF000000u, 0xFFFF, (int)0xFF000000u);
-    const __m128i first6 = _mm_set_epi32(0, 0, 0xFFFF, -1);
-    int32_t x = 0;
-    for (; x + 10 <= w; x += 8, dst += 24) {
-        __m128i yy = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(c0 + x)), zero);
-        __m128i cb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(c1 + x)), zero), c128);
-        __m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(c2 + x)), zero), c128);
-        __m128i cb2 = _mm_add_epi16(cb, cb), cr2 = _mm_add_epi16(cr, cr);
-        __m128i r = _mm_add_epi16(_mm_add_epi16(yy, cr),
-                                  _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(cr2, kR), one), 1));
-        __m128i b = _mm_add_epi16(_mm_add_epi16(yy, cb2),
-                                  _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(cb2, kB), one), 1));
-        __m128i glo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), kG), half), 16);
-        __m128i ghi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), kG), half), 16);
-        __m128i g = _mm_sub_epi16(_mm_add_epi16(yy, _mm_packs_epi32(glo, ghi)), cr);
-        __m128i b8 = _mm_packus_epi16(b, zero), g8 = _mm_packus_epi16(g, zero), r8 = _mm_packus_epi16(r, zero);
-        __m128i bg = _mm_unpacklo_epi8(b8, g8), r0 = _mm_unpacklo_epi8(r8, zero);
-        __m128i px[2] = {_mm_unpacklo_epi16(bg, r0), _mm_unpackhi_epi16(bg, r0)};  // 4 x BGR0
-        for (int k = 0; k < 2; ++k) {
-            // two pixels of 3 bytes in each 64-bit half, then the halves joined: 12 bytes
-            __m128i p = px[k];
-            __m128i pairs = _mm_or_si128(_mm_and_si128(p, low3), _mm_and_si128(_mm_srli_epi64(p, 8), next3));
-            __m128i packed = _mm_or_si128(_mm_and_si128(pairs, first6),
-                                          _mm_andnot_si128(first6, _mm_srli_si128(pairs, 2)));
-            _mm_storeu_si128((__m128i *)(dst + 12 * k), packed);
-        }
-    }
     const int32_t *crR = d->crR, *cbB = d->cbB, *crG = d->crG, *cbG = d->cbG;
-    for (; x < w; ++x, dst += 3) {
+    const uint8_t *clamp = d->clamp;
+    for (int32_t x = 0; x < w; ++x, dst += 3) {
         int32_t yy = c0[x], cb = c1[x], cr = c2[x];
-        dst[0] = Clamp255(yy + cbB[cb]);
-        dst[1] = Clamp255(yy + ((cbG[cb] + crG[cr]) >> 16));
-        dst[2] = Clamp255(yy + crR[cr]);
+        dst[0] = clamp[(yy + cbB[cb]) & kClampMask];
+        dst[1] = clamp[(yy + ((cbG[cb] + crG[cr]) >> 16)) & kClampMask];
+        dst[2] = clamp[(yy + crR[cr]) & kClampMask];
     }
 }
 
@@ -846,7 +851,7 @@ inline int DecodeDirect(Decoder *d, BitReader *b, DecComp *c, int32_t bx, int32_
         IdctDcOnly(blk[0] * c->q[0], out, c->stride);
         blk[0] = 0;
     } else {
-        Idct(blk, c->q, out, c->stride);
+        Idct(blk, c->q, d->clamp, out, c->stride);
         memset(blk, 0, 64 * sizeof(int16_t));
     }
     return 1;
@@ -1017,7 +1022,7 @@ JpgDecodeResult Finish(Decoder *d)
                 const int16_t *blk = c->coef + (size_t)row * c->bw * 64;
                 uint8_t *out = c->plane + (size_t)row * 8 * c->stride;
                 for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8)
-                    Idct(blk, c->q, out, c->stride);
+                    Idct(blk, c->q, d->clamp, out, c->stride);
             }
             c->avail = (my + 1) * 8 * c->v;
         }
@@ -1110,6 +1115,7 @@ JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc 
     d->progress = progress;
     d->adobe = -1;
     MakeColourTables(d);
+    MakeClampTable(d->clamp);
     JpgDecodeResult res = Run(d);
     for (int i = 0; i < kMaxComps; ++i) {
         free(d->comp[i].plane);
