@@ -265,6 +265,8 @@ void Idct(const int16_t *coef, const uint16_t *q, const uint8_t *clamp, uint8_t 
 {
     int32_t ws[64];
     // columns: results keep two fraction bits
+    // (loops unrolled: under an emulator every branch costs far more than plain work)
+#pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
         const int16_t *in = coef + c;
         const uint16_t *qc = q + c;
@@ -277,11 +279,13 @@ void Idct(const int16_t *coef, const uint16_t *q, const uint8_t *clamp, uint8_t 
         int32_t o[8];
         JPG_IDCT_1D(in[0] * qc[0], in[8] * qc[8], in[16] * qc[16], in[24] * qc[24], in[32] * qc[32],
                     in[40] * qc[40], in[48] * qc[48], in[56] * qc[56], o);
+#pragma GCC unroll 8
         for (int r = 0; r < 8; ++r)
             w[8 * r] = (o[r] + (1 << 10)) >> 11;
     }
     // rows: the final shift, the level shift of 128 and the clamp
     const int32_t round = (1 << 17) + (128 << 18);
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r, out += stride) {
         const int32_t *w = ws + 8 * r;
         if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
@@ -292,6 +296,7 @@ void Idct(const int16_t *coef, const uint16_t *q, const uint8_t *clamp, uint8_t 
         }
         int32_t o[8];
         JPG_IDCT_1D(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], o);
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             out[i] = clamp[((o[i] + round) >> 18) & kClampMask];
     }
@@ -409,6 +414,7 @@ void WidenH2(const uint8_t *in, int32_t n, int16_t *sums, uint8_t *out)
 void ColumnSums(const uint8_t *nearRow, const uint8_t *farRow, int32_t n, int16_t *sums)
 {
     int16_t *s = sums + 1;
+#pragma GCC unroll 4
     for (int32_t i = 0; i < n; ++i)
         s[i] = (int16_t)(nearRow[i] * 3 + farRow[i]);
     s[-1] = s[0];
@@ -504,6 +510,7 @@ void ConvertRowH2V2(Decoder *d, int32_t y, uint8_t *dst)
     ColumnSums(crc->plane + (size_t)cy * crc->stride, FarRow(crc, y), n, crc->sums);
     const int16_t *sb = cbc->sums + 1, *sr = crc->sums + 1;
     int32_t pairs = d->width >> 1;  // (n is at least this)
+#pragma GCC unroll 2
     for (int32_t i = 0; i < pairs; ++i, dst += 6, yrow += 2) {
         int32_t b3 = sb[i] * 3, r3 = sr[i] * 3;
         YccPixel(d, yrow[0], (b3 + sb[i - 1] + 8) >> 4, (r3 + sr[i - 1] + 8) >> 4, dst);

@@ -2,12 +2,10 @@
 // quantisation tables scaled by quality, Huffman tables built for each picture (or each
 // scan of a progressive file) from its own symbol counts. Progressive files use spectral
 // selection only: one DC scan of all components, then the AC bands of each component.
-#include <emmintrin.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "jpg_markers.h"
-#include "jpg_simd.h"
 #include "jpgcodec.h"
 #include "pixsize.h"
 
@@ -233,6 +231,7 @@ struct Component {
     int bw, bh;       // blocks stored per row and column (whole MCUs)
     int cw, ch;       // blocks that cover the component's own size (non-interleaved scans)
     int16_t *coef;    // bw x bh blocks of 64
+    uint32_t *mask;   // two words a block: its non-zero coefficients (see CodeAcSequential)
     int tbl;          // Huffman table slot (0 luminance, 1 chrominance)
 };
 
@@ -271,27 +270,12 @@ inline void CodeDc(Coder *c, const int16_t *blk, int ci, int tbl)
     Extra(c, diff < 0 ? diff - 1 : diff, n);
 }
 
-// Which of the 64 coefficients of a block are non-zero: bit k of word k / 32.
-inline void NonzeroMask(const int16_t *blk, uint32_t *mask)
-{
-    const __m128i zero = _mm_setzero_si128();
-    uint32_t half[4];
-    for (int i = 0; i < 4; ++i) {
-        __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128((const __m128i *)(blk + 16 * i)), zero);
-        __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128((const __m128i *)(blk + 16 * i + 8)), zero);
-        half[i] = ~(uint32_t)_mm_movemask_epi8(_mm_packs_epi16(a, b)) & 0xFFFF;
-    }
-    mask[0] = half[0] | (half[1] << 16);
-    mask[1] = half[2] | (half[3] << 16);
-}
-
-// The AC coefficients of a block (zigzag order), visiting the non-zero ones only.
-inline void CodeAcSequential(Coder *c, const int16_t *blk, int tbl)
+// The AC coefficients of a block (zigzag order), visiting the non-zero ones only: bit k
+// of mask[k / 32] is set where coefficient k is non-zero (as the quantiser found them).
+inline void CodeAcSequential(Coder *c, const int16_t *blk, const uint32_t *mask, int tbl)
 {
     Huff *h = c->ac[tbl];
-    uint32_t nz[2];
-    NonzeroMask(blk, nz);
-    nz[0] &= ~1u;  // not the DC
+    uint32_t nz[2] = {mask[0] & ~1u, mask[1]};  // (not the DC)
     int last = 0;  // position of the previous non-zero coefficient
     for (int word = 0; word < 2; ++word) {
         uint32_t m = nz[word];
@@ -368,7 +352,8 @@ template <typename F> int ForEachMcu(Component *comp, int ncomp, int mcusX, int 
                 for (int by = 0; by < k->v; ++by)
                     for (int bx = 0; bx < k->h; ++bx) {
                         int row = my * k->v + by, col = mx * k->h + bx;
-                        f(ci, k->coef + ((size_t)row * k->bw + col) * 64);
+                        size_t at = (size_t)row * k->bw + col;
+                        f(ci, k->coef + at * 64, k->mask + at * 2);
                     }
             }
         }
@@ -379,103 +364,107 @@ template <typename F> int ForEachMcu(Component *comp, int ncomp, int mcusX, int 
 // Fast integer DCT (scaled, after Arai, Agui and Nakajima) of 8x8 blocks of
 // level-shifted samples, the outputs carrying 8 x the scale factors of kAanScale, which
 // the quantiser's divisors fold in. The products with the constants (x 256) keep 8
-// fraction bits: x * c / 256 rounded down.
-// Eight rows (or columns) at once in 16-bit lanes: for 8-bit samples every value stays
-// within 16 bits, and x * c / 256 is formed from the low and high halves of the product.
-inline __m128i Mul8x8(__m128i v, __m128i c)
+// fraction bits: x * c / 256 rounded down. For 8-bit samples every value stays within
+// 16 bits. Plain integer code: under the emulator that runs 32-bit Windows code on other
+// processors, vector instructions cost many times what plain ones do.
+inline int32_t Mul8(int32_t v, int32_t c) { return (v * c) >> 8; }
+
+// One 8-point transform of in[0], in[step], ... in[7 * step] into out[0], out[ostep], ...
+inline void Dct1d(const int32_t *in, int step, int32_t *out, int ostep)
 {
-    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(v, c), 8), _mm_srli_epi16(_mm_mullo_epi16(v, c), 8));
+    int32_t t0 = in[0] + in[7 * step], t7 = in[0] - in[7 * step];
+    int32_t t1 = in[step] + in[6 * step], t6 = in[step] - in[6 * step];
+    int32_t t2 = in[2 * step] + in[5 * step], t5 = in[2 * step] - in[5 * step];
+    int32_t t3 = in[3 * step] + in[4 * step], t4 = in[3 * step] - in[4 * step];
+    int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+    out[0] = t10 + t11;
+    out[4 * ostep] = t10 - t11;
+    int32_t z1 = Mul8(t12 + t13, 181);
+    out[2 * ostep] = t13 + z1;
+    out[6 * ostep] = t13 - z1;
+    t10 = t4 + t5;
+    t11 = t5 + t6;
+    t12 = t6 + t7;
+    int32_t z5 = Mul8(t10 - t12, 98);
+    int32_t z2 = Mul8(t10, 139) + z5, z4 = Mul8(t12, 334) + z5, z3 = Mul8(t11, 181);
+    int32_t z11 = t7 + z3, z13 = t7 - z3;
+    out[5 * ostep] = z13 + z2;
+    out[3 * ostep] = z13 - z2;
+    out[ostep] = z11 + z4;
+    out[7 * ostep] = z11 - z4;
 }
 
-inline void Dct1dSse(__m128i *x)
+// Rows of 8 level-shifted samples (row i at src + i * stride) transformed into r
+// (natural order): the rows first, then the columns.
+inline void ForwardDct(const int16_t *src, int stride, int32_t *r)
 {
-    const __m128i c0382 = _mm_set1_epi16(98), c0541 = _mm_set1_epi16(139);
-    const __m128i c0707 = _mm_set1_epi16(181), c1306 = _mm_set1_epi16(334);
-    __m128i t0 = _mm_add_epi16(x[0], x[7]), t7 = _mm_sub_epi16(x[0], x[7]);
-    __m128i t1 = _mm_add_epi16(x[1], x[6]), t6 = _mm_sub_epi16(x[1], x[6]);
-    __m128i t2 = _mm_add_epi16(x[2], x[5]), t5 = _mm_sub_epi16(x[2], x[5]);
-    __m128i t3 = _mm_add_epi16(x[3], x[4]), t4 = _mm_sub_epi16(x[3], x[4]);
-    __m128i t10 = _mm_add_epi16(t0, t3), t13 = _mm_sub_epi16(t0, t3);
-    __m128i t11 = _mm_add_epi16(t1, t2), t12 = _mm_sub_epi16(t1, t2);
-    x[0] = _mm_add_epi16(t10, t11);
-    x[4] = _mm_sub_epi16(t10, t11);
-    __m128i z1 = Mul8x8(_mm_add_epi16(t12, t13), c0707);
-    x[2] = _mm_add_epi16(t13, z1);
-    x[6] = _mm_sub_epi16(t13, z1);
-    t10 = _mm_add_epi16(t4, t5);
-    t11 = _mm_add_epi16(t5, t6);
-    t12 = _mm_add_epi16(t6, t7);
-    __m128i z5 = Mul8x8(_mm_sub_epi16(t10, t12), c0382);
-    __m128i z2 = _mm_add_epi16(Mul8x8(t10, c0541), z5);
-    __m128i z4 = _mm_add_epi16(Mul8x8(t12, c1306), z5);
-    __m128i z3 = Mul8x8(t11, c0707);
-    __m128i z11 = _mm_add_epi16(t7, z3), z13 = _mm_sub_epi16(t7, z3);
-    x[5] = _mm_add_epi16(z13, z2);
-    x[3] = _mm_sub_epi16(z13, z2);
-    x[1] = _mm_add_epi16(z11, z4);
-    x[7] = _mm_sub_epi16(z11, z4);
+    int32_t rows[64], in[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        const int16_t *p = src + (size_t)i * stride;
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+            in[k] = p[k];
+        Dct1d(in, 1, rows + 8 * i, 1);
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k)
+        Dct1d(rows + k, 8, r + k, 8);
 }
 
-// Rows of 8 level-shifted samples (row i at src + i * stride) transformed into r.
-inline void ForwardDctSse(const int16_t *src, int stride, __m128i *r)
-{
-    for (int i = 0; i < 8; ++i)
-        r[i] = _mm_loadu_si128((const __m128i *)(src + (size_t)i * stride));
-    Transpose8x8(r);
-    Dct1dSse(r);
-    Transpose8x8(r);
-    Dct1dSse(r);
-}
-
-// Divisors of one quantisation table for the scaled DCT outputs.
+// Divisors of one quantisation table for the scaled DCT outputs, in zigzag order.
 struct Quantiser {
-    // (|x| + divisor / 2) / divisor in 16-bit lanes, exact for every dividend below 2^15:
-    // q = ((t + (a - t) / 2) * 2) * post / 2^16 with t = a * magic / 2^16
-    uint16_t half16[64]; // divisor / 2, for rounding
+    // (|x| + divisor / 2) / divisor, exact for every dividend below 2^16:
+    // q = (t + (a - t) / 2) >> (l - 1) with t = a * magic / 2^16, l = ceil(log2 divisor)
+    uint16_t half[64];   // divisor / 2, for rounding
+    uint16_t div[64];    // the divisor (a dividend below it gives 0)
     uint16_t magic[64];
-    uint16_t post[64];
-    uint16_t one[64];    // all ones where the divisor is 1 (the quotient is the dividend)
+    uint8_t shift[64];   // l - 1; divisor 1 has magic 0 and shift 0 (the quotient is a)
 };
 
 void MakeQuantiser(const uint8_t *qt, Quantiser *q)
 {
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            int n = r * 8 + c;
-            double d = qt[n] * kAanScale[r] * kAanScale[c] * 8.0;
-            uint32_t div = (uint32_t)(d + 0.5);
-            div = div < 1 ? 1 : div;
-            div = div > 4095 ? 4095 : div;  // (larger divisors leave no quotient of a DCT output)
-            int l = 0;
-            while ((1u << l) < div)
-                ++l;  // ceil(log2(div))
-            q->half16[n] = (uint16_t)(div >> 1);
-            q->one[n] = div == 1 ? 0xFFFF : 0;
-            q->magic[n] = div == 1 ? 0 : (uint16_t)((65536u * ((1u << l) - div)) / div + 1);
-            q->post[n] = div == 1 ? 0 : (uint16_t)(1u << (16 - l));
-        }
+    for (int k = 0; k < 64; ++k) {
+        int n = kZigzag[k], r = n / 8, c = n % 8;
+        double d = qt[n] * kAanScale[r] * kAanScale[c] * 8.0;
+        uint32_t div = (uint32_t)(d + 0.5);
+        div = div < 1 ? 1 : div;
+        div = div > 4095 ? 4095 : div;  // (larger divisors leave no quotient of a DCT output)
+        int l = 0;
+        while ((1u << l) < div)
+            ++l;  // ceil(log2(div))
+        q->half[k] = (uint16_t)(div >> 1);
+        q->div[k] = (uint16_t)div;
+        q->magic[k] = div == 1 ? 0 : (uint16_t)((65536u * ((1u << l) - div)) / div + 1);
+        q->shift[k] = (uint8_t)(div == 1 ? 0 : l - 1);
+    }
 }
 
-// Quantises the transformed rows r (natural order) into zigzag order.
-inline void QuantiseSse(__m128i *r, const Quantiser *q, int16_t *out)
+// Quantises the transformed block r (natural order) into zigzag order at out, rounding
+// to nearest and capping magnitudes at 1023 (the range of 8-bit data); mask[0..1] get the
+// positions of the non-zero results (bit k of word k / 32).
+inline void Quantise(const int32_t *r, const Quantiser *q, int16_t *out, uint32_t *mask)
 {
-    alignas(16) int16_t nat[64];
-    const __m128i cap = _mm_set1_epi16(1023);  // the range of 8-bit data
-    for (int i = 0; i < 8; ++i) {
-        __m128i v = r[i];
-        __m128i sign = _mm_srai_epi16(v, 15);
-        __m128i a = _mm_add_epi16(_mm_sub_epi16(_mm_xor_si128(v, sign), sign),
-                                  _mm_loadu_si128((const __m128i *)(q->half16 + 8 * i)));
-        __m128i t = _mm_mulhi_epu16(a, _mm_loadu_si128((const __m128i *)(q->magic + 8 * i)));
-        __m128i u = _mm_add_epi16(t, _mm_srli_epi16(_mm_sub_epi16(a, t), 1));
-        __m128i m = _mm_mulhi_epu16(_mm_add_epi16(u, u), _mm_loadu_si128((const __m128i *)(q->post + 8 * i)));
-        __m128i one = _mm_loadu_si128((const __m128i *)(q->one + 8 * i));
-        m = _mm_or_si128(_mm_andnot_si128(one, m), _mm_and_si128(one, a));
-        m = _mm_min_epi16(m, cap);
-        _mm_store_si128((__m128i *)(nat + 8 * i), _mm_sub_epi16(_mm_xor_si128(m, sign), sign));
+    // (straight-line code without a branch per coefficient: where the program runs under
+    // an emulator, every branch costs far more than a few plain instructions)
+#pragma GCC unroll 2
+    for (int word = 0; word < 2; ++word) {
+        uint32_t m = 0;
+#pragma GCC unroll 32
+        for (int i = 0; i < 32; ++i) {
+            int k = word * 32 + i;
+            int32_t v = r[kZigzag[k]];
+            int32_t sign = v >> 31;
+            uint32_t a = (uint32_t)((v ^ sign) - sign) + q->half[k];
+            uint32_t t = (a * q->magic[k]) >> 16;
+            uint32_t u = (t + ((a - t) >> 1)) >> q->shift[k];
+            u = q->magic[k] ? u : a;  // (divisor 1)
+            int32_t mag = u > 1023 ? 1023 : (int32_t)u;
+            out[k] = (int16_t)((mag ^ sign) - sign);
+            m |= (uint32_t)(mag != 0) << i;
+        }
+        mask[word] = m;
     }
-    for (int k = 0; k < 64; ++k)
-        out[k] = nat[kZigzag[k]];
 }
 
 // Quantisation table of a quality, natural order, values 1..255.
@@ -514,6 +503,7 @@ void MakeColourTables(ColourTables *t)
 void ConvertRow(const uint8_t *bgr, int width, int padded, const ColourTables *t, int16_t *y, int16_t *cb,
                 int16_t *cr)
 {
+#pragma GCC unroll 4
     for (int x = 0; x < width; ++x) {
         int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
         y[x] = (int16_t)(((t->ry[r] + t->gy[g] + t->by[b]) >> 16) - 128);
@@ -545,8 +535,8 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
     }
     MakeColourTables(tables);
     int16_t *ys = rows, *cbs = rows + (size_t)padded * 16, *crs = cbs + (size_t)padded * 16;
-    __m128i vr[8];
-    alignas(16) int16_t small[64];
+    int32_t vr[64];
+    int16_t small[64];
     for (int my = 0; my < comp[0].bh / 2; ++my) {
         for (int i = 0; i < 16; ++i) {
             int y = my * 16 + i;
@@ -560,28 +550,34 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
             for (int b = 0; b < 4; ++b) {
                 int ox = mx * 16 + (b & 1) * 8, oy = (b >> 1) * 8;
                 int row = my * 2 + (b >> 1), col = mx * 2 + (b & 1);
-                int16_t *out = comp[0].coef + ((size_t)row * comp[0].bw + col) * 64;
-                ForwardDctSse(ys + (size_t)oy * padded + ox, padded, vr);
-                QuantiseSse(vr, &quant[0], out);
+                size_t at = (size_t)row * comp[0].bw + col;
+                int16_t *out = comp[0].coef + at * 64;
+                uint32_t *mask = comp[0].mask + at * 2;
+                ForwardDct(ys + (size_t)oy * padded + ox, padded, vr);
+                Quantise(vr, &quant[0], out, mask);
                 if (count) {
                     CodeDc(count, out, 0, 0);
-                    CodeAcSequential(count, out, 0);
+                    CodeAcSequential(count, out, mask, 0);
                 }
             }
             for (int ci = 1; ci < 3; ++ci) {
                 const int16_t *plane = ci == 1 ? cbs : crs;
+#pragma GCC unroll 8
                 for (int r = 0; r < 8; ++r) {
                     const int16_t *a = plane + (size_t)(2 * r) * padded + mx * 16;
                     const int16_t *b = a + padded;
+#pragma GCC unroll 8
                     for (int x = 0; x < 8; ++x)  // rounding alternates so that no side gains
                         small[r * 8 + x] = (int16_t)((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2);
                 }
-                int16_t *out = comp[ci].coef + ((size_t)my * comp[ci].bw + mx) * 64;
-                ForwardDctSse(small, 8, vr);
-                QuantiseSse(vr, &quant[1], out);
+                size_t at = (size_t)my * comp[ci].bw + mx;
+                int16_t *out = comp[ci].coef + at * 64;
+                uint32_t *mask = comp[ci].mask + at * 2;
+                ForwardDct(small, 8, vr);
+                Quantise(vr, &quant[1], out, mask);
                 if (count) {
                     CodeDc(count, out, ci, 1);
-                    CodeAcSequential(count, out, 1);
+                    CodeAcSequential(count, out, mask, 1);
                 }
             }
         }
@@ -655,10 +651,10 @@ int WriteBaseline(OutBuf *o, Component *comp, int mcusX, int mcusY, Huff *tables
     PutScanHeader(o, all, 3, dct, act, 0, 63);
     if (o->failed)
         return 0;
-    if (!ForEachMcu(comp, 3, mcusX, mcusY, &c, [&](int ci, const int16_t *blk) {
+    if (!ForEachMcu(comp, 3, mcusX, mcusY, &c, [&](int ci, const int16_t *blk, const uint32_t *mask) {
             int t = comp[ci].tbl;
             CodeDc(&c, blk, ci, t);
-            CodeAcSequential(&c, blk, t);
+            CodeAcSequential(&c, blk, mask, t);
         }))
         return 0;
     if (!Reserve(o, 16))
@@ -691,7 +687,7 @@ int WriteProgressive(OutBuf *o, Component *comp, int mcusX, int mcusY, Huff *tab
                 return 0;
         }
         if (!ForEachMcu(comp, 3, mcusX, mcusY, &c,
-                        [&](int ci, const int16_t *blk) { CodeDc(&c, blk, ci, comp[ci].tbl); }))
+                        [&](int ci, const int16_t *blk, const uint32_t *) { CodeDc(&c, blk, ci, comp[ci].tbl); }))
             return 0;
     }
     if (!Reserve(o, 16))
@@ -773,15 +769,19 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         return 0;
 
     int16_t *coef = (int16_t *)malloc((size_t)allBytes);
+    uint32_t *masks = (uint32_t *)malloc((size_t)allBytes / 16);  // two words a block
     Huff *tables = (Huff *)calloc(4, sizeof(Huff));
     OutBuf o = {nullptr, 0, 0, 0};
     int ok = 0;
     do {
-        if (!coef || !tables)
+        if (!coef || !masks || !tables)
             break;
         comp[0].coef = coef;
         comp[1].coef = coef + (size_t)lumaBlocks * 64;
         comp[2].coef = comp[1].coef + (size_t)chromaBlocks * 64;
+        comp[0].mask = masks;
+        comp[1].mask = masks + (size_t)lumaBlocks * 2;
+        comp[2].mask = comp[1].mask + (size_t)chromaBlocks * 2;
 
         uint8_t qt[2][64];
         ScaleTable(kLumaBase, quality, qt[0]);
@@ -859,6 +859,7 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
     } while (0);
     free(o.data);
     free(tables);
+    free(masks);
     free(coef);
     return ok;
 }
