@@ -54,6 +54,31 @@ inline void Unmap(MappedFile *m)
         CloseHandle(m->file);
 }
 
+// One row of n pixels with the first and third byte of each swapped (RGB to BGR and
+// back), four pixels (three 32-bit words) at a time: byte-wise work costs far more
+// under the emulator that runs 32-bit code on other processors.
+inline void SwapRgbRow(const BYTE *src, BYTE *dst, int n)
+{
+    int x = 0;
+    for (; x + 4 <= n; x += 4, src += 12, dst += 12) {
+        DWORD a, b, c;  // bytes r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3 (low byte first)
+        memcpy(&a, src, 4);
+        memcpy(&b, src + 4, 4);
+        memcpy(&c, src + 8, 4);
+        DWORD oa = ((a >> 16) & 0xFF) | (a & 0xFF00) | ((a & 0xFF) << 16) | ((b >> 8 & 0xFF) << 24);
+        DWORD ob = (b & 0xFF) | ((a >> 24) << 8) | ((c & 0xFF) << 16) | (b & 0xFF000000u);
+        DWORD oc = ((b >> 16) & 0xFF) | ((c >> 24) << 8) | (c & 0xFF0000) | ((c >> 8 & 0xFF) << 24);
+        memcpy(dst, &oa, 4);
+        memcpy(dst + 4, &ob, 4);
+        memcpy(dst + 8, &oc, 4);
+    }
+    for (; x < n; ++x, src += 3, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+    }
+}
+
 // Skips blanks and comments of a PPM header, then reads a decimal number.
 inline bool ReadNumber(const BYTE *p, size_t size, size_t *at, int *out)
 {
@@ -90,11 +115,7 @@ inline BMIF *ReadPpm(const char *path)
             for (int y = 0; y < h; y++) {
                 const BYTE *line = pixels + (size_t)y * w * 3;
                 BYTE *row = RasBmifBits(b) + (size_t)(h - 1 - y) * stride;
-                for (int x = 0; x < w; x++) {
-                    row[3 * x] = line[3 * x + 2];
-                    row[3 * x + 1] = line[3 * x + 1];
-                    row[3 * x + 2] = line[3 * x];
-                }
+                SwapRgbRow(line, row, w);
                 memset(row + 3 * w, 0, stride - 3 * w);
             }
         }
@@ -133,11 +154,7 @@ inline bool WritePpm(const char *path, const BMIF *b)
                     line[3 * x + 2] = q.rgbBlue;
                 }
             } else {
-                for (int x = 0; x < w; x++) {
-                    line[3 * x] = row[3 * x + 2];
-                    line[3 * x + 1] = row[3 * x + 1];
-                    line[3 * x + 2] = row[3 * x];
-                }
+                SwapRgbRow(row, line, w);
             }
         }
         UnmapViewOfFile(p);
