@@ -30,6 +30,10 @@ shot=$BUILD/glimmo_screen.png
 eval wine "\"$BUILD/out/glimmo.exe\"" "$files" >/dev/null 2>&1 &
 prog=$!
 if timeout 60 xdotool search --sync --onlyvisible --name '^Glimmora$' >/dev/null 2>&1; then
+    # the main window shows minimized behind the splash first: wait until it is restored
+    if [ -x "$BUILD/tests/glimmo_probe.exe" ]; then
+        wine "$BUILD/tests/glimmo_probe.exe" wait GlimmoClass 60000 >/dev/null 2>&1 || true
+    fi
     sleep 3
     import -window root "$shot"
     echo "No display: the program ran on a virtual display; screenshot of its main window: $shot"
