@@ -262,10 +262,7 @@ static void CmdRegisterEx(const CmdDef *d)
     g_count++;
 }
 
-// The format list: the only control item.
-extern int FormatComboSize(int *w, int *h);
-extern void FormatComboCreate(HWND palette, int x, int y);
-extern void FormatComboCommand(void);
+// The format list (formatbar.cpp) is the only control item.
 
 static void CmdRegisterControl(int id, CmdCtlSizeProc size, CmdCtlCreateProc create,
                                CmdCtlCommandProc command)
@@ -300,7 +297,7 @@ void CmdRegisterAll(void)
     memset(g_cmd, 0, sizeof g_cmd);
     g_imageList = ImgListOpen("ToolCommandStack", 144, 24);
     CmdCreatePaletteFont();
-    CmdRegisterControl(54, FormatComboSize, FormatComboCreate, FormatComboCommand);
+    CmdRegisterControl(54, CmdFormatComboSize, CmdCreateFormatCombo, CmdFormatComboChanged);
     for (int id : kOrder)
         CmdRegisterEx(&kDefs[id]);
     CmdSetDisplayNames();

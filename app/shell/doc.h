@@ -175,9 +175,28 @@ int DocLoadWhole(HWND progressOwner, int doc, const char *path);
 int DocLoadFrameByFrame(HWND progressOwner, int doc, const char *path);
 int DocTakeFrames(HWND progressOwner, int doc, RasFileData *data);
 int CALLBACK DocLoadProgress(int total, int done);
-int DocCloseAll(HWND owner);                      /* 1 when every document closed */
+int DocCloseAll(HWND owner);                      /* every document closed without asking (tests) */
 const char *DocOpenedName(int i);                 /* names opened so far in this run (tests) */
 int DocOpenedCount(void);
+
+/* ---------------------------------------------------------------------------
+ * Saving and closing (docsave.cpp)
+ * ------------------------------------------------------------------------- */
+/* Writes the current document under its name: 1 when written. An untitled one sends
+   Save As instead (0). The old file is replaced only after the whole write succeeded. */
+int DocSave(HWND owner, OPENFILENAMEA *dialog);
+void DocSaveAs(HWND owner, OPENFILENAMEA *dialog);  /* the Save As command; ends by sending Save */
+/* 1 when the document was closed; 0 when it was kept (Cancel, or a save that did not happen). */
+int DocClose(HWND owner, int doc, OPENFILENAMEA *dialog);
+/* Asks for each modified document: 1 when every document is gone, 0 when one was kept. */
+int DocCloseAll(HWND owner, OPENFILENAMEA *dialog);
+int DocSaveTypeOfName(const char *path);          /* type by extension, else the format combo's */
+void DocSetExtension(char *path512, int type);
+void DocFixExtension(char *path512);              /* the combo's type when the extension names none */
+UINT_PTR CALLBACK DocSaveAsHook(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+int DocSaveAsTypeChanged(HWND dialog, const OFNOTIFYA *note);
+/* tests: a writer in place of RasFileSaveDataWithType (null: the real one) */
+void DocSetSaverForTest(int (*saver)(const char *path, int flag, RasFileData *data, int type));
 
 /* ---------------------------------------------------------------------------
  * Tool commands: the record and its handler slots

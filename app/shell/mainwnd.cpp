@@ -249,6 +249,7 @@ static void SwitchLanguage(void)
     char name[16];
     wsprintfA(name, "KomaDMD0%c", jp ? 'j' : 'e');
     CmdSetButtonBitmap(72, name);
+    CmdFillFormatCombo(CmdGetPaletteWnd(1));
     CmdSelectFileType(CmdGetFileType(), 1);
     MenuSetMaxMirror(g_viewMax);
     PopupHelpHide();
@@ -324,10 +325,35 @@ static void PrevView(void)
     ViewActivate(last);
 }
 
+// Save: the current tool lets go of the picture around it; a written file goes first in
+// the recent files and becomes the dialog's start folder.
+static void SaveCommand(HWND w)
+{
+    CmdDeselectProc deselect = CmdGetDeselectHandler();
+    if (deselect)
+        deselect();
+    int ok = DocSave(w, OptFileDlgRecord());
+    CmdSelectProc select = CmdGetSelectHandler();
+    if (select)
+        select();
+    if (ok && DocGet(DocCurrent())) {
+        MenuAddRecentFile(DocGet(DocCurrent())->name);
+        DocSetDialogPathFromRecent(0);
+    }
+    MenuRefresh();
+}
+
 static int OnCommand(HWND w, int id)
 {
     IniSettings *s = &AppIni;
     switch (id) {
+    case 40037: SaveCommand(w); return 1;
+    case 40038: DocSaveAs(w, OptFileDlgRecord()); return 1;
+    case 40058:
+        if (ViewCount() > 0)
+            DocClose(w, DocCurrent(), OptFileDlgRecord());
+        return 1;
+    case 40151: DocCloseAll(w, OptFileDlgRecord()); return 1;
     case 2:
     case 40039:
         SendMessageA(w, WM_CLOSE, 0, 0);
@@ -548,7 +574,7 @@ LRESULT CALLBACK AppMainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         MenuReset();
         return 0;
     case WM_CLOSE:
-        if (DocCloseAll(w)) {
+        if (DocCloseAll(w, OptFileDlgRecord())) {
             PopupHelpHide();
             DestroyWindow(w);
         }

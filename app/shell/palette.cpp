@@ -13,7 +13,6 @@ static PalLayout g_pal[4];          // layout records, one per palette
 static HFONT g_font;                // palette font
 static int g_created;               // palette windows created (the n-th becomes palette n)
 static int g_formatBarWidth = 10000; // width the format bar was laid out for
-static int g_fileType = -1;         // save type chosen in the format list
 static unsigned g_panelBits;        // option panels shown
 static HWND g_panelParent;          // palette that holds them
 
@@ -194,45 +193,6 @@ int CmdOnFormatBar(int id)
     return 0;
 }
 
-int CmdGetFileType(void) { return g_fileType; }
-
-// The format-dependent buttons of the format bar follow the save type's abilities.
-void CmdSelectFileType(int type, int force)
-{
-    if (type != g_fileType || force) {
-        g_fileType = type;
-        HWND combo = g_pal[1].window ? GetDlgItem(g_pal[1].window, 54) : nullptr;
-        if (combo && type >= 0)
-            SendMessageA(combo, CB_SETCURSEL, (WPARAM)type, 0);
-    }
-    CmdLayoutFormatBar();
-    if (type < 0)
-        return;
-    int any = 0;
-    if (RasIsLibraryInterlace(type))
-        CmdPaletteAddOrGap(28), any = 1;
-    if (RasIsLibraryTransparent(type)) {
-        CmdPaletteAddOrGap(29);
-        CmdPaletteAddOrGap(30);
-        any = 1;
-    }
-    if (RasIsLibraryMultiKoma(type)) {
-        static const int frames[] = {-1, 44, 45, 46, 47, 48, -1, 41, 42, 67, 57, 43, -1,
-                                     55, 56, 58, 59, 60, 63, 64, 65, 66, 61, 62, 73};
-        for (int id : frames)
-            CmdPaletteAddOrGap(id);
-        any = 1;
-    }
-    if (RasIsLibraryAnimation(type)) {
-        static const int anim[] = {-1, 68, 69, 70, 71, 72};
-        for (int id : anim)
-            CmdPaletteAddOrGap(id);
-    }
-    (void)any;
-    if (g_pal[1].window)
-        InvalidateRect(g_pal[1].window, nullptr, TRUE);
-}
-
 void CmdLayoutPalettes(int vertical)
 {
     for (int p = 0; p < 4; p++)
@@ -240,7 +200,7 @@ void CmdLayoutPalettes(int vertical)
     static const int file[] = {76, 77, 78, 79, 80, -1, 81, -1, 82, 83, -1, 104, 105, 106, 107};
     for (int id : file)
         id < 0 ? CmdPaletteAddGap(0) : CmdPaletteAdd(0, id, 0);
-    CmdSelectFileType(g_fileType, 1);
+    CmdLayoutFormatCommands(CmdGetFileType());
     if (!vertical) {
         static const int main[] = {74, 0, 1, 75, -1, 2, 3, 4, 88, 5, 6, 7, 8, 9, 10, 12, 11, 13, 14, 86};
         for (int id : main)
@@ -279,7 +239,7 @@ int CmdGetPaletteExtent(int p, int windowWidth, int *w, int *h)
         return 0;
     if (p == 1 && windowWidth > 0 && windowWidth != g_formatBarWidth) {
         g_formatBarWidth = windowWidth;
-        CmdSelectFileType(g_fileType, 1);
+        CmdLayoutFormatCommands(CmdGetFileType());
     }
     if (l->count == 0)
         return 0;
@@ -571,43 +531,6 @@ int CmdPopupMenu(HWND w, int x, int y)
     int choice = ZlvTrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0,
                                    AppMainWindow() ? AppMainWindow() : w, nullptr);
     return CmdRunPopupChoice(choice);
-}
-
-// ---- the format list (control item 54) ----
-int FormatComboSize(int *w, int *h)
-{
-    *w = 160;
-    *h = 22;
-    return 1;
-}
-
-void FormatComboCreate(HWND palette, int x, int y)
-{
-    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                 x, y, 160, 300, palette, (HMENU)54, AppModule(), nullptr);
-    if (!combo)
-        return;
-    SendMessageA(combo, WM_SETFONT, (WPARAM)g_font, 0);
-    int n = RasFileTypeCnt();
-    for (int i = 0; i < n; i++) {
-        const char *text = RasFileTextType(i);
-        SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)(text && text[0] ? text : RasFileExtType(i)));
-    }
-    if (g_fileType >= 0)
-        SendMessageA(combo, CB_SETCURSEL, (WPARAM)g_fileType, 0);
-}
-
-void FormatComboCommand(void)
-{
-    HWND combo = g_pal[1].window ? GetDlgItem(g_pal[1].window, 54) : nullptr;
-    if (!combo)
-        return;
-    int sel = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (sel >= 0 && sel != g_fileType) {
-        CmdSelectFileType(sel, 1);
-        if (AppMainWindow())
-            SendMessageA(AppMainWindow(), WM_SIZE, 0, 0);
-    }
 }
 
 // ---- the palette window ----

@@ -266,10 +266,25 @@ LRESULT CALLBACK ToolPaletteWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 HFONT CmdGetPaletteFont(void);
 void CmdCreatePaletteFont(void);
 void CmdDeletePaletteFont(void);
-void CmdSelectFileType(int typeIndex, int force);
-int CmdGetFileType(void);
 int CmdPaletteWindowCount(void);
 void CmdResetPaletteWindowCount(void);
+
+/* ---------------------------------------------------------------------------
+ * The format bar (formatbar.cpp)
+ * ------------------------------------------------------------------------- */
+void CmdSelectFileType(int typeIndex, int force); /* shows the type when forced or changed */
+int CmdGetFileType(void);                         /* the save type the format combo shows */
+void CmdSetTypeRefresh(int on);                   /* a type change redraws the current document */
+int DocTypeShowsBefore(int type);                 /* earlier frames can show through (the views') */
+int DocTypeHasFrameAttrs(int type);
+int DocSaveableType(int type);                    /* the type shown and saved in its place */
+int CmdFormatComboSize(int *w, int *h);           /* command 54's handlers */
+void CmdCreateFormatCombo(HWND palette, int x, int y);
+void CmdFormatComboChanged(void);
+void CmdFillFormatCombo(HWND palette);            /* after a language change */
+void CmdSetFormatComboFont(HWND palette);
+void CmdShowFormatCommands(int type);             /* rebuilds the bar and shows the frame's state */
+void CmdLayoutFormatCommands(int type);           /* only lays the bar's commands out */
 
 /* ---------------------------------------------------------------------------
  * Menus (menu.cpp)

@@ -388,7 +388,9 @@ static void PushFrameSettings(ViewRecord *view, int forceType)
         return;
     uint32_t modified = d->flags & DOC_MODIFIED;
     AttrEnableRefresh(0);
+    CmdSetTypeRefresh(0); // (the view draws itself)
     CmdSelectFileType(d->saveType, forceType);
+    CmdSetTypeRefresh(1);
     if (k) {
         AttrSetInterlace((k->flags & KOMA_INTERLACE) != 0);
         AttrSetTransColor(k->keyColor);

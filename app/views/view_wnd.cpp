@@ -387,7 +387,7 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CLOSE: {
         DocRecord *d = DocGet(view->document);
         if (d && d->viewCount == 1)
-            DocDestroy(view->document, OptFileDlgRecord()); // (no save question until saving exists)
+            DocClose(AppMainWindow(), view->document, OptFileDlgRecord()); // the last view: asks first
         else
             DestroyWindow(window);
         return 0;

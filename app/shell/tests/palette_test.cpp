@@ -170,7 +170,7 @@ TEST_F(PaletteTest, PaletteWindowsAndButtonRectanglesMatchTheLayout)
     POINT centre = {(pen.left + pen.right) / 2, (pen.top + pen.bottom) / 2};
     EXPECT_EQ(WindowFromPoint(centre), CmdGetPaletteWnd(3));
     // the format combo is a real child of the format bar
-    EXPECT_NE(GetDlgItem(CmdGetPaletteWnd(1), 54), nullptr);
+    EXPECT_NE(GetDlgItem(CmdGetPaletteWnd(1), 40100), nullptr);
 }
 
 
