@@ -23,25 +23,33 @@ if [ ! -s "$GIF" ]; then
     echo "making the 200-frame 640 x 480 GIF (once)"
     rm -rf "$WORK/frames"
     mkdir -p "$WORK/frames"
-    convert -seed 11 -size 640x480 plasma:fractal +dither -colors 128 "$WORK/frames/base.png"
+    convert -seed 11 -size 640x480 plasma:fractal +dither -colors 128 "$WORK/frames/base.gif"
+    convert "$WORK/frames/base.gif" -depth 8 "$WORK/frames/base.ppm"
     python3 - "$WORK/frames" <<'PY'
 import sys
-from PIL import Image, ImageDraw
 folder = sys.argv[1]
-base = Image.open(folder + "/base.png").convert("RGB")
+data = open(folder + "/base.ppm", "rb").read()
+head = data.split(b"\n", 3)
+w, h = map(int, head[1].split())
+base = head[3][: w * h * 3]
+row = w * 3
 for i in range(200):
-    f = base.copy()
-    strip = base.crop((0, 400, 640, 440))
-    shift = (i * 7) % 640
-    f.paste(strip.crop((shift, 0, 640, 40)), (0, 400))
-    f.paste(strip.crop((0, 0, shift, 40)), (640 - shift, 400))
-    d = ImageDraw.Draw(f)
-    x, y = (i * 3) % 560, (i * 2) % 300
-    d.rectangle((x, y, x + 79, y + 59), fill=((i * 5) % 256, 255 - i, (i * 11) % 256))
-    f.quantize(colors=255, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE).save(
-        "%s/f%03d.gif" % (folder, i))
+    f = bytearray(base)
+    # a strip of the background scrolls sideways
+    shift = (i * 7) % w
+    for y in range(400, 440):
+        line = base[y * row:(y + 1) * row]
+        f[y * row:(y + 1) * row] = line[shift * 3:] + line[:shift * 3]
+    # a box moves and changes colour
+    x0, y0 = (i * 3) % 560, (i * 2) % 300
+    colour = bytes(((i * 5) % 256, 255 - i, (i * 11) % 256))
+    for y in range(y0, y0 + 60):
+        f[y * row + x0 * 3:y * row + (x0 + 80) * 3] = colour * 80
+    with open("%s/f%03d.ppm" % (folder, i), "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (w, h) + bytes(f))
 PY
-    gifsicle --no-warnings --loopcount=forever --delay 4 "$WORK"/frames/f*.gif -o "$GIF.tmp.gif"
+    ls "$WORK"/frames/f*.ppm | xargs -P "$(nproc)" -I{} sh -c 'convert "{}" +dither -colors 255 "{}.gif" && rm "{}"'
+    gifsicle --no-warnings --loopcount=forever --delay 4 "$WORK"/frames/f*.ppm.gif -o "$GIF.tmp.gif"
     rm -rf "$WORK/frames"
     mv "$GIF.tmp.gif" "$GIF"
 fi
@@ -62,9 +70,17 @@ size_ratio=$(awk -v a="$ours_bytes" -v b="$peer_bytes" 'BEGIN { printf "%.2f", a
 printf '%-40s %9s %-22s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
 printf '%-40s %9s %-22s %9s %7s\n' "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2" "$peer" "$ratio"
 echo "size: ours $ours_bytes bytes, gifsicle -O2 $peer_bytes bytes, ratio $size_ratio (goal: at most 1.1)"
+# Where our code runs under the 32-bit emulator, the 32-bit gifsicle under that emulator
+# gives the fair time (the ratio above is then against a native program).
+if bench_emulated; then
+    peers=$(bench_i386_peers gifsicle)
+    peer32=$(best_ms "$peers/usr/bin/gifsicle" -O2 "$GIF" -o "$WORK/gifsicle32.gif")
+    bench_rate "$ours" "$peer32"
+    printf '%-40s %9s %-22s %9s %7s\n' "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2 (i386)" "$peer32" "$ratio"
+fi
 # both show the same animation
 if [ "$(gifsicle --info "$OURS_OUT" | grep -c '+ image')" -ne 200 ]; then
     echo "our file does not hold 200 frames" >&2
     exit 1
 fi
-echo "time ratio: $ratio (goal: at most 1)"
+bench_worst

@@ -3,9 +3,9 @@
  * the save question of Close and Close All.
  *
  * A save never touches the file it replaces until the new one is complete: the picture is
- * written under a temporary name in the same folder (with the same extension, so that the
- * plug-in and the numbered files of a single-frame type see the same kind of name), and
- * only a write that succeeded is moved over the old file. The document is changed only
+ * written under its own name into a new temporary folder beside it (the plug-in and the
+ * numbered files of a single-frame type see the names they will have), and only a write
+ * that succeeded is moved over the old file. The document is changed only
  * after that (a merge of frames for a single-frame type works on the save's own record).
  */
 #include "shell.h"
@@ -111,20 +111,31 @@ static void BackupName(const char *path, char *out, int size)
     snprintf(out, size, "%.*s.bak%s", cut, path, path + cut);
 }
 
-// A name in the path's folder that no file has, ending with the path's extension.
-static int TemporaryName(const char *path, char *out, int size)
+// A new empty folder beside the path (same volume, so its files can be moved over the
+// path), and in it the path's own file name: the plug-in writes what it would have
+// written under the real name (some formats store the name in the file). 0 when no
+// folder could be made.
+static int TemporaryPath(const char *path, char *folder, int folderSize, char *out, int size)
 {
     int start, dot = LastDot(path, &start);
-    const char *ext = dot >= 0 ? path + start + dot : "";
+    (void)dot;
     static LONG serial;
     for (int tries = 0; tries < 100; tries++) {
         unsigned tag = (unsigned)GetCurrentProcessId() * 7919u + (unsigned)InterlockedIncrement(&serial) +
                        (unsigned)GetTickCount() * 31u;
-        int n = snprintf(out, size, "%.*s~sk%08X%s", start, path, tag, ext);
-        if (n <= 0 || n >= size)
+        int n = snprintf(folder, folderSize, "%.*s~sksave%08X", start, path, tag);
+        if (n <= 0 || n >= folderSize)
             return 0;
-        if (GetFileAttributesA(out) == INVALID_FILE_ATTRIBUTES)
+        if (!CreateDirectoryA(folder, nullptr)) {
+            if (GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            return 0;
+        }
+        n = snprintf(out, size, "%s\\%s", folder, path + start);
+        if (n > 0 && n < size)
             return 1;
+        RemoveDirectoryA(folder);
+        return 0;
     }
     return 0;
 }
@@ -302,7 +313,8 @@ static void TakeMergedFrame(int doc, const RasFileKoma *e, BMIF *image, BYTE *al
  * Writing: temporary files, then the replacement
  * ------------------------------------------------------------------------- */
 
-static void DeleteTemporaries(const char *temp, int type, int files)
+// Removes what a write left in the temporary folder, and the folder.
+static void DeleteTemporaries(const char *folder, const char *temp, int type, int files)
 {
     char name[1100];
     DeleteFileA(temp);
@@ -310,6 +322,7 @@ static void DeleteTemporaries(const char *temp, int type, int files)
         FrameFileName(temp, type, i, name, sizeof name);
         DeleteFileA(name);
     }
+    RemoveDirectoryA(folder);
 }
 
 // Moves the written files over the target names, the old target to its backup first
@@ -398,7 +411,7 @@ int DocSave(HWND owner, OPENFILENAMEA *dialog)
     int backup = (AppIni.flags & INIF_NeedBackupFile) && lstrcmpiA(DocGet(doc)->openName, name) == 0;
 
     RasFileData record;
-    char temp[1100];
+    char temp[1100], tempFolder[1100];
     BMIF *mergedImage = nullptr;
     BYTE *mergedAlpha = nullptr;
     RasFileKoma mergedEntry;
@@ -427,7 +440,7 @@ int DocSave(HWND owner, OPENFILENAMEA *dialog)
         code = RasGetErrorAndWarningCode();
         goto done;
     }
-    if (!TemporaryName(name, temp, sizeof temp)) {
+    if (!TemporaryPath(name, tempFolder, sizeof tempFolder, temp, sizeof temp)) {
         code = RasErrWriteFailed;
         goto done;
     }
@@ -435,20 +448,21 @@ int DocSave(HWND owner, OPENFILENAMEA *dialog)
     RasSetErrorAndWarningCode(RasErrNone);
     if (!WriteRecord(temp, &record, type)) {
         code = RasGetErrorAndWarningCode();
-        DeleteTemporaries(temp, type, files);
+        DeleteTemporaries(tempFolder, temp, type, files);
         goto done;
     }
     if (restoreAttr == INVALID_FILE_ATTRIBUTES && GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES &&
         (GetFileAttributesA(name) & FILE_ATTRIBUTE_READONLY)) {
         code = RasErrWriteFailed; // still read-only: it cannot be replaced
-        DeleteTemporaries(temp, type, files);
+        DeleteTemporaries(tempFolder, temp, type, files);
         goto done;
     }
     if (!PutInPlace(temp, name, type, files, backup)) {
         code = RasErrWriteFailed;
-        DeleteTemporaries(temp, type, files);
+        DeleteTemporaries(tempFolder, temp, type, files);
         goto done;
     }
+    DeleteTemporaries(tempFolder, temp, type, files); // (only the empty folder is left)
     written = 1;
 done:
     if (record.koma || record.komaCount)
@@ -490,10 +504,11 @@ done:
  * Save As
  * ------------------------------------------------------------------------- */
 
+// The file-name field: the dialog's first visible edit control.
 static BOOL CALLBACK FirstEdit(HWND w, LPARAM lp)
 {
     char cls[16];
-    if (GetClassNameA(w, cls, sizeof cls) && lstrcmpiA(cls, "Edit") == 0) {
+    if (GetClassNameA(w, cls, sizeof cls) && lstrcmpiA(cls, "Edit") == 0 && IsWindowVisible(w)) {
         *(HWND *)lp = w;
         return FALSE;
     }

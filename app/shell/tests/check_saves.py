@@ -67,7 +67,7 @@ def netpbm_ppm(path):
     ext = os.path.splitext(path)[1].lower()
     tools = {".bmp": "bmptopnm", ".pcx": "pcxtoppm", ".ras": "rasttopnm", ".xbm": "xbmtopbm",
              ".xpm": "xpmtoppm", ".tga": "tgatoppm", ".jpg": "jpegtopnm", ".gif": "giftopnm"}
-    if ext in (".ico", ".cur"):
+    if ext == ".ico":
         r = run(["sh", "-c", 'winicontopam "$1" | pamtopnm', "x", path])
     elif ext in tools:
         r = run(["sh", "-c", '%s "$1" | ppmtoppm' % tools[ext], "x", path])
@@ -77,6 +77,8 @@ def netpbm_ppm(path):
 
 
 def compare(label, got, want_path, maxdiff):
+    """maxdiff: the largest channel difference allowed, or "psnrN" for a lossy type (a
+    PSNR of at least N dB)."""
     if got is None:
         failures.append("%s: could not be read" % label)
         return
@@ -84,6 +86,13 @@ def compare(label, got, want_path, maxdiff):
     ww, wh, wp = read_pnm(open(want_path, "rb").read())
     if (gw, gh) != (ww, wh):
         failures.append("%s: %dx%d, expected %dx%d" % (label, gw, gh, ww, wh))
+        return
+    if str(maxdiff).startswith("psnr"):
+        import math
+        mse = sum((a - b) ** 2 for a, b in zip(gp, wp)) / max(len(wp), 1)
+        psnr = 99 if mse == 0 else 10 * math.log10(255 * 255 / mse)
+        if psnr < float(maxdiff[4:]):
+            failures.append("%s: PSNR %.1f dB (at least %s wanted)" % (label, psnr, maxdiff[4:]))
         return
     worst = max((abs(a - b) for a, b in zip(gp, wp)), default=0)
     if worst > maxdiff:
@@ -141,8 +150,11 @@ for line in open(os.path.join(folder, "manifest.txt"), encoding="latin-1"):
         failures.append("%s: missing" % f[1])
         continue
     if kind == "pixels":
-        want, maxdiff = os.path.join(folder, f[2]), int(f[3])
-        compare(f[1] + " (ImageMagick)", im_ppm(path + "[0]"), want, maxdiff)
+        want, maxdiff = os.path.join(folder, f[2]), f[3].strip()
+        maxdiff = maxdiff if maxdiff.startswith("psnr") else int(maxdiff)
+        # (an Alias picture has no signature: ImageMagick is told the type)
+        prefix = "pix:" if path.lower().endswith(".pix") else ""
+        compare(f[1] + " (ImageMagick)", im_ppm(prefix + path + "[0]"), want, maxdiff)
         got = netpbm_ppm(path)
         if got is not None:
             compare(f[1] + " (netpbm)", got if got else None, want, maxdiff)

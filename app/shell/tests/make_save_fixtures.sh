@@ -2,7 +2,7 @@
 # Usage: make_save_fixtures.sh FOLDER
 # Pictures the saving tests open (made by ImageMagick), with what ImageMagick makes of
 # them: few.bmp (four colours, so every type can hold it unchanged), bw.bmp (two colours,
-# for the one-bit types), anim.gif (three frames with offsets, delays, disposals and
+# for the one-bit types), icon32.bmp (a 32 x 32 cursor picture), anim.gif (three frames with offsets, delays, disposals and
 # frame comments) and its frames as the animation shows them (anim.coalesced.N.ppm, flat.coalesced.N.ppm).
 set -eu
 out=$1
@@ -13,6 +13,7 @@ convert -size 33x17 gradient:yellow-navy -posterize 3 -type truecolor BMP3:few.b
 convert few.bmp few.ppm
 convert -size 30x20 pattern:checkerboard -monochrome -type truecolor BMP3:bw.bmp
 convert bw.bmp bw.ppm
+convert -size 32x32 gradient:red-blue -posterize 2 -type truecolor BMP3:icon32.bmp
 convert -dispose none -delay 20 -size 40x30 xc:red \
         -dispose background -delay 35 -page +5+6 -size 10x8 xc:blue \
         -dispose previous -delay 50 -page +20+10 -size 12x9 xc:lime \
