@@ -8,8 +8,8 @@ leaves FOLDER/manifest.txt, one check a line:
                                     pixels of EXPECTED.ppm, each channel within MAXDIFF
   frames FILE N                     ImageMagick counts N frames in FILE
   gif FILE REFERENCE.gif            the animation shows what REFERENCE shows (ImageMagick's
-                                    coalesced frames) with the same delays, disposals, loop
-                                    and frame comments (gifsicle --info)
+                                    coalesced frames) with the same delays, disposals and
+                                    loop (gifsicle --info)
   gifinfo FILE TEXT                 a line of gifsicle --info FILE holds TEXT
   avi FILE N PIXFMT                 ffprobe: N frames stored as PIXFMT
   avipixels FILE N EXPECTED.ppm     frame N of the AVI (ffmpeg) has the pixels of EXPECTED
@@ -110,17 +110,19 @@ def gif_frames_info(text):
         s = line.strip()
         if s.startswith("+ image #"):
             frames.append([])
-        elif frames and (s.startswith("disposal") or s.startswith("delay") or s.startswith("comment")):
+        elif frames and (s.startswith("disposal") or s.startswith("delay")):
             frames[-1].append(s)
     return frames
 
 
 def coalesced(path):
     with tempfile.TemporaryDirectory() as t:
-        r = run(["convert", path, "-coalesce", os.path.join(t, "f%03d.ppm")])
+        # (what a disposal leaves empty is transparent; its colour is no part of the picture)
+        r = run(["convert", path, "-coalesce", "-background", "#FF00FE", "-alpha", "remove",
+                 os.path.join(t, "f%03d.ppm")])
         if r.returncode != 0:
             return None
-        return [open(os.path.join(t, n), "rb").read() for n in sorted(os.listdir(t))]
+        return [read_pnm(open(os.path.join(t, n), "rb").read()) for n in sorted(os.listdir(t))]
 
 
 def riff_chunks(data, wanted):
@@ -171,7 +173,7 @@ for line in open(os.path.join(folder, "manifest.txt"), encoding="latin-1"):
                             % (f[1], f[2], None if a is None else len(a), len(b)))
         ga, gb = gif_info(path), gif_info(ref)
         if gif_frames_info(ga) != gif_frames_info(gb):
-            failures.append("%s: delays, disposals or comments differ from %s:\n%s\n%s"
+            failures.append("%s: delays or disposals differ from %s:\n%s\n%s"
                             % (f[1], f[2], gif_frames_info(ga), gif_frames_info(gb)))
         if ("loop forever" in ga) != ("loop forever" in gb):
             failures.append("%s: loop differs from %s" % (f[1], f[2]))

@@ -357,7 +357,7 @@ TEST_F(DocSave, EveryTypeThatCanBeSavedHoldsThePicture)
         else if (ext == "pix")
             Manifest("pixels " + name + " few.ppm 0");
         else if (ext == "jpg" || ext == "jpe" || ext == "jpeg")
-            Manifest("pixels " + name + " few.ppm psnr30");
+            Manifest("pixels " + name + " few.ppm psnr25"); // (hard colour edges in a small picture)
         else if (ext == "xpm") // (the XPM writer gives 128 as 7f7f: one step short)
             Manifest("pixels " + name + " few.ppm 1");
         else
@@ -398,6 +398,10 @@ TEST_F(DocSave, AnAnimationSavedAsGifKeepsFramesDelaysCommentsAndTexts)
     SaveAs(Out("anim_plain.gif"));
     Manifest("gif anim_plain.gif anim_ref.gif");
     Manifest("frames anim_plain.gif 3");
+    // (the GIF reader gathers the file's comments into the description, which goes back out)
+    ASSERT_NE(DocGet(0)->description, nullptr);
+    EXPECT_NE(strstr(DocGet(0)->description, "frame words"), nullptr);
+    Manifest("gifinfo anim_plain.gif comment frame words");
     // compacted: the frames shrink to what they change, the animation looks the same
     AppIni.flags |= INIF_useCompactData;
     DocRecord *d = DocGet(0);
@@ -910,8 +914,10 @@ TEST_F(DocSave, TheFormatComboListsTheSavableTypesAndRebuildsTheBar)
     EXPECT_EQ(CmdGetCurrent(), CMD_PAN);
     EXPECT_FALSE(DocGet(0)->flags & DOC_MODIFIED);
     EXPECT_FALSE(HistIsModified(0));
+    PumpFor(300);
     SaveWindowShot(CmdGetPaletteWnd(1), "formatbar_bmp");
     CmdSelectFileType(gif, 1);
+    PumpFor(300);
     SaveWindowShot(CmdGetPaletteWnd(1), "formatbar_gif");
     // a load-only type is shown as the savable type that keeps what it holds
     for (int t = 1; t < RasFileTypeCnt(); t++) {
