@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include "util_internal.h"
+#include "util_tree.h"
 #include "zlvutil.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -14,26 +15,28 @@ int g_windowsKind;   // 0 until known
 
 typedef int(WINAPI *ChgOptionProc)(int language, int value);
 
-// zlvOle's option entry: the copy already loaded in the process, else the one beside
-// this library (by full path); null when there is none.
-ChgOptionProc ClipAndDragOptionEntry()
+// zlvOle: the copy already loaded in the process, else the one beside this library (by
+// full path); null when there is none. (Kept loaded: the option it stores must stay for
+// the life of the process.)
+HMODULE OleModule()
 {
     HMODULE ole = GetModuleHandleA("zlvOle.dll");
-    if (!ole) {
-        char path[MAX_PATH + 16];
-        DWORD n = GetModuleFileNameA(UtilModule(), path, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH)
-            return nullptr;
-        char *slash = path + n;
-        while (slash > path && slash[-1] != '\\' && slash[-1] != '/')
-            slash--;
-        lstrcpyA(slash, "zlvOle.dll");
-        // (kept loaded: the option it stores must stay for the life of the process)
-        ole = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (!ole)
-            return nullptr;
-    }
-    return (ChgOptionProc)(void *)GetProcAddress(ole, "ClipAndDragChgOption");
+    if (ole)
+        return ole;
+    char path[MAX_PATH + 16];
+    DWORD n = GetModuleFileNameA(UtilModule(), path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return nullptr;
+    char *slash = path + n;
+    while (slash > path && slash[-1] != '\\' && slash[-1] != '/')
+        slash--;
+    lstrcpyA(slash, "zlvOle.dll");
+    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+template <typename F> void Bind(HMODULE module, F *entry, const char *name)
+{
+    *entry = module ? reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name))) : nullptr;
 }
 
 }  // namespace
@@ -43,13 +46,29 @@ HINSTANCE UtilModule()
     return (HINSTANCE)&__ImageBase;
 }
 
+const UtilOleEntries *UtilOle()
+{
+    static UtilOleEntries entries;
+    static int bound;
+    if (!bound) {
+        HMODULE ole = OleModule();
+        Bind(ole, &entries.accept, "CDDragAcceptFiles");
+        Bind(ole, &entries.unaccept, "CDDragUnacceptFiles");
+        Bind(ole, &entries.setFiles, "CDDragSetFiles");
+        Bind(ole, &entries.shellName, "GetSHDisplayName");
+        bound = ole != nullptr;
+    }
+    return &entries;
+}
+
 extern "C" {
 
 int WINAPI ZlvUtilChgOption(int language, int value)
 {
     g_language = language;
     g_optionValue = value;
-    ChgOptionProc entry = ClipAndDragOptionEntry();
+    ChgOptionProc entry;
+    Bind(OleModule(), &entry, "ClipAndDragChgOption");
     return entry ? entry(language, value) : language;
 }
 

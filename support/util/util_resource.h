@@ -9,4 +9,8 @@
 #define IDC_YAN_SAVEAS_ALL 1006
 #define IDC_YAN_NO 1007
 
+// The folder picker
+#define IDC_DIRNAME_TREE 1000   // folder tree
+#define IDC_DIRNAME_TEXT 1001   // current folder (read-only edit)
+
 #endif

@@ -11,6 +11,8 @@
 #define ZLVUTIL_H
 
 #include <windows.h>
+#include <commctrl.h>
+#include <winnetwk.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -80,11 +82,86 @@ int WINAPI GetScrollParam(HWND window, int bar, int *pos, int *min, int *max, in
 int WINAPI ScrollMessageProc(HWND window, int bar, WPARAM wParam, ZlvScrollProc callback,
                              int halfPage, int setBar, int wrap);
 
-/* ---- folder tree (util_dirlist.cpp) ---- */
+/* ---- folder tree (util_dirlist.cpp, util_tree*.cpp) ----
+ * A dialog's tree-view control becomes a folder tree of the shell's view of the machine
+ * (Desktop, My Computer with its drives, My Documents, the Network), listed lazily. The
+ * dialog calls DlgDirInit2 (or 22/23) in WM_INITDIALOG, passes every WM_NOTIFY of the tree
+ * to DirListEventExec and returns its result, and calls DlgDirEnd2 before EndDialog.
+ * Paths are texts of up to 511 bytes in the system's code page. */
+
+/* The current folder changed to path; notification is the tree's WM_NOTIFY record, or
+ * null when the tree itself moved the current folder. The result is not read. */
+typedef int(WINAPI *ZlvDirSelectProc)(HWND dialog, const char *path, NMHDR *notification);
+/* The watched current folder changed on disk. */
+typedef int(WINAPI *ZlvDirChangeProc)(HWND dialog);
+/* A right click on a folder's icon: tree client point and the folder's path. */
+typedef int(WINAPI *ZlvDirExecuteProc)(HWND tree, int x, int y, const char *path);
+/* Called with the tree before each notification is handled (end of a label edit aside). */
+typedef int(WINAPI *ZlvDirActivityProc)(HWND tree);
 
 /* Initialises the common controls the folder tree uses; called once at start-up, before
  * any tree exists. 1. */
 int WINAPI DirListInitialize(void);
+/* A visible "SysTreeView32" child with border and scroll bars; with dragDrop it takes
+ * dropped files (moved or copied onto its folders) and lets folders be dragged out. A
+ * nonzero font is set on it. The window, null on failure. */
+HWND WINAPI CreateDirList2(HINSTANCE instance, HWND parent, int id, int x, int y, int width,
+                           int height, int hasButtons, int hasLines, int ignored, int editLabels,
+                           int dragDrop, HFONT font);
+HWND WINAPI CreateDirList(HINSTANCE instance, HWND parent, int id, int x, int y, int width,
+                          int height, int hasButtons, int hasLines, int ignored, int editLabels,
+                          int dragDrop);
+/* Makes the control treeId of dlg a folder tree showing path; textId (0: none) is the
+ * control that shows the current folder. withFolderNames: the watcher also reports
+ * created and removed folders. 1, or 0 when the control is missing or memory is short. */
+int WINAPI DlgDirInit23(HWND dlg, int treeId, int textId, const char *path, int withFolderNames,
+                        ZlvDirSelectProc selectionCb, ZlvDirChangeProc changeCb,
+                        ZlvDirExecuteProc executeCb, ZlvDirActivityProc activityCb);
+int WINAPI DlgDirInit22(HWND dlg, int treeId, int textId, const char *path,
+                        ZlvDirSelectProc selectionCb, ZlvDirChangeProc changeCb,
+                        ZlvDirExecuteProc executeCb, ZlvDirActivityProc activityCb);
+int WINAPI DlgDirInit2(HWND dlg, int treeId, int textId, const char *path,
+                       ZlvDirSelectProc selectionCb, ZlvDirChangeProc changeCb,
+                       ZlvDirExecuteProc executeCb);
+/* Ends the tree: detaches from the folder-tree server, frees every item and the state.
+ * 1, 0 when the control is missing. */
+int WINAPI DlgDirEnd2(HWND dlg, int treeId);
+/* notification null: makes path the current folder and shows it (nonzero when an item
+ * became current). Otherwise carries out the tree's part of that notification. */
+int WINAPI DlgDirList2(HWND dlg, const char *path, int treeId, int textId, NMHDR *notification);
+/* The selected folder's path into out (max bytes, at most 512) and made the current
+ * directory; 1 when it could be entered. */
+int WINAPI DlgDirSelectEx2(HWND dlg, char *out, int max, int treeId);
+/* Opens the item of path when it has children and is closed. */
+int WINAPI DlgDirTREEexpand(HWND tree, const char *path);
+/* The WM_NOTIFY result for the tree's notification. */
+LRESULT WINAPI DirListEventExec(HWND dlg, int treeId, NMHDR *notification);
+/* Sets whether the watcher reports folder names too and restarts it; 1. */
+int WINAPI DlgDirSetWithDir(HWND dlg, int treeId, int on);
+/* Adds the missing folder items of path (x:\a\b or \\server\share\...) below
+ * the item of its root; 1, 0 for a path of another shape. */
+int WINAPI DlgDirSetForce2(HWND dlg, int treeId, const char *path);
+
+/* Network places are listed through these three calls (the system's WNetOpenEnumA,
+ * WNetEnumResourceA and WNetCloseEnum unless replaced). */
+typedef struct ZlvNetEnumerator {
+    DWORD(WINAPI *open)(DWORD scope, DWORD type, DWORD usage, NETRESOURCEA *container,
+                        HANDLE *enumeration);
+    DWORD(WINAPI *next)(HANDLE enumeration, DWORD *count, void *buffer, DWORD *bufferSize);
+    DWORD(WINAPI *close)(HANDLE enumeration);
+} ZlvNetEnumerator;
+/* Replaces the network enumeration calls of every tree of the process (null: the
+ * system's again). The table is copied. 1. */
+int WINAPI DirListSetNetEnumerator(const ZlvNetEnumerator *enumerator);
+
+/* ---- folder picker (util_dirpick.cpp) ---- */
+
+/* The modal folder picker: 1 when the user pressed OK on a folder other than path (path,
+ * a buffer of 512 bytes, then holds it; max is not read), else 0. title null or empty
+ * keeps "Get Folder Name"; expand keeps the tree open at the current folder. */
+int WINAPI GetDirNameWithList22(HWND owner, const char *title, char *path, int max, int expand);
+int WINAPI GetDirNameWithList2(HWND owner, const char *title, char *path, int max);
+int WINAPI GetDirNameWithList(HWND owner, char *path, int max);
 
 /* ---- folder-change watcher (util_watch.cpp) ----
  * Polled, no threads: add folders, poll with DSWaitForHandleSync at your own pace (the

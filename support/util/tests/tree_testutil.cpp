@@ -1,0 +1,290 @@
+// A folder tree in a frame window for the tests (see tree_testutil.h).
+#include "tree_testutil.h"
+
+#include <string.h>
+
+#include "testutil.h"
+#include "ui_testutil.h"
+#include "zlvole.h"
+#include "zlvutil.h"
+
+namespace {
+
+TreeCalls g_calls;
+
+int WINAPI OnSelection(HWND, const char *path, NMHDR *notification)
+{
+    g_calls.selections.push_back(path ? path : "");
+    g_calls.selectionHadNotification.push_back(notification != nullptr);
+    return 0;
+}
+
+int WINAPI OnChange(HWND)
+{
+    g_calls.changes++;
+    return 0;
+}
+
+int WINAPI OnExecute(HWND, int, int, const char *path)
+{
+    g_calls.executed.push_back(path ? path : "");
+    return 0;
+}
+
+int WINAPI OnActivity(HWND)
+{
+    return 0;
+}
+
+LRESULT CALLBACK HostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_NOTIFY && reinterpret_cast<NMHDR *>(lp)->idFrom == (UINT_PTR)kTreeId)
+        return DirListEventExec(w, kTreeId, reinterpret_cast<NMHDR *>(lp));
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+void StartOle()
+{
+    static bool started;
+    if (!started) {
+        DirListInitialize();
+        ClipAndDragInitialize(nullptr, 0, nullptr, 0, 0);
+        started = true;
+    }
+}
+
+std::string ShellName(int code)
+{
+    char out[512] = "";
+    GetSHDisplayName(code, out);
+    return out;
+}
+
+}  // namespace
+
+TreeCalls &TreeLog()
+{
+    return g_calls;
+}
+
+void ResetTreeLog()
+{
+    g_calls = TreeCalls();
+}
+
+bool TreeHost::Open(const std::string &path, int withFolderNames, int x, int y)
+{
+    Close();
+    StartOle();
+    frame = MakeFrame("folder tree", x, y, 320, 460, HostProc);
+    if (!frame)
+        return false;
+    text = CreateWindowA("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 320, 22, frame,
+                         (HMENU)(INT_PTR)kTextId, GetModuleHandleA(nullptr), nullptr);
+    tree = CreateDirList2(GetModuleHandleA(nullptr), frame, kTreeId, 0, 24, 320, 436, 1, 1, 0, 1, 1, nullptr);
+    if (!tree)
+        return false;
+    int ok = DlgDirInit23(frame, kTreeId, kTextId, path.c_str(), withFolderNames, OnSelection, OnChange, OnExecute,
+                          OnActivity);
+    PumpFor(50);
+    return ok == 1;
+}
+
+void TreeHost::Close()
+{
+    if (!frame)
+        return;
+    DlgDirEnd2(frame, kTreeId);
+    DestroyWindow(frame);
+    frame = tree = text = nullptr;
+    PumpFor(20);
+}
+
+std::string TreeHost::Text() const
+{
+    char buf[512] = "";
+    GetWindowTextA(text, buf, sizeof(buf));
+    return buf;
+}
+
+void RemoveTree(const std::string &path)
+{
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &f);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string n = f.cFileName;
+            if (n == "." || n == "..")
+                continue;
+            std::string p = path + "\\" + n;
+            if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(p);
+            else {
+                SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(p.c_str());
+            }
+        } while (FindNextFileA(h, &f));
+        FindClose(h);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+std::string TreeWorkFolder(const std::string &name)
+{
+    std::string p = TestWorkPath(name);
+    // (the current folder may be inside: leave it first)
+    SetCurrentDirectoryA("C:\\");
+    RemoveTree(p);
+    TestMakeDirs(p);
+    return IsFolder(p) ? p : "";
+}
+
+void MakeFolders(const std::string &root, const std::vector<std::string> &rel)
+{
+    for (const std::string &r : rel)
+        CreateDirectoryA((root + "\\" + r).c_str(), nullptr);
+}
+
+bool IsFolder(const std::string &path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string CurrentDir()
+{
+    char buf[512] = "";
+    GetCurrentDirectoryA(sizeof(buf), buf);
+    return buf;
+}
+
+bool SameFolder(const std::string &a, const std::string &b)
+{
+    std::string x = a, y = b;
+    while (x.size() > 3 && x.back() == '\\')
+        x.pop_back();
+    while (y.size() > 3 && y.back() == '\\')
+        y.pop_back();
+    return lstrcmpiA(x.c_str(), y.c_str()) == 0;
+}
+
+std::string ItemText(HWND tree, HTREEITEM item)
+{
+    char buf[512] = "";
+    TVITEMA tv = {};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = buf;
+    tv.cchTextMax = sizeof(buf);
+    if (!item || !SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv))
+        return "";
+    return buf;
+}
+
+int ItemImage(HWND tree, HTREEITEM item)
+{
+    TVITEMA tv = {};
+    tv.mask = TVIF_IMAGE;
+    tv.hItem = item;
+    SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv);
+    return tv.iImage;
+}
+
+std::vector<std::string> ChildTexts(HWND tree, HTREEITEM item)
+{
+    std::vector<std::string> out;
+    for (HTREEITEM c = TreeView_GetChild(tree, item); c; c = TreeView_GetNextSibling(tree, c))
+        out.push_back(ItemText(tree, c));
+    return out;
+}
+
+size_t ChildCount(HWND tree, HTREEITEM item)
+{
+    return ChildTexts(tree, item).size();
+}
+
+HTREEITEM FindChild(HWND tree, HTREEITEM parent, const std::string &text)
+{
+    if (!parent)
+        return nullptr;
+    for (HTREEITEM c = TreeView_GetChild(tree, parent); c; c = TreeView_GetNextSibling(tree, c))
+        if (ItemText(tree, c) == text)
+            return c;
+    return nullptr;
+}
+
+std::vector<std::string> PathTexts(HWND tree, HTREEITEM item)
+{
+    std::vector<std::string> out;
+    for (HTREEITEM i = item; i; i = TreeView_GetParent(tree, i))
+        out.insert(out.begin(), ItemText(tree, i));
+    return out;
+}
+
+std::string TreePathOf(HWND tree, HTREEITEM item)
+{
+    std::string out;
+    for (const std::string &t : PathTexts(tree, item))
+        out += (out.empty() ? "" : "\\") + t;
+    return out;
+}
+
+std::string DesktopName()
+{
+    return ShellName(0);
+}
+
+std::string ComputerName()
+{
+    return ShellName(17);
+}
+
+std::string NetworkName()
+{
+    return ShellName(18);
+}
+
+bool WatcherPresent()
+{
+    return GetProcAddress(GetModuleHandleA("zlvutil.dll"), "DSOpenMngSync") != nullptr;
+}
+
+bool EditLabel(HWND tree, HTREEITEM item, const std::string &text)
+{
+    if (!item)
+        return false;
+    SetFocus(tree);
+    HWND edit = TreeView_EditLabel(tree, item);
+    if (!edit)
+        return false;
+    SetWindowTextA(edit, text.c_str());
+    TreeView_EndEditLabelNow(tree, FALSE);
+    PumpFor(200);
+    return true;
+}
+
+void RightClickItem(const TreeHost &host, HTREEITEM item)
+{
+    RECT r = {};
+    TreeView_GetItemRect(host.tree, item, &r, TRUE);
+    POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(host.tree, &p);
+    SetCursorPos(p.x, p.y);
+    PumpFor(50);
+    NMHDR h = {host.tree, (UINT_PTR)kTreeId, (UINT)NM_RCLICK};
+    SendMessageA(host.frame, WM_NOTIFY, kTreeId, (LPARAM)&h);
+}
+
+RECT SeenRect(HWND window)
+{
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+void SaveTreeShot(const TreeHost &host, const std::string &name)
+{
+    UpdateWindow(host.frame);
+    PumpFor(200);
+    SaveScreenShot(SeenRect(host.frame), name);
+}
