@@ -556,8 +556,11 @@ void UnlinkAndDelete(TreeState *s, TreeNode *n)
     }
     HTREEITEM item = n->item;
     FreeSubtree(s, n);
+    // (the control moves its selection off a deleted item: that is not the user's choice)
+    s->busy++;
     if (item)
         SendMessageA(s->tree, TVM_DELETEITEM, 0, (LPARAM)item);
+    s->busy--;
     if (parent && parent->item && parent->childCount == 0) {
         SendMessageA(s->tree, TVM_EXPAND, TVE_COLLAPSE, (LPARAM)parent->item);
         TreeShowImage(s, parent);
@@ -930,8 +933,9 @@ void BuildTop(TreeState *s)
     char name[kTreePathMax];
     char path[kTreePathMax];
     if (!s->desktop) {
-        if (!ShellName(0, name))
+        if (!ShellName(0, name)) {
             return;
+        }
         ShellName(16, path);
         s->desktop = TreeAddChild(s, &s->root, kKindDesktop, name, path[0] ? path : nullptr, 0, 0, nullptr, 0);
         if (!s->desktop)
@@ -1083,7 +1087,11 @@ int MakeCurrent(TreeState *s, const char *path, int depth)
     }
     char wanted[kTreePathMax];
     CopyText(wanted, path, sizeof(wanted));
-    CopyText(s->current, path, sizeof(s->current));
+    // (the system takes '/' for a separator too; the tree's names split at '\')
+    for (char *p = wanted; *p; p += TextIsDbcsPair(p) ? 2 : 1)
+        if (*p == '/')
+            *p = '\\';
+    CopyText(s->current, wanted, sizeof(s->current));
     SetCurrentText(s);
     s->busy++;
     BuildTop(s);
@@ -1092,6 +1100,10 @@ int MakeCurrent(TreeState *s, const char *path, int depth)
         node = TreeFindByTreePath(s, oldTreePath);
     else
         node = WalkPath(s, wanted, 1);
+    // The current folder's sub-folders show with their expand buttons: it is listed in
+    // full (each child is looked into once).
+    if (node && TreeIsFsKind(node->kind) && !node->listed)
+        ListNode(s, node, 1);
     s->busy--;
     if (!node) {
         TreeNode *other = FirstListable(s);

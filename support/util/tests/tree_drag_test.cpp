@@ -232,6 +232,8 @@ bool PasteRoutinePresent()
 
 POINT ItemPoint(HWND tree, HTREEITEM item)
 {
+    TreeView_EnsureVisible(tree, item);
+    PumpFor(50);
     RECT r = {};
     TreeView_GetItemRect(tree, item, &r, TRUE);
     POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};

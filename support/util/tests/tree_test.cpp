@@ -262,8 +262,8 @@ TEST_F(TreeTest, SelectingMyComputerTogglesItWithoutChangingTheFolder)
     PumpFor(100);
     EXPECT_EQ(TreeView_GetSelection(tree), before);
     EXPECT_TRUE(TreeLog().selections.empty());
-    // the current folder lies below: collapsing My Computer is refused
-    TreeView_Expand(tree, computer, TVE_COLLAPSE);
+    // the current folder lies below: closing My Computer is refused
+    ToggleByButton(tree, computer);
     PumpFor(50);
     EXPECT_TRUE(TreeView_GetItemState(tree, computer, TVIS_EXPANDED) & TVIS_EXPANDED);
 }
@@ -292,7 +292,8 @@ TEST_F(TreeTest, ExpandingListsAndCollapsingShowsTheClosedImage)
     ASSERT_TRUE(y);
     EXPECT_EQ(ChildTexts(tree, y), (std::vector<std::string>{"z"}));
     EXPECT_NE(ItemImage(tree, x), closedImage) << "an open folder shows the open image";
-    TreeView_Expand(tree, x, TVE_COLLAPSE);
+    ToggleByButton(tree, x);
+    EXPECT_FALSE(TreeView_GetItemState(tree, x, TVIS_EXPANDED) & TVIS_EXPANDED);
     PumpFor(50);
     EXPECT_EQ(ItemImage(tree, x), closedImage);
 }
@@ -694,6 +695,8 @@ TEST_F(TreeTest, RenamesAFolderByEditingItsLabel)
     MakeFolders(root, {"n", "n\\old", "n\\other"});
     ASSERT_TRUE(host.Open(root + "\\n\\other", 0));
     HWND tree = host.tree;
+    // (the folders renamed below must be the test's own)
+    ASSERT_EQ(ItemText(tree, TreeView_GetSelection(tree)), "other");
     HTREEITEM n = TreeView_GetParent(tree, TreeView_GetSelection(tree));
     ASSERT_TRUE(EditLabel(tree, FindChild(tree, n, "old"), "renamed"));
     EXPECT_TRUE(IsFolder(root + "\\n\\renamed"));
@@ -709,6 +712,7 @@ TEST_F(TreeTest, RenamingTheCurrentFolderFirstMakesItsParentCurrent)
     MakeFolders(root, {"m", "m\\cur"});
     ASSERT_TRUE(host.Open(root + "\\m\\cur", 0));
     HWND tree = host.tree;
+    ASSERT_EQ(ItemText(tree, TreeView_GetSelection(tree)), "cur");
     TreeLog().selections.clear();
     ASSERT_TRUE(EditLabel(tree, TreeView_GetSelection(tree), "moved"));
     EXPECT_TRUE(IsFolder(root + "\\m\\moved"));
@@ -723,6 +727,7 @@ TEST_F(TreeTest, ARenameThatLeavesTheFolderIsRefused)
     MakeFolders(root, {"k", "k\\sub", "k\\sub\\stay"});
     ASSERT_TRUE(host.Open(root + "\\k\\sub", 0));
     HWND tree = host.tree;
+    ASSERT_EQ(ItemText(tree, TreeView_GetSelection(tree)), "sub");
     HTREEITEM stay = FindChild(tree, TreeView_GetSelection(tree), "stay");
     for (const char *name : {"..\\escaped", "a\\b", "c:x", ".."}) {
         SCOPED_TRACE(name);

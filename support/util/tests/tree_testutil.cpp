@@ -132,6 +132,9 @@ void RemoveTree(const std::string &path)
 std::string TreeWorkFolder(const std::string &name)
 {
     std::string p = TestWorkPath(name);
+    for (char &c : p)
+        if (c == '/')
+            c = '\\';
     // (the current folder may be inside: leave it first)
     SetCurrentDirectoryA("C:\\");
     RemoveTree(p);
@@ -263,8 +266,28 @@ bool EditLabel(HWND tree, HTREEITEM item, const std::string &text)
     return true;
 }
 
+void ToggleByButton(HWND tree, HTREEITEM item)
+{
+    TreeView_EnsureVisible(tree, item);
+    RECT r = {};
+    TreeView_GetItemRect(tree, item, &r, TRUE);
+    int y = (r.top + r.bottom) / 2;
+    for (int x = r.left - 1; x >= 0; x--) {
+        TVHITTESTINFO hit = {};
+        hit.pt = {x, y};
+        TreeView_HitTest(tree, &hit);
+        if (hit.hItem == item && (hit.flags & TVHT_ONITEMBUTTON)) {
+            SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+            SendMessageA(tree, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+            PumpFor(50);
+            return;
+        }
+    }
+}
+
 void RightClickItem(const TreeHost &host, HTREEITEM item)
 {
+    TreeView_EnsureVisible(host.tree, item);
     RECT r = {};
     TreeView_GetItemRect(host.tree, item, &r, TRUE);
     POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};

@@ -62,6 +62,8 @@ std::string NetworkName();
 bool WatcherPresent();
 // Edits the item's label to text and ends the edit (the rename is applied after).
 bool EditLabel(HWND tree, HTREEITEM item, const std::string &text);
+// Opens or closes the item as a click on its button does (with the notifications).
+void ToggleByButton(HWND tree, HTREEITEM item);
 // A right click on the item's label as the tree reports it (the pointer is put there).
 void RightClickItem(const TreeHost &host, HTREEITEM item);
 RECT SeenRect(HWND window);
