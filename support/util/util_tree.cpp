@@ -14,7 +14,7 @@
 #include "strutil.h"
 #include "util_internal.h"
 #include "util_tree.h"
-#include "util_watch.h"
+#include "util_treecalls.h"
 #include "zlvdir.h"
 #include "zlvtreeproto.h"
 #include "zlvvm.h"
@@ -1125,7 +1125,7 @@ int MakeCurrent(TreeState *s, const char *path, int depth)
 
 void WatchTick(TreeState *s)
 {
-    if (!s->watcher || !DSWaitForHandleSync(s->watcher))
+    if (!s->watcher || !TreeWatchPoll(s->watcher))
         return;
     TreeWatchStop(s);
     if (s->changeCb)
@@ -1170,7 +1170,7 @@ void TreeWatchStart(TreeState *s)
     if (!s->watcher)
         return;
     if (s->current[0])
-        DSAddHandleSyncForFileView(s->current, 0, s->withFolderNames, s->watcher);
+        TreeWatchAdd(s->current, 0, s->withFolderNames, s->watcher);
     SetTimer(s->tree, kTreeWatchTimer, kTreeWatchPeriod, nullptr);
     s->watching = 1;
 }
@@ -1180,7 +1180,7 @@ void TreeWatchStop(TreeState *s)
     KillTimer(s->tree, kTreeWatchTimer);
     s->watching = 0;
     if (s->watcher)
-        DSDelHandleSync(s->watcher);
+        TreeWatchDrop(s->watcher);
 }
 
 // ---------------------------------------------------------------------------
@@ -1260,7 +1260,7 @@ int WINAPI DlgDirInit23(HWND dlg, int treeId, int textId, const char *path, int 
     s->changeCb = changeCb;
     s->executeCb = executeCb;
     s->activityCb = activityCb;
-    s->watcher = DSOpenMngSync(0);
+    s->watcher = TreeWatchOpen(0);
     SetWindowLongPtrA(tree, GWLP_USERDATA, (LONG_PTR)s);
     s->previousProc = (WNDPROC)SetWindowLongPtrA(tree, GWLP_WNDPROC, (LONG_PTR)TreeProc);
     ZlvVMPrologue(tree);
@@ -1306,7 +1306,7 @@ int WINAPI DlgDirEnd2(HWND dlg, int treeId)
     SetWindowLongPtrA(tree, GWLP_WNDPROC, (LONG_PTR)s->previousProc);
     SetWindowLongPtrA(tree, GWLP_USERDATA, 0);
     if (s->watcher)
-        DSCloseMngSync(s->watcher);
+        TreeWatchClose(s->watcher);
     RasFree(s);
     return 1;
 }

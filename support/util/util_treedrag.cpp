@@ -8,7 +8,7 @@
 #include "strutil.h"
 #include "util_internal.h"
 #include "util_tree.h"
-#include "util_watch.h"
+#include "util_treecalls.h"
 #include "zlvdir.h"
 
 namespace {
@@ -189,7 +189,7 @@ int CALLBACK TreeDropProc(int move, int option, int multiple, int *action, const
         return 0;
     }
     char target[kTreePathMax];
-    return DlgDirPasteFileRtn(move, option, multiple, action, source, mapped, destination, window,
+    return TreePasteFile(move, option, multiple, action, source, mapped, destination, window,
                               (UtilPasteNotify)v1, (UtilPasteOwner)v2, (UtilPasteCancel)v3, target);
 }
 

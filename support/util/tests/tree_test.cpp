@@ -307,12 +307,11 @@ TEST_F(TreeTest, AFolderGoneFromDiskLosesItsItemWhenListedAgain)
     ASSERT_TRUE(FindChild(tree, g, "gone"));
     ASSERT_TRUE(RemoveDirectoryA((root + "\\g\\gone").c_str()));
     MakeFolders(root, {"g\\new"});
-    // opening it again lists it again
     EXPECT_EQ(DlgDirList2(host.frame, (root + "\\g\\keep").c_str(), kTreeId, kTextId, nullptr), 1);
     EXPECT_EQ(DlgDirList2(host.frame, (root + "\\g").c_str(), kTreeId, kTextId, nullptr), 1);
-    TreeView_Expand(tree, g, TVE_COLLAPSE);
-    TreeView_Expand(tree, g, TVE_EXPAND);
-    PumpFor(50);
+    // closing and opening it again lists it again
+    ToggleByButton(tree, g);
+    ToggleByButton(tree, g);
     EXPECT_EQ(ChildTexts(tree, g), (std::vector<std::string>{"keep", "new"}));
     // a path that no longer exists loses its item at once
     ASSERT_TRUE(RemoveDirectoryA((root + "\\g\\keep").c_str()));

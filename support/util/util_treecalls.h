@@ -1,8 +1,8 @@
-// The folder-change watcher and the per-file paste routine of zlvutil, as the folder tree
-// calls them. They are looked up in this library's own export table, so the tree works
-// (unwatched, without drops) in a build that lacks them.
-#ifndef UTIL_WATCH_H
-#define UTIL_WATCH_H
+// The folder-change watcher (DS*) and the per-file paste routine (DlgDirPasteFileRtn) of
+// zlvutil, as the folder tree calls them. They are looked up in this library's own export
+// table by name, so the tree works (unwatched, without drops) in a build that lacks them.
+#ifndef UTIL_TREECALLS_H
+#define UTIL_TREECALLS_H
 
 #include <windows.h>
 
@@ -17,27 +17,27 @@ template <typename F> F Entry(const char *name)
 
 }  // namespace utilwatch
 
-inline void *DSOpenMngSync(int ignored)
+inline void *TreeWatchOpen(int ignored)
 {
     auto f = utilwatch::Entry<void *(WINAPI *)(int)>("DSOpenMngSync");
     return f ? f(ignored) : nullptr;
 }
-inline int DSCloseMngSync(void *watcher)
+inline int TreeWatchClose(void *watcher)
 {
     auto f = utilwatch::Entry<int(WINAPI *)(void *)>("DSCloseMngSync");
     return f ? f(watcher) : 0;
 }
-inline int DSAddHandleSyncForFileView(const char *path, int subtree, int withFolderNames, void *watcher)
+inline int TreeWatchAdd(const char *path, int subtree, int withFolderNames, void *watcher)
 {
     auto f = utilwatch::Entry<int(WINAPI *)(const char *, int, int, void *)>("DSAddHandleSyncForFileView");
     return f ? f(path, subtree, withFolderNames, watcher) : 0;
 }
-inline int DSDelHandleSync(void *watcher)
+inline int TreeWatchDrop(void *watcher)
 {
     auto f = utilwatch::Entry<int(WINAPI *)(void *)>("DSDelHandleSync");
     return f ? f(watcher) : 0;
 }
-inline int DSWaitForHandleSync(void *watcher)
+inline int TreeWatchPoll(void *watcher)
 {
     auto f = utilwatch::Entry<int(WINAPI *)(void *)>("DSWaitForHandleSync");
     return f ? f(watcher) : 0;
@@ -46,7 +46,7 @@ inline int DSWaitForHandleSync(void *watcher)
 typedef int(CALLBACK *UtilPasteNotify)(const char *source, const char *target);
 typedef HWND(CALLBACK *UtilPasteOwner)(void);
 typedef int(CALLBACK *UtilPasteCancel)(int action);
-inline int DlgDirPasteFileRtn(int move, int allowCopy, int multiple, int *action, const char *source,
+inline int TreePasteFile(int move, int allowCopy, int multiple, int *action, const char *source,
                               const char *mappedName, const char *destination, HWND owner,
                               UtilPasteNotify notify, UtilPasteOwner ownerCb, UtilPasteCancel cancel,
                               char *targetOut)
