@@ -206,15 +206,19 @@ inline int DecodeBlockSeq(BitReader *b, const HuffTable *dc, const HuffTable *ac
 inline uint8_t Clamp255(int32_t v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Clamping by table: kClampSize entries indexed by (v & kClampMask) give v clamped to
-// 0..255 for every v from -384 to 639, wider than any transform or colour result of
-// sound data can reach (damaged data gets some value in 0..255, never a stray read).
+// 0..255 for every v from -384 to 639, wider than any transform result of sound data
+// can reach (damaged data gets some value in 0..255, never a stray read). The next
+// kClampSize entries hold the same from -384 up, for indexes that need no mask: the
+// colour conversion's sums of a sample (0..255) and a colour term (-227..227).
 const int kClampSize = 1024;
 const int32_t kClampMask = kClampSize - 1;
 
 void MakeClampTable(uint8_t *t)
 {
-    for (int i = 0; i < kClampSize; ++i)
+    for (int i = 0; i < kClampSize; ++i) {
         t[i] = Clamp255(i < 640 ? i : i - kClampSize);
+        t[kClampSize + i] = Clamp255(i - 384);
+    }
 }
 
 // round(x * 2^13) of the rotation factors (combinations of cos(k pi / 16) and sqrt 2)
@@ -260,25 +264,32 @@ const int32_t kF3072 = 25172;  // sqrt2 (c1 + c3 + c5 - c7)
     } while (0)
 
 // Transforms one block of quantised coefficients (natural order) with its table into 8
-// rows of 8 samples at out.
-void Idct(const int16_t *coef, const uint16_t *q, const uint8_t *clamp, uint8_t *out, int32_t stride)
+// rows of 8 samples at out. With kClear the block is left all zero for the next one
+// (cheaper than clearing it whole: most of it is zero already, which the column test
+// has seen).
+template <bool kClear>
+void Idct(int16_t *coef, const uint16_t *q, const uint8_t *clamp, uint8_t *out, int32_t stride)
 {
     int32_t ws[64];
     // columns: results keep two fraction bits
     // (loops unrolled: under an emulator every branch costs far more than plain work)
 #pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
-        const int16_t *in = coef + c;
+        int16_t *in = coef + c;
         const uint16_t *qc = q + c;
         int32_t *w = ws + c;
         if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
             int32_t dc = in[0] * qc[0] * 4;
             w[0] = w[8] = w[16] = w[24] = w[32] = w[40] = w[48] = w[56] = dc;
+            if (kClear)
+                in[0] = 0;
             continue;
         }
         int32_t o[8];
         JPG_IDCT_1D(in[0] * qc[0], in[8] * qc[8], in[16] * qc[16], in[24] * qc[24], in[32] * qc[32],
                     in[40] * qc[40], in[48] * qc[48], in[56] * qc[56], o);
+        if (kClear)
+            in[0] = in[8] = in[16] = in[24] = in[32] = in[40] = in[48] = in[56] = 0;
 #pragma GCC unroll 8
         for (int r = 0; r < 8; ++r)
             w[8 * r] = (o[r] + (1 << 10)) >> 11;
@@ -365,7 +376,8 @@ struct Decoder {
     int32_t outStride;
     int32_t rowsOut;        // picture rows converted so far
     int32_t crR[256], cbB[256], crG[256], cbG[256];  // colour conversion terms
-    uint8_t clamp[kClampSize];                       // see MakeClampTable
+    uint8_t clamp[2 * kClampSize];                   // see MakeClampTable
+    uint32_t *pairSums;     // Cb and Cr column sums of the 4:2:0 conversion (malloc)
     int16_t mcu[kMaxBlocksInMcu][64];                // blocks of one MCU (direct mode)
 };
 
@@ -491,33 +503,45 @@ inline int32_t RowNeeded(const DecComp *c, int32_t y)
 
 // The colour conversion of one pixel from its Y, Cb and Cr samples (JFIF):
 // R = Y + 1.402 Cr', G = Y - 0.34414 Cb' - 0.71414 Cr', B = Y + 1.772 Cb'.
-inline void YccPixel(const Decoder *d, int32_t yy, int32_t cb, int32_t cr, uint8_t *dst)
+// (mid: the clamping table centred on 0, see MakeClampTable; with samples of 0..255
+// every index is in its range)
+inline void YccPixel(const Decoder *d, const uint8_t *mid, int32_t yy, int32_t cb, int32_t cr, uint8_t *dst)
 {
-    dst[0] = d->clamp[(yy + d->cbB[cb]) & kClampMask];
-    dst[1] = d->clamp[(yy + ((d->cbG[cb] + d->crG[cr]) >> 16)) & kClampMask];
-    dst[2] = d->clamp[(yy + d->crR[cr]) & kClampMask];
+    dst[0] = mid[yy + d->cbB[cb]];
+    dst[1] = mid[yy + ((d->cbG[cb] + d->crG[cr]) >> 16)];
+    dst[2] = mid[yy + d->crR[cr]];
 }
 
 // Picture row y of a file with both chroma components halved both ways (4:2:0), the
 // smooth doubling of the chroma done on the way to the colour conversion, pixel pair by
 // pixel pair (each pair shares the column sums of one chroma sample and its neighbours).
+// The column sums of Cb and Cr travel together in one word (Cb low, Cr high): no sum
+// of the doubling reaches 2^16, so both halves are mixed with one addition each.
 void ConvertRowH2V2(Decoder *d, int32_t y, uint8_t *dst)
 {
     DecComp *cbc = &d->comp[1], *crc = &d->comp[2];
     int32_t n = cbc->w, cy = y >> 1;
     const uint8_t *yrow = d->comp[0].plane + (size_t)y * d->comp[0].stride;
-    ColumnSums(cbc->plane + (size_t)cy * cbc->stride, FarRow(cbc, y), n, cbc->sums);
-    ColumnSums(crc->plane + (size_t)cy * crc->stride, FarRow(crc, y), n, crc->sums);
-    const int16_t *sb = cbc->sums + 1, *sr = crc->sums + 1;
+    const uint8_t *bn = cbc->plane + (size_t)cy * cbc->stride, *bf = FarRow(cbc, y);
+    const uint8_t *rn = crc->plane + (size_t)cy * crc->stride, *rf = FarRow(crc, y);
+    uint32_t *s = d->pairSums + 1;
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < n; ++i)
+        s[i] = (uint32_t)(bn[i] * 3 + bf[i]) | (uint32_t)(rn[i] * 3 + rf[i]) << 16;
+    s[-1] = s[0];
+    s[n] = s[n - 1];
+    const uint8_t *mid = d->clamp + kClampSize + 384;
     int32_t pairs = d->width >> 1;  // (n is at least this)
-#pragma GCC unroll 2
     for (int32_t i = 0; i < pairs; ++i, dst += 6, yrow += 2) {
-        int32_t b3 = sb[i] * 3, r3 = sr[i] * 3;
-        YccPixel(d, yrow[0], (b3 + sb[i - 1] + 8) >> 4, (r3 + sr[i - 1] + 8) >> 4, dst);
-        YccPixel(d, yrow[1], (b3 + sb[i + 1] + 7) >> 4, (r3 + sr[i + 1] + 7) >> 4, dst + 3);
+        uint32_t s3 = s[i] * 3;
+        uint32_t e = s3 + s[i - 1] + 0x80008u, o = s3 + s[i + 1] + 0x70007u;
+        YccPixel(d, mid, yrow[0], (e >> 4) & 0xFF, e >> 20, dst);
+        YccPixel(d, mid, yrow[1], (o >> 4) & 0xFF, o >> 20, dst + 3);
     }
-    if (d->width & 1)  // the last pixel of an odd width: the even half of its pair
-        YccPixel(d, yrow[0], (sb[pairs] * 3 + sb[pairs - 1] + 8) >> 4, (sr[pairs] * 3 + sr[pairs - 1] + 8) >> 4, dst);
+    if (d->width & 1) {  // the last pixel of an odd width: the even half of its pair
+        uint32_t e = s[pairs] * 3 + s[pairs - 1] + 0x80008u;
+        YccPixel(d, mid, yrow[0], (e >> 4) & 0xFF, e >> 20, dst);
+    }
 }
 
 void ConvertRow(Decoder *d, int32_t y)
@@ -546,14 +570,9 @@ void ConvertRow(Decoder *d, int32_t y)
         }
         return;
     }
-    const int32_t *crR = d->crR, *cbB = d->cbB, *crG = d->crG, *cbG = d->cbG;
-    const uint8_t *clamp = d->clamp;
-    for (int32_t x = 0; x < w; ++x, dst += 3) {
-        int32_t yy = c0[x], cb = c1[x], cr = c2[x];
-        dst[0] = clamp[(yy + cbB[cb]) & kClampMask];
-        dst[1] = clamp[(yy + ((cbG[cb] + crG[cr]) >> 16)) & kClampMask];
-        dst[2] = clamp[(yy + crR[cr]) & kClampMask];
-    }
+    const uint8_t *mid = d->clamp + kClampSize + 384;
+    for (int32_t x = 0; x < w; ++x, dst += 3)
+        YccPixel(d, mid, c0[x], c1[x], c2[x], dst);
 }
 
 // Converts every picture row whose samples are all transformed (all rows when `all`).
@@ -684,6 +703,11 @@ JpgDecodeResult ReadFrame(Decoder *d, int marker, PixReader *seg)
         c->wide = (uint8_t *)malloc((size_t)(2 * c->w + d->hmax * 8 + 32));
         c->sums = (int16_t *)malloc(sizeof(int16_t) * (size_t)(c->w + 32));
         if (!c->plane || !c->wide || !c->sums)
+            return JpgDecodeNoMemory;
+    }
+    if (n == 3) {
+        d->pairSums = (uint32_t *)malloc(sizeof(uint32_t) * (size_t)(d->comp[1].w + 2));
+        if (!d->pairSums)
             return JpgDecodeNoMemory;
     }
     d->bmif = RasCreateClearBMIFStruct(1, 24, width, height);
@@ -858,8 +882,7 @@ inline int DecodeDirect(Decoder *d, BitReader *b, DecComp *c, int32_t bx, int32_
         IdctDcOnly(blk[0] * c->q[0], out, c->stride);
         blk[0] = 0;
     } else {
-        Idct(blk, c->q, d->clamp, out, c->stride);
-        memset(blk, 0, 64 * sizeof(int16_t));
+        Idct<true>(blk, c->q, d->clamp, out, c->stride);
     }
     return 1;
 }
@@ -1026,10 +1049,10 @@ JpgDecodeResult Finish(Decoder *d)
             DecComp *c = &d->comp[i];
             for (int by = 0; by < c->v; ++by) {
                 int32_t row = my * c->v + by;
-                const int16_t *blk = c->coef + (size_t)row * c->bw * 64;
+                int16_t *blk = c->coef + (size_t)row * c->bw * 64;
                 uint8_t *out = c->plane + (size_t)row * 8 * c->stride;
                 for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8)
-                    Idct(blk, c->q, d->clamp, out, c->stride);
+                    Idct<false>(blk, c->q, d->clamp, out, c->stride);
             }
             c->avail = (my + 1) * 8 * c->v;
         }
@@ -1130,6 +1153,7 @@ JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc 
         free(d->comp[i].sums);
         free(d->comp[i].coef);
     }
+    free(d->pairSums);
     if (res == JpgDecodeOk)
         *out = d->bmif;
     else if (d->bmif)
