@@ -7,6 +7,7 @@
 #include "shell.h"
 #include "services.h"
 #include "views.h"
+#include "newpic.h"
 #include <commdlg.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -202,23 +203,7 @@ int AppCheckPackedDib(const void *data, SIZE_T size)
     return need <= size;
 }
 
-int AppTakeDibBlock(HGLOBAL block)
-{
-    // a handle is only looked at while this instance waits for its own scan
-    if (!block || !g_scanRunning)
-        return 0;
-    int taken = 0;
-    SIZE_T size = GlobalSize(block);
-    const void *data = size ? GlobalLock(block) : nullptr;
-    if (data && AppCheckPackedDib(data, size) && DocAddSlot()) {
-        taken = 1;
-        MenuRefresh();
-    }
-    if (data)
-        GlobalUnlock(block);
-    GlobalFree(block);
-    return taken;
-}
+int AppTakeDibBlock(HGLOBAL block) { return DocTakeDib(g_main, block); }
 
 static void ToggleFlag(DWORD bit, int second = 0)
 {
@@ -363,6 +348,39 @@ static int OnCommand(HWND w, int id)
         OpenWithDialog(w, id == 40035);
         return 1;
     case 40053: HelpFile(w); return 1;
+    case 40057: DocNew(w, DOCNEW_BLANK, nullptr, 0); return 1;
+    case 40059: DocNew(w, DOCNEW_CAPTURE, nullptr, 0); return 1;
+    case 40115: ScanSelectSource(w); return 1;
+    case 40116: ScanAcquire(w, 0); return 1;
+    case 40070: GifDefaultDlg(w); return 1;
+    case 40047: DlgJpegQuality(w); return 1;
+    case 40072: DlgRotationPitch(w); return 1;
+    case 40110: {
+        OPENFILENAMEA *ofn = OptFileDlgRecord();
+        char *filter = (char *)ofn->lpstrFilter;
+        DlgFileExtCase(w, &filter);
+        ofn->lpstrFilter = filter;
+        return 1;
+    }
+    case 40112: {
+        int jp = AppIsJapanese();
+        int n = GetIntDlg(w, jp ? "縦列ツールメニューの列数変更" : "Change number of lines in V-Tool",
+                          jp ? "列数" : "Line Number", 4, 2, 12, s->ToolCmdVRow);
+        if (n >= 2 && n <= 12)
+            AppSetToolColumns(w, n);
+        return 1;
+    }
+    case 40143: {
+        int jp = AppIsJapanese();
+        int n = GetIntDlg(w, jp ? "グリッド間隔変更" : "Change Grid-Offset", jp ? "ドット数" : "Dot count", 1, 1,
+                          100, s->EditViewGridSize);
+        if (n >= 1 && n <= 100 && n != s->EditViewGridSize) {
+            s->EditViewGridSize = n;
+            if (DocHasFrames(DocCurrent()) && Flag(INIF_EditViewOnGrid))
+                ViewRedrawAll();
+        }
+        return 1;
+    }
     case 40054: ToggleFlag(INIF_CommandHelp); MenuBuildHelp(); return 1;
     case 40142: ToggleFlag(INIF_ViewTitleHelp); MenuBuildHelp(); return 1;
     case 40056: ToggleFlag(INIF_NeedBackupFile); MenuBuildEnvironment(); return 1;
