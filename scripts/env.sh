@@ -24,6 +24,7 @@ pix_wine_setup() {
 }
 
 pix_env_start() {
+    pix_printer_start
     # A display of our own, whatever the caller has (CI has none).
     # (several builds may start at once: begin at a number of our own and make sure the
     # server that answers is ours)
@@ -75,6 +76,27 @@ pix_env_start() {
     # program, they would inherit its output pipe and keep CTest waiting for it.
     timeout 300 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
     pix_japanese_fonts
+}
+
+# The printer the printing tests print to: CUPS with its PDF printer, which Wine lists as
+# the default printer (its 32-bit printing goes through the 32-bit CUPS library). The
+# scheduler is started here when it is not running (a new machine has none) and left
+# running for other builds of the machine; quick when both are there already.
+pix_printer_start() {
+    [ -x /usr/sbin/cupsd ] || return 0
+    if ! timeout 20 lpstat -r 2>/dev/null | grep -q 'is running'; then
+        timeout 60 /usr/sbin/cupsd </dev/null >/dev/null 2>&1 || echo "note: cupsd did not start" >&2
+        i=0
+        while ! timeout 20 lpstat -r 2>/dev/null | grep -q 'is running' && [ $i -lt 100 ]; do
+            sleep 0.2
+            i=$((i + 1))
+        done
+    fi
+    if ! timeout 20 lpstat -p PDF >/dev/null 2>&1; then
+        timeout 60 /usr/sbin/lpadmin -p PDF -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -E \
+            </dev/null >/dev/null 2>&1 || echo "note: the PDF printer could not be added" >&2
+        timeout 60 /usr/sbin/lpadmin -d PDF </dev/null >/dev/null 2>&1 || true
+    fi
 }
 
 # One desktop for the whole test session (see testing/deskkeeper.cpp): started once and

@@ -11,7 +11,8 @@ libz-mingw-w64-dev googletest"
 # (ImageMagick reads metafiles only through its extra codecs.)
 TOOL_PACKAGES="imagemagick libmagickcore-6.q16-6-extra netpbm gifsicle giflib-tools
 libjpeg-turbo-progs libimage-exiftool-perl icoutils ffmpeg gcab cabextract python3
-python3-pil fonts-ipafont-gothic liblnk-utils xdotool locales"
+python3-pil fonts-ipafont-gothic liblnk-utils xdotool locales
+cups printer-driver-cups-pdf libcups2:i386 poppler-utils"
 PACKAGES="$BUILD_PACKAGES $TOOL_PACKAGES"
 
 # Every outside command a build step, test or benchmark calls, with the package that
@@ -28,7 +29,8 @@ tgatoppm:netpbm rasttopnm:netpbm pcxtoppm:netpbm xpmtoppm:netpbm
 gifsicle:gifsicle gifbuild:giflib-tools djpeg:libjpeg-turbo-progs cjpeg:libjpeg-turbo-progs
 exiftool:libimage-exiftool-perl icotool:icoutils ffmpeg:ffmpeg
 ffprobe:ffmpeg gcab:gcab cabextract:cabextract python3:python3
-xdotool:xdotool winepath:wine lnkinfo:liblnk-utils localedef:libc-bin"
+xdotool:xdotool winepath:wine lnkinfo:liblnk-utils localedef:libc-bin
+pdfinfo:poppler-utils pdftoppm:poppler-utils"
 
 # Formats the tests ask ImageMagick to read, with the package that brings each reader.
 MAGICK_READS="BMP:imagemagick GIF:imagemagick JPEG:imagemagick PNG:imagemagick
