@@ -5,6 +5,7 @@
  */
 #include "shell.h"
 #include "services.h"
+#include "print.h"
 #include "../history/hist.h"
 #include <stdarg.h>
 #include <stdio.h>
@@ -346,6 +347,7 @@ void DocDestroy(int doc, OPENFILENAMEA *dialog)
     for (int i = 0; i < g_docCount; i++)
         DocRetitle(i);
     MenuRefresh();
+    PrtResetDialog();
 }
 
 /* ---------------------------------------------------------------------------

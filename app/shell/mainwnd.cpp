@@ -8,6 +8,7 @@
 #include "services.h"
 #include "views.h"
 #include "newpic.h"
+#include "infodlg.h"
 #include <commdlg.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -462,6 +463,8 @@ static int OnCommand(HWND w, int id)
             ViewZoomFit(ViewWindowAt(i));
         return 1;
     }
+    if (AppInfoCommand(w, id))
+        return 1;
     if (id >= 40061 && id <= 40068) {
         int n = id - 40061;
         char name[512];

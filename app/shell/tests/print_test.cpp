@@ -1,0 +1,341 @@
+// Printing to the machine's PDF printer (CUPS with cups-pdf, which Wine lists as its
+// printer): pages counted by pdfinfo, the picture's place, size and pixels checked on
+// pages rendered by pdftoppm against pictures ImageMagick made; the print pages of
+// animations against ImageMagick's own composition of the frames.
+#include "shell_fixture.h"
+#include "printtest.h"
+#include "print.h"
+#include "testutil.h"
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+// Pixels of a P6 file as rows of R, G, B from the top.
+bool ReadPpm(const std::string &path, int *w, int *h, std::vector<BYTE> *rgb)
+{
+    std::vector<unsigned char> b = TestReadFile(path);
+    int maxv = 0, n = 0;
+    if (b.size() < 2 || sscanf((const char *)b.data(), "P6 %d %d %d%n", w, h, &maxv, &n) < 3)
+        return false;
+    size_t start = (size_t)n + 1;
+    if (b.size() < start + (size_t)*w * *h * 3)
+        return false;
+    rgb->assign(b.begin() + start, b.begin() + start + (size_t)*w * *h * 3);
+    return true;
+}
+
+std::vector<BYTE> ImageRgb(const TileImage *image)
+{
+    std::vector<BYTE> out;
+    BMIF *d = TileImageToDib(image);
+    if (!d)
+        return out;
+    int stride = RasStride(d->biWidth, 24);
+    for (int y = d->biHeight - 1; y >= 0; y--)
+        for (int x = 0; x < d->biWidth; x++) {
+            const BYTE *p = RasBmifBits(d) + (size_t)y * stride + x * 3;
+            out.push_back(p[2]), out.push_back(p[1]), out.push_back(p[0]);
+        }
+    RasFree(d);
+    return out;
+}
+
+int TypeIndexOf(const char *pattern)
+{
+    for (int i = 1; i < RasFileTypeCnt(); i++)
+        if (RasFileExtType(i) && lstrcmpiA(RasFileExtType(i), pattern) == 0)
+            return i;
+    return -1;
+}
+
+// A name for the printed document that no other run of the machine prints.
+std::string Token(const char *what)
+{
+    static int n;
+    char t[64];
+    snprintf(t, sizeof t, "prt%lux%lux%d%s", GetCurrentProcessId(), GetTickCount() % 100000, ++n, what);
+    return t;
+}
+
+class Print : public ShellTest {
+protected:
+    static void SetUpTestSuite() { PixHubInitialize(1, nullptr, nullptr); }
+    static void TearDownTestSuite() { PixHubEpilogue(); }
+    void SetUp() override
+    {
+        ASSERT_GT(RasFileTypeCnt(), 0) << "raster core";
+        StartShell();
+        AppOpenCommandLineFiles("");
+        PrtResetDialog();
+    }
+    void TearDown() override
+    {
+        PrtResetDialog();
+        ShellTest::TearDown();
+    }
+    // Opens a fixture as document 0 and names it after the token (the PDF's name).
+    DocRecord *Open(const char *fixture, const std::string &token)
+    {
+        DocOpenNow(PrintFixture(fixture).c_str());
+        DocRecord *d = DocGet(0);
+        // (the printer keeps only the first 60 or so characters of a document's name)
+        if (d)
+            snprintf(d->name, sizeof d->name, "Z:\\%s.bmp", token.c_str());
+        return d;
+    }
+};
+
+TEST_F(Print, APictureAt72DpiPrintsOnOnePageAtItsSizeFiveMillimetresFromTheCorner)
+{
+    std::string token = Token("q72");
+    DocRecord *d = Open("quarters72.bmp", token);
+    ASSERT_NE(d, nullptr);
+    // (the BMP's pixels per metre come back as dots per 100 inches, 72 dpi within rounding)
+    ASSERT_NEAR(d->resX, 7200, 5);
+    int res = d->resX;
+    Answerer a;
+    StartAnswering(&a);
+    EXPECT_EQ(PrtPrint(AppMainWindow(), 0), 1);
+    StopAnswering(&a);
+    EXPECT_EQ(a.printDialogs, 1);
+    EXPECT_DOUBLE_EQ(d->mmPerPixelX, 2540.0 / res);
+    EXPECT_DOUBLE_EQ(d->mmPerPixelY, 2540.0 / d->resY);
+    EXPECT_DOUBLE_EQ(d->marginLeft, 5.0);
+    EXPECT_DOUBLE_EQ(d->marginTop, 5.0);
+    EXPECT_EQ(d->pages, nullptr) << "the pages live only for one print";
+    const PrtCaps *c = PrtGetCaps();
+    EXPECT_GT(c->horzRes, 0);
+    double w = 120 * 2540.0 / res, h = 80 * 2540.0 / d->resY;
+    PdfResult r = CheckPrintedPdf(token, 5, 5, w, h, {"quarters.ppm"});
+    ASSERT_TRUE(r.found) << r.text;
+    EXPECT_EQ(r.pages, 1) << r.text;
+    EXPECT_NEAR(r.paperWidth, 210, 1) << r.text;
+    ASSERT_EQ(r.page.size(), 1u) << r.text;
+    EXPECT_LE(r.page[0].diff, 60) << r.text;
+    EXPECT_LE(r.page[0].ring, 40) << r.text;
+    EXPECT_NEAR(r.page[0].left, 5.0, 0.8) << r.text;
+    EXPECT_NEAR(r.page[0].top, 5.0, 0.8) << r.text;
+    EXPECT_NEAR(r.page[0].width, w, 0.8) << r.text;
+    EXPECT_NEAR(r.page[0].height, h, 0.8) << r.text;
+}
+
+TEST_F(Print, APictureAt150DpiPrintsAtItsOwnResolution)
+{
+    std::string token = Token("q150");
+    DocRecord *d = Open("quarters150.bmp", token);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NEAR(d->resX, 15000, 5);
+    double w = 120 * 2540.0 / d->resX, h = 80 * 2540.0 / d->resY;
+    Answerer a;
+    StartAnswering(&a);
+    EXPECT_EQ(PrtPrint(AppMainWindow(), 0), 1);
+    StopAnswering(&a);
+    PdfResult r = CheckPrintedPdf(token, 5, 5, w, h, {"quarters.ppm"});
+    ASSERT_TRUE(r.found) << r.text;
+    ASSERT_EQ(r.pages, 1) << r.text;
+    ASSERT_EQ(r.page.size(), 1u) << r.text;
+    EXPECT_LE(r.page[0].diff, 60) << r.text;
+    EXPECT_LE(r.page[0].ring, 40) << r.text;
+    EXPECT_NEAR(r.page[0].width, w, 0.8) << r.text;
+    EXPECT_NEAR(r.page[0].height, h, 0.8) << r.text;
+}
+
+// Each frame state that stays on screen is a page: against ImageMagick's composition.
+TEST_F(Print, ThePagesAreTheAnimationStatesThatStayOnScreen)
+{
+    struct Case {
+        const char *file;
+        int animated;       // keep the GIF type (else the document is to be saved as BMP)
+        std::vector<std::string> pages;
+    } cases[] = {
+        {"three.gif", 1, {"three_0.ppm", "three_1.ppm", "three_2.ppm"}},
+        {"three.gif", 0, {"three_0.ppm", "alone_1.ppm", "alone_2.ppm"}},
+        {"nodelay.gif", 1, {"nodelay_2.ppm"}},
+        {"dispose3.gif", 1, {"dispose3_0.ppm", "dispose3_1.ppm", "dispose3_2.ppm"}},
+    };
+    int bmp = TypeIndexOf("*.bmp");
+    ASSERT_GT(bmp, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.animated ? " as GIF" : " as BMP"));
+        DocOpenNow(PrintFixture(c.file).c_str());
+        int doc = DocCount() - 1;
+        DocRecord *d = DocGet(doc);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->frameCount, 3);
+        if (!c.animated)
+            d->saveType = bmp;
+        ASSERT_EQ(PrtBuildPages(doc), 1);
+        ASSERT_EQ(d->pageCount, (int)c.pages.size());
+        for (size_t i = 0; i < c.pages.size(); i++) {
+            int w, h;
+            std::vector<BYTE> want;
+            ASSERT_TRUE(ReadPpm(PrintFixture(c.pages[i].c_str()), &w, &h, &want));
+            EXPECT_EQ(d->pages[i]->width, w);
+            EXPECT_EQ(ImageRgb(d->pages[i]), want) << "page " << i;
+        }
+        EXPECT_EQ(PrtBuildPages(doc), 1) << "built pages are kept";
+        PrtFreePages(doc);
+        EXPECT_EQ(d->pages, nullptr);
+        EXPECT_EQ(d->pageCount, 0);
+        DocDestroy(doc, nullptr);
+    }
+}
+
+TEST_F(Print, AnAnimationPrintsOnePagePerStateAndTheDialogsPageRangeHolds)
+{
+    std::string token = Token("anim");
+    ASSERT_NE(Open("three.gif", token), nullptr);
+    double w = 60 * 2540.0 / DocGet(0)->resX, h = 40 * 2540.0 / DocGet(0)->resY;
+    Answerer a;
+    StartAnswering(&a);
+    EXPECT_EQ(PrtPrint(AppMainWindow(), 0), 1);
+    StopAnswering(&a);
+    PdfResult r = CheckPrintedPdf(token, 5, 5, w, h, {"three_0.ppm", "three_1.ppm", "three_2.ppm"});
+    ASSERT_TRUE(r.found) << r.text;
+    EXPECT_EQ(r.pages, 3) << r.text;
+    ASSERT_EQ(r.page.size(), 3u) << r.text;
+    for (int i = 0; i < 3; i++) {
+        EXPECT_LE(r.page[i].diff, 60) << i << "\n" << r.text;
+        EXPECT_LE(r.page[i].ring, 40) << i << "\n" << r.text;
+    }
+    // pages 2 to 3 only
+    std::string token2 = Token("range");
+    snprintf(DocGet(0)->name, sizeof DocGet(0)->name, "Z:\\%s.gif", token2.c_str());
+    Answerer b;
+    b.fromPage = 2, b.toPage = 3;
+    StartAnswering(&b);
+    EXPECT_EQ(PrtPrint(AppMainWindow(), 0), 1);
+    StopAnswering(&b);
+    EXPECT_TRUE(PrtDialogRecord()->Flags & PD_NOPAGENUMS) << "the page range is offered for one print only";
+    PdfResult r2 = CheckPrintedPdf(token2, 5, 5, w, h, {"three_1.ppm", "three_2.ppm"});
+    ASSERT_TRUE(r2.found) << r2.text;
+    EXPECT_EQ(r2.pages, 2) << r2.text;
+    for (size_t i = 0; i < r2.page.size(); i++)
+        EXPECT_LE(r2.page[i].diff, 60) << i << "\n" << r2.text;
+}
+
+TEST_F(Print, ACancelledPrintDialogPrintsNothingAndFreesThePages)
+{
+    ASSERT_NE(Open("three.gif", Token("cancel")), nullptr);
+    Answerer a;
+    a.printAnswer = IDCANCEL;
+    StartAnswering(&a);
+    EXPECT_EQ(PrtPrint(AppMainWindow(), 0), 0);
+    StopAnswering(&a);
+    EXPECT_EQ(a.printDialogs, 1);
+    EXPECT_EQ(a.abortDialogs, 0);
+    EXPECT_EQ(DocGet(0)->pages, nullptr);
+}
+
+TEST_F(Print, AbortStopsThePrintingAndTheOwnerIsEnabledAgain)
+{
+    for (int jp = 0; jp < 2; jp++) {
+        AppSetJapanese(jp);
+        ASSERT_NE(Open("three.gif", Token("abort")), nullptr);
+        Answerer a;
+        a.abortPrinting = 1;
+        StartAnswering(&a);
+        EXPECT_EQ(PrtPrint(AppMainWindow(), 0), 0) << jp;
+        StopAnswering(&a);
+        EXPECT_GE(a.abortDialogs, 1) << jp;
+        EXPECT_EQ(PrtAbortWindow(), nullptr);
+        EXPECT_TRUE(IsWindowEnabled(AppMainWindow()));
+        DocDestroy(0, nullptr);
+    }
+}
+
+// The abort dialog's two templates, for the eye.
+TEST_F(Print, TheAbortDialogShowsInBothLanguages)
+{
+    for (int jp = 0; jp < 2; jp++) {
+        AppSetJapanese(jp);
+        HWND d = CreateDialogA(AppModule(), DlgMakeName("printAbortDlg"), AppMainWindow(), nullptr);
+        ASSERT_NE(d, nullptr);
+        ShowWindow(d, SW_SHOW);
+        PumpFor(300);
+        ShotOf(d, jp ? "abort_j" : "abort_e");
+        char text[64] = "";
+        GetDlgItemTextA(d, IDCANCEL, text, sizeof text);
+        EXPECT_STREQ(text, jp ? Bytes("中止").c_str() : "Abort");
+        DestroyWindow(d);
+    }
+}
+
+// A resolution of 0 or less gives no scale: nothing divides by it.
+TEST_F(Print, AResolutionOfZeroOrLessTakesTheSettingsScale)
+{
+    for (int res : {0, -7200}) {
+        DocRecord *d = Open("quarters72.bmp", Token("zero"));
+        ASSERT_NE(d, nullptr);
+        d->resX = res;
+        AppIni.mmPerPixelX = 0.25, AppIni.mmPerPixelY = 0.5;
+        PrtInitSettings(0);
+        EXPECT_DOUBLE_EQ(d->mmPerPixelX, 0.25) << res;
+        EXPECT_DOUBLE_EQ(d->mmPerPixelY, 0.5) << res;
+        d->flags &= ~DOC_MODIFIED;
+        EXPECT_EQ(PrtSetResolution(0, res, 7200), 0);
+        EXPECT_EQ(PrtSetResolution(0, 7200, res), 0);
+        EXPECT_DOUBLE_EQ(d->mmPerPixelX, 0.25);
+        EXPECT_FALSE(d->flags & DOC_MODIFIED);
+        DocDestroy(0, nullptr);
+    }
+    // a settings file that says 0 too: the default 72 dpi scale
+    DocRecord *d = Open("quarters72.bmp", Token("zero2"));
+    d->resY = 0;
+    AppIni.mmPerPixelX = AppIni.mmPerPixelY = 0;
+    PrtInitSettings(0);
+    EXPECT_DOUBLE_EQ(d->mmPerPixelX, 2540.0 / 7200);
+    EXPECT_DOUBLE_EQ(d->mmPerPixelY, 2540.0 / 7200);
+}
+
+TEST_F(Print, ResolutionSetupStoresTheResolutionAndMarksTheDocumentModified)
+{
+    DocRecord *d = Open("quarters72.bmp", Token("res"));
+    ASSERT_NE(d, nullptr);
+    PrtInitSettings(0);
+    d->flags &= ~DOC_MODIFIED;
+    EXPECT_EQ(PrtSetResolution(0, 30000, 30000), 1);
+    EXPECT_EQ(d->resX, 30000);
+    EXPECT_DOUBLE_EQ(d->mmPerPixelX, 2540.0 / 30000);
+    EXPECT_TRUE(d->flags & DOC_MODIFIED);
+    EXPECT_EQ(PrtSetResolution(5, 30000, 30000), 0) << "no such document";
+}
+
+TEST_F(Print, PlacingMapsPicturePixelsToPrinterPixelsBothWays)
+{
+    PrtCaps c = {2400, 3300, 203, 279, 2550, 3508, 75, 104};
+    DocRecord d = {};
+    d.canvasWidth = 120, d.canvasHeight = 80;
+    d.mmPerPixelX = d.mmPerPixelY = 2540.0 / 7200;
+    d.marginLeft = d.marginTop = 5.0;
+    double x, y, px, py;
+    PrtImageToDevice(&c, &d, 10, 20, &x, &y);
+    EXPECT_NEAR(x, 2400 * (10 * d.mmPerPixelX + 5) / 203, 1e-9);
+    PrtDeviceToImage(&c, &d, x, y, &px, &py);
+    EXPECT_NEAR(px, 10, 1e-9);
+    EXPECT_NEAR(py, 20, 1e-9);
+    // wholly inside: the whole picture, at its size
+    RECT s, dev;
+    ASSERT_TRUE(PrtPlacePicture(&c, &d, nullptr, &s, &dev));
+    EXPECT_EQ(s.left, 0);
+    EXPECT_EQ(s.right, 120);
+    EXPECT_EQ(s.bottom, 80);
+    EXPECT_NEAR(dev.right - dev.left, 2400 * 120 * d.mmPerPixelX / 203, 1);
+    // half off the printable area's left edge: only what falls on it
+    d.marginLeft = -20;
+    ASSERT_TRUE(PrtPlacePicture(&c, &d, nullptr, &s, &dev));
+    EXPECT_GT(s.left, 0);
+    EXPECT_EQ(s.right, 120);
+    EXPECT_LE(dev.left, 75);
+    EXPECT_GT(dev.right, 75);
+    // wholly off the paper, and a printer that tells no size
+    d.marginLeft = 500;
+    EXPECT_FALSE(PrtPlacePicture(&c, &d, nullptr, &s, &dev));
+    d.marginLeft = 5;
+    PrtCaps none = {};
+    EXPECT_FALSE(PrtPlacePicture(&none, &d, nullptr, &s, &dev));
+}
+
+} // namespace
