@@ -648,9 +648,10 @@ static void PvSetMag(int mag)
 static void PvAskResolution(void)
 {
     DocRecord *d = PvDoc();
-    // (a resolution of 0 or less gives no scale to compare with: it counts as changed)
-    int same = d->resX > 0 && d->resY > 0 && d->mmPerPixelX == 2540.0 / d->resX &&
-               d->mmPerPixelY == 2540.0 / d->resY;
+    // (a resolution of 0 or less gives no scale to compare with: the scale at opening stands in)
+    int same = d->resX > 0 && d->resY > 0
+                   ? d->mmPerPixelX == 2540.0 / d->resX && d->mmPerPixelY == 2540.0 / d->resY
+                   : d->mmPerPixelX == g_pv.initial.mmPerPixelX && d->mmPerPixelY == g_pv.initial.mmPerPixelY;
     if (same || !(d->mmPerPixelX > 0) || !(d->mmPerPixelY > 0))
         return;
     int jp = AppIsJapanese();

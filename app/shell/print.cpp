@@ -317,8 +317,9 @@ int PrtPlacePicture(const PrtCaps *c, const DocRecord *d, const RECT *area, RECT
         return 0;
     x0 = Clamp(x0, 0, w - 1), y0 = Clamp(y0, 0, h - 1);
     x1 = Clamp(x1, 0, w - 1), y1 = Clamp(y1, 0, h - 1);
+    // (whole pixels from the one under the area's first corner to the one under its last)
     int sx = (int)x0, sy = (int)y0;
-    int sw = (int)(x1 - x0 + 1.5), sh = (int)(y1 - y0 + 1.5);
+    int sw = (int)(x1 + 1.5) - sx, sh = (int)(y1 + 1.5) - sy;
     if (sx + sw > w)
         sw = w - sx;
     if (sy + sh > h)

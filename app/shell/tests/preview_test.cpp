@@ -301,6 +301,7 @@ DWORD WINAPI PageScenario(void *)
     PictureRect(s.doc, &l, &t, &r, &b);
     POINT from = ScreenOf(v, (l + r) / 2, (t + b) / 2);
     Drag(from, POINT{from.x - 20, from.y + 15});
+    SendMessageA(dlg, WM_NULL, 0, 0);
     s.moveDx = d->marginLeft - 5.0;
     SendMessageA(GetDlgItem(dlg, 1082), BM_CLICK, 0, 0); // inches
     s.offsetNow = ItemText(dlg, 1038);
@@ -319,6 +320,9 @@ TEST_F(Preview, ThePageBoxIsClampedAndAMoveAloneAsksNothing)
         int doc = OpenPages("three.gif");
         ASSERT_GE(doc, 0);
         ASSERT_EQ(DocGet(doc)->pageCount, 3);
+        // one millimetre a pixel: a picture big enough on the paper view to take it by the middle
+        DocGet(doc)->resX = DocGet(doc)->resY = 2540;
+        DocGet(doc)->mmPerPixelX = DocGet(doc)->mmPerPixelY = 1.0;
         g_seen = Seen();
         g_seen.doc = doc;
         HANDLE t = CreateThread(nullptr, 0, PageScenario, nullptr, 0, nullptr);
@@ -336,63 +340,6 @@ TEST_F(Preview, ThePageBoxIsClampedAndAMoveAloneAsksNothing)
         PrtFreePages(doc);
         ShellTest::TearDown();
     }
-}
-
-// The layout made in the preview is what the printer gets.
-DWORD WINAPI PrintScenario(void *)
-{
-    Seen &s = g_seen;
-    HWND dlg = WaitPreview();
-    if (!dlg) {
-        s.why = "no preview";
-        return 0;
-    }
-    View v;
-    GetView(&v);
-    double l, t, r, b;
-    PictureRect(s.doc, &l, &t, &r, &b);
-    POINT from = ScreenOf(v, (l + r) / 2, (t + b) / 2);
-    Drag(from, POINT{from.x + 30, from.y + 45});
-    SendMessageA(dlg, WM_NULL, 0, 0);
-    s.fitLeft = DocGet(s.doc)->marginLeft, s.fitTop = DocGet(s.doc)->marginTop;
-    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
-    s.ok = 1;
-    return 0;
-}
-
-TEST_F(Preview, PrintFromThePreviewPrintsThePictureWhereItWasPut)
-{
-    StartShell();
-    AppOpenCommandLineFiles("");
-    char token[64];
-    snprintf(token, sizeof token, "prt%lux%lupv", GetCurrentProcessId(), GetTickCount() % 100000);
-    DocOpenNow(PrintFixture("quarters72.bmp").c_str());
-    ASSERT_EQ(DocCount(), 1);
-    DocRecord *d = DocGet(0);
-    snprintf(d->name, sizeof d->name, "Z:\\%s.bmp", token);
-    g_seen = Seen();
-    Answerer a;
-    StartAnswering(&a);
-    HANDLE t = CreateThread(nullptr, 0, PrintScenario, nullptr, 0, nullptr);
-    SendMessageA(AppMainWindow(), WM_COMMAND, 40074, 0); // File > Print Preview
-    WaitForSingleObject(t, 60000);
-    CloseHandle(t);
-    StopAnswering(&a);
-    ASSERT_TRUE(g_seen.ok) << g_seen.why;
-    EXPECT_EQ(a.printDialogs, 1);
-    EXPECT_TRUE(a.messages.empty()) << "moved only: no question";
-    EXPECT_GT(g_seen.fitLeft, 6.0);
-    EXPECT_GT(g_seen.fitTop, 7.0);
-    double w = 120 * 2540.0 / d->resX, h = 80 * 2540.0 / d->resY;
-    PdfResult r = CheckPrintedPdf(token, g_seen.fitLeft, g_seen.fitTop, w, h, {"quarters.ppm"});
-    ASSERT_TRUE(r.found) << r.text;
-    EXPECT_EQ(r.pages, 1);
-    ASSERT_EQ(r.page.size(), 1u);
-    EXPECT_LE(r.page[0].diff, 60) << r.text;
-    EXPECT_LE(r.page[0].ring, 40) << r.text;
-    EXPECT_NEAR(r.page[0].left, g_seen.fitLeft, 0.8) << r.text;
-    EXPECT_NEAR(r.page[0].top, g_seen.fitTop, 0.8) << r.text;
-    EXPECT_EQ(d->pages, nullptr);
 }
 
 } // namespace

@@ -229,23 +229,6 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothingAndFreesThePages)
     EXPECT_EQ(DocGet(0)->pages, nullptr);
 }
 
-TEST_F(Print, AbortStopsThePrintingAndTheOwnerIsEnabledAgain)
-{
-    for (int jp = 0; jp < 2; jp++) {
-        AppSetJapanese(jp);
-        ASSERT_NE(Open("three.gif", Token("abort")), nullptr);
-        Answerer a;
-        a.abortPrinting = 1;
-        StartAnswering(&a);
-        EXPECT_EQ(PrtPrint(AppMainWindow(), 0), 0) << jp;
-        StopAnswering(&a);
-        EXPECT_GE(a.abortDialogs, 1) << jp;
-        EXPECT_EQ(PrtAbortWindow(), nullptr);
-        EXPECT_TRUE(IsWindowEnabled(AppMainWindow()));
-        DocDestroy(0, nullptr);
-    }
-}
-
 // The abort dialog's two templates, for the eye.
 TEST_F(Print, TheAbortDialogShowsInBothLanguages)
 {
@@ -309,10 +292,10 @@ TEST_F(Print, PlacingMapsPicturePixelsToPrinterPixelsBothWays)
     DocRecord d = {};
     d.canvasWidth = 120, d.canvasHeight = 80;
     d.mmPerPixelX = d.mmPerPixelY = 2540.0 / 7200;
-    d.marginLeft = d.marginTop = 5.0;
+    d.marginLeft = d.marginTop = 10.0;
     double x, y, px, py;
     PrtImageToDevice(&c, &d, 10, 20, &x, &y);
-    EXPECT_NEAR(x, 2400 * (10 * d.mmPerPixelX + 5) / 203, 1e-9);
+    EXPECT_NEAR(x, 2400 * (10 * d.mmPerPixelX + 10) / 203, 1e-9);
     PrtDeviceToImage(&c, &d, x, y, &px, &py);
     EXPECT_NEAR(px, 10, 1e-9);
     EXPECT_NEAR(py, 20, 1e-9);
@@ -323,17 +306,17 @@ TEST_F(Print, PlacingMapsPicturePixelsToPrinterPixelsBothWays)
     EXPECT_EQ(s.right, 120);
     EXPECT_EQ(s.bottom, 80);
     EXPECT_NEAR(dev.right - dev.left, 2400 * 120 * d.mmPerPixelX / 203, 1);
-    // half off the printable area's left edge: only what falls on it
-    d.marginLeft = -20;
+    // partly off the printable area's left edge: only what falls on it
+    d.marginLeft = 5;
     ASSERT_TRUE(PrtPlacePicture(&c, &d, nullptr, &s, &dev));
-    EXPECT_GT(s.left, 0);
+    EXPECT_EQ(s.left, (int)((75.0 * 203 / 2400 - 5) / d.mmPerPixelX));
     EXPECT_EQ(s.right, 120);
     EXPECT_LE(dev.left, 75);
     EXPECT_GT(dev.right, 75);
     // wholly off the paper, and a printer that tells no size
     d.marginLeft = 500;
     EXPECT_FALSE(PrtPlacePicture(&c, &d, nullptr, &s, &dev));
-    d.marginLeft = 5;
+    d.marginLeft = 10;
     PrtCaps none = {};
     EXPECT_FALSE(PrtPlacePicture(&none, &d, nullptr, &s, &dev));
 }

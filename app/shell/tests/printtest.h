@@ -39,8 +39,6 @@ std::vector<HWND> OwnDialogs();
 HWND FindPrintDialog();
 // Screen shot of a window into the work folder's shots (looked at by hand).
 void ShotOf(HWND w, const std::string &name);
-// A pixel of the X screen as ImageMagick reads it; CLR_INVALID when it could not.
-COLORREF ScreenPixel(int x, int y);
 
 // A thread that answers modal windows while the test thread is inside a modal loop.
 struct Answerer {

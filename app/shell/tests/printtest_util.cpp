@@ -130,21 +130,6 @@ void ShotOf(HWND w, const std::string &name)
             60000);
 }
 
-COLORREF ScreenPixel(int x, int y)
-{
-    std::string out = TestWorkPath("pixel.txt");
-    DeleteFileA(out.c_str());
-    char args[64];
-    snprintf(args, sizeof args, " %d %d ", x, y);
-    RunHost("/bin/sh " + UnixPath(std::string(PIX_TEST_SRC_DIR) + "/tests/screenpixel.sh") + args + UnixPath(out), 60000);
-    std::string text = ReadTextFile(out);
-    size_t at = text.find(": (");
-    int r, g, b;
-    if (at == std::string::npos || sscanf(text.c_str() + at, ": (%d,%d,%d)", &r, &g, &b) != 3)
-        return CLR_INVALID;
-    return RGB(r, g, b);
-}
-
 static DWORD WINAPI AnswerLoop(void *arg)
 {
     Answerer *a = (Answerer *)arg;
@@ -168,7 +153,9 @@ static DWORD WINAPI AnswerLoop(void *arg)
                 a->printDialogs++;
                 PostMessageA(w, WM_COMMAND, (WPARAM)a->printAnswer, 0);
                 Sleep(300);
-            } else if (GetDlgItem(w, 0xFFFF)) {
+            } else if (GetDlgItem(w, 0xFFFF) && w != PrtAbortWindow() && w != PrtPreviewWindow()) {
+                // a message box (its text is the static 0xFFFF; the program's own dialogs
+                // have unnamed statics of that number too)
                 char text[512] = "";
                 GetDlgItemTextA(w, 0xFFFF, text, sizeof text);
                 a->messages.push_back(text);
