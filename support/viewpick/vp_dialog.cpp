@@ -172,8 +172,10 @@ void RefillGrid(void)
 // A folder chosen in the tree.
 void WINAPI FolderChosen(HWND dialog, const char *path, NMHDR *)
 {
-    if (!path)
+    static bool inside; // showing the folder in the tree may report it again
+    if (!path || inside)
         return;
+    inside = true;
     char folder[512];
     lstrcpynA(folder, path, sizeof folder);
     CheckFolder(dialog, folder, sizeof folder);
@@ -181,12 +183,14 @@ void WINAPI FolderChosen(HWND dialog, const char *path, NMHDR *)
     SetGridFolder(folder);
     if (g_dlg.record && g_dlg.record->lpstrInitialDir)
         lstrcpynA((char *)g_dlg.record->lpstrInitialDir, folder, 512);
-    VpTreeShowFolderIfOther(dialog, kIdTree, kIdFolderText, folder);
+    if (lstrcmpiA(folder, path) != 0)
+        VpTreeShowFolder(dialog, kIdTree, kIdFolderText, folder);
     ShowFolderText(dialog);
     VpGridFill();
     VpGridRound(1);
     if (g_vp.options && g_vp.options->expandTree)
         VpTreeExpand(GetDlgItem(dialog, kIdTree), folder);
+    inside = false;
 }
 
 void FillCombo(HWND dialog, int id, const char *const *items, int n, int select)

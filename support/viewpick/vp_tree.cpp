@@ -6,5 +6,5 @@
 void VpTreeInit(HWND, int, int, const char *, VpFolderChosenProc) {}
 void VpTreeEnd(HWND, int) {}
 LRESULT VpTreeNotify(HWND, int, NMHDR *) { return 0; }
-void VpTreeShowFolderIfOther(HWND, int, int, const char *) {}
+void VpTreeShowFolder(HWND, int, int, const char *) {}
 void VpTreeExpand(HWND, const char *) {}

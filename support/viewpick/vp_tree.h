@@ -10,8 +10,8 @@ typedef void(WINAPI *VpFolderChosenProc)(HWND dialog, const char *path, NMHDR *n
 void VpTreeInit(HWND dialog, int treeId, int textId, const char *folder, VpFolderChosenProc chosen);
 void VpTreeEnd(HWND dialog, int treeId);
 LRESULT VpTreeNotify(HWND dialog, int treeId, NMHDR *note);
-// Makes folder the tree's current folder when the tree shows another one.
-void VpTreeShowFolderIfOther(HWND dialog, int treeId, int textId, const char *folder);
+// Makes folder the tree's current folder.
+void VpTreeShowFolder(HWND dialog, int treeId, int textId, const char *folder);
 void VpTreeExpand(HWND tree, const char *folder);
 
 #endif

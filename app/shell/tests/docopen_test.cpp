@@ -407,3 +407,77 @@ TEST_F(DocOpen, AFileAlreadyOpenAsksFirst)
 }
 
 } // namespace
+
+// Answers the picture-list dialog from a second thread: clicks the first cell of the
+// grid once it has filled, then Open. Any other dialog of the test's thread is cancelled.
+struct PickerAnswer {
+    DWORD thread = 0;      // the test's thread
+    bool sawDialog = false;
+    bool sawGrid = false;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindPicker(HWND w, LPARAM p)
+{
+    PickerAnswer *a = (PickerAnswer *)p;
+    char cls[32] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (GetWindowThreadProcessId(w, nullptr) != a->thread || strcmp(cls, "#32770") || !IsWindowVisible(w))
+        return TRUE;
+    a->found = w;
+    return FALSE;
+}
+
+DWORD WINAPI AnswerPicker(void *p)
+{
+    PickerAnswer *a = (PickerAnswer *)p;
+    for (int i = 0; i < 400 && !a->found; i++) {
+        EnumWindows(FindPicker, (LPARAM)a);
+        if (!a->found)
+            Sleep(50);
+    }
+    HWND d = a->found;
+    if (!d)
+        return 0;
+    HWND pane = FindWindowExA(d, nullptr, "PictViewPanClass", nullptr);
+    HWND grid = pane ? FindWindowExA(pane, nullptr, "PictViewClass", nullptr) : nullptr;
+    a->sawDialog = pane != nullptr;
+    a->sawGrid = grid != nullptr;
+    if (grid) {
+        Sleep(3000); // the grid fills and makes its thumbnails
+        PostMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 40));
+        PostMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(50, 40));
+        Sleep(500);
+        PostMessageA(d, WM_COMMAND, IDOK, 0);
+        Sleep(2000);
+    }
+    if (IsWindow(d))
+        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+    return 0;
+}
+
+TEST_F(DocOpen, OpenWithPictureListOpensTheFileChosenInTheGrid)
+{
+    static char folder[512];
+    std::string plain = Fixture("plain.bmp");
+    lstrcpynA(folder, plain.substr(0, plain.rfind('\\')).c_str(), sizeof folder);
+    OPENFILENAMEA *rec = OptFileDlgRecord();
+    LPCSTR oldDir = rec->lpstrInitialDir;
+    rec->lpstrInitialDir = folder;
+    AppIni.PictWidth = AppIni.PictHeight = 0;
+    PickerAnswer a;
+    a.thread = GetCurrentThreadId();
+    HANDLE t = CreateThread(nullptr, 0, AnswerPicker, &a, 0, nullptr);
+    SendMessageA(AppMainWindow(), WM_COMMAND, 40035, 0);
+    WaitForSingleObject(t, 30000);
+    CloseHandle(t);
+    rec->lpstrInitialDir = oldDir;
+    EXPECT_TRUE(a.sawDialog) << "Open with Picture list showed no picture-list dialog";
+    EXPECT_TRUE(a.sawGrid);
+    ASSERT_EQ(DocCount(), 1);
+    std::string name = DocGet(0)->name;
+    EXPECT_EQ(lstrcmpiA(name.substr(0, name.rfind('\\')).c_str(), folder), 0) << name;
+    // the dialog's place went back into the settings
+    EXPECT_GE(AppIni.PictWidth, 566);
+    EXPECT_GE(AppIni.PictHeight, 328);
+}

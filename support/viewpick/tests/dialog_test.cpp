@@ -19,6 +19,7 @@
 #include "vp_internal.h"
 #include "vp_testutil.h"
 #include "zlvutil.h"
+#include "zlvvm.h"
 
 namespace {
 
@@ -428,6 +429,105 @@ TEST(ViewpickDialog, PlacementIsClampedToTheWorkArea)
     EXPECT_EQ(r.right - r.left, 566);
     EXPECT_EQ(r.bottom - r.top, 328);
     EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
+}
+
+TEST(ViewpickDialog, AWildResolutionIsFittedStraightToTheCell)
+{
+    // 10 x 10 pixels at about 1 x 1,000,000 dpi, small enough to be made in the dialog
+    Options opt(Backslashed(VP_FIXTURES) + "\\wild");
+    Script s;
+    int w = 0, h = 0;
+    s.steps.push_back({[&] { return AllLoaded(); }, 30000});
+    s.steps.push_back({[&] {
+                           w = g_vp.cells[0].thumbW;
+                           h = g_vp.cells[0].thumbH;
+                           PostMessageA(g_vp.dialog, WM_COMMAND, IDCANCEL, 0);
+                           return true;
+                       },
+                       5000});
+    opt.Run(s);
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(w, 104);
+    EXPECT_EQ(h, 1);
+}
+
+TEST(ViewpickDialog, RepliesFromAnyoneButItsServerAreIgnored)
+{
+    Options opt(GridDir());
+    Script s;
+    HWND stranger = nullptr;
+    int before = 0;
+    s.steps.push_back({[&] { return AllLoaded(); }, 60000});
+    s.steps.push_back({[&] {
+                           // a well-formed reply for s1.bmp from a window that is not the server
+                           stranger = CreateWindowA("STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+                           ZlvVMPrologue(stranger);
+                           int i = CellOf("p02.bmp");
+                           g_vp.cells[i].state &= ~CELL_LOADED;
+                           before = g_vp.cells[i].entry;
+                           BMIF *b = RasCreateClearBMIFStruct(1, 24, 7, 5);
+                           int bytes = RasGetBMIFSize(b);
+                           std::vector<BYTE> r(528 + bytes, 0);
+                           std::string path = GridDir() + "\\p02.bmp";
+                           strcpy((char *)r.data(), path.c_str());
+                           memcpy(r.data() + 528, b, bytes);
+                           RasFree(b);
+                           EXPECT_TRUE(ZlvVMSendMessage(stranger, g_vp.grid, TrovikMsgReply, 0, 0, r.data(), (int)r.size()));
+                           // and a record of another kind
+                           EXPECT_TRUE(ZlvVMSendMessage(stranger, g_vp.grid, 0x777, 0, 0, r.data(), (int)r.size()));
+                           EXPECT_EQ(g_vp.cells[i].entry, before);
+                           EXPECT_FALSE(g_vp.cells[i].state & CELL_LOADED);
+                           ZlvVMEpilogue(stranger);
+                           DestroyWindow(stranger);
+                           PostMessageA(g_vp.dialog, WM_COMMAND, IDCANCEL, 0);
+                           return true;
+                       },
+                       5000});
+    opt.Run(s);
+    EXPECT_EQ(s.failure, "");
+}
+
+TEST(ViewpickDialog, ThumbnailsGoToTheStoreAndComeBackFromIt)
+{
+    std::string dir = Backslashed(TestWorkPath("stored"));
+    ASSERT_TRUE(CopyFolderFiles(GridDir(), dir));
+    for (int round = 0; round < 2; round++) {
+        Options opt(dir);
+        opt.o.storeDrives = 0xFF;
+        Script s;
+        int fromStore = 0;
+        std::string others;
+        s.steps.push_back({[&] {
+                               if (!g_vp.count)
+                                   return false;
+                               // the BMP pictures (the animation's 8-bit thumbnail does
+                               // not come back from the store)
+                               for (int i = 0; i < g_vp.count; i++)
+                                   if (!strstr(g_vp.cells[i].name, ".bmp"))
+                                       continue;
+                                   else if (g_vp.cells[i].stored || (g_vp.cells[i].state & CELL_LOADED))
+                                       fromStore++;
+                                   else
+                                       others += std::string(" ") + g_vp.cells[i].name;
+                               return true;
+                           },
+                           30000});
+        s.steps.push_back({[&] { return AllLoaded(); }, 60000});
+        s.steps.push_back({[&] {
+                               PostMessageA(g_vp.dialog, WM_COMMAND, IDCANCEL, 0);
+                               return true;
+                           },
+                           5000});
+        opt.Run(s);
+        EXPECT_EQ(s.failure, "");
+        if (round == 0) {
+            char store[1040] = "";
+            RasSamnairGetFname(store, dir.c_str());
+            EXPECT_NE(GetFileAttributesA(store), INVALID_FILE_ATTRIBUTES) << "no store written at " << store;
+        } else {
+            EXPECT_EQ(fromStore, 11) << "the second opening took its thumbnails from the store; not:" << others;
+        }
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # ImageMagick (with what it makes of them as the expected thumbnails) and python3.
 set -e
 out="$1"
-mkdir -p "$out/server" "$out/grid" "$out/slowgrid"
+mkdir -p "$out/server" "$out/grid" "$out/slowgrid" "$out/wild"
 s="$out/server"
 # a 400 x 200 picture: nearest to 100 x 50, smooth as a box filter. Nearest is
 # ImageMagick's point filter, which takes the source pixel under the middle of each
@@ -35,6 +35,7 @@ info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, row * h, 39, 39370079, 0,
 head = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(pixels), 0, 0, 54)
 open(sys.argv[1], "wb").write(head + info + pixels)
 PY
+cp "$s/wildres.bmp" "$out/wild/wildres.bmp"
 # pictures of the test type whose loader takes seconds (fmtSLOW.DLL)
 python3 - "$s" <<'PY'
 import sys
