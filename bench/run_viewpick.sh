@@ -23,16 +23,19 @@ if [ "$(ls "$PICS" | grep -c '\.jpg$')" -ne 1000 ]; then
     echo "making 1,000 test pictures (once)"
     python3 - "$PICS" <<'PY'
 import os, sys
-from PIL import Image, ImageDraw
 folder = sys.argv[1]
+w, h = 400, 300
+base = []
+for y in range(2 * h):
+    base.append(bytes(v for x in range(2 * w) for v in ((x * 3 + y) & 255, (y * 5 + x // 7) & 255, ((x ^ y) + 7) & 255)))
 for n in range(1000):
-    img = Image.new("RGB", (400, 300), ((n * 37) % 256, (n * 91) % 256, (n * 53) % 256))
-    d = ImageDraw.Draw(img)
-    for k in range(8):
-        x, y = (n * 13 + k * 47) % 360, (n * 7 + k * 31) % 260
-        d.ellipse([x, y, x + 40 + k * 5, y + 30 + k * 3], fill=((k * 70 + n) % 256, (k * 20) % 256, (255 - n) % 256))
-    img.save(os.path.join(folder, "p%04d.jpg" % n), quality=85)
+    # (each picture a different window of one pattern)
+    dx, dy = (n * 7) % w, (n * 3) % h
+    rows = b"".join(base[y + dy][3 * dx:3 * (dx + w)] for y in range(h))
+    with open(os.path.join(folder, "p%04d.ppm" % n), "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (w, h) + rows)
 PY
+    (cd "$PICS" && mogrify -format jpg -quality 85 ./*.ppm && rm -f ./*.ppm)
 fi
 rm -f "$PICS/MV.MVSD"
 
