@@ -513,8 +513,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
                            nullptr, nullptr, instance, nullptr);
     if (w) {
         ShowWindow(w, SW_HIDE);
-        if (client)
-            PostMessageA(w, TrovikMsgAttach, 0, (LPARAM)client);
         MSG m;
         while (GetMessageA(&m, nullptr, 0, 0) > 0) {
             TranslateMessage(&m);
