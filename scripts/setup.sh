@@ -90,6 +90,57 @@ if [ -x /usr/lib/wine/wine ] && ! run32; then
     fi
 fi
 
+# Under the emulator Wine's preloader cannot keep the low addresses for Windows programs:
+# the emulator reserves the whole span of the preloader's segments, and Debian's
+# preloader has a one-page segment (its build-id note) at 0x08048000, far below its code
+# at 0x7d400000. The emulator then puts the program's stack below that page, inside the
+# area the preloader would reserve, the preloader gives that area up, and every Windows
+# program gets about 100 MB of address space (a few MB in one piece): test programs ran
+# out of memory after a few dozen windows. A copy of the preloader whose note page sits
+# just below its code keeps that span small; it replaces the packaged name through a
+# diversion, so the package's own file stays untouched and an upgrade is noticed.
+fix_preloader() {
+    dir=/usr/lib/wine
+    src=$dir/wine-preloader.static
+    dst=$dir/wine-preloader
+    [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && [ -f "$src" ] || return 0
+    sum=$(sha256sum "$src" | cut -d' ' -f1)
+    if [ -f "$dst" ] && [ ! -L "$dst" ] && [ "$(cat "$dst.from" 2>/dev/null)" = "$sum" ]; then
+        return 0
+    fi
+    if ! dpkg-divert --list "$dst" | grep -q .; then
+        dpkg-divert --quiet --local --rename --divert "$dst.distrib" --add "$dst"
+    fi
+    python3 - "$src" "$dst.new" <<'PY' || { rm -f "$dst.new"; return 1; }
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+if data[:5] != b'\x7fELF\x01':
+    sys.exit('not a 32-bit ELF file')
+phoff, = struct.unpack_from('<I', data, 0x1c)
+phentsize, phnum = struct.unpack_from('<HH', data, 0x2a)
+heads = [phoff + i * phentsize for i in range(phnum)]
+loads = [h for h in heads if struct.unpack_from('<I', data, h)[0] == 1]
+top = min(v for v in (struct.unpack_from('<I', data, h + 8)[0] for h in loads) if v >= 0x68000000)
+for h in loads:
+    ptype, off, vaddr, paddr, filesz, memsz = struct.unpack_from('<6I', data, h)
+    if vaddr >= 0x68000000 or off != 0:
+        continue
+    # the low page, with everything that lies in it (the note), moves below the code
+    pages = (memsz + 0xfff) & ~0xfff
+    base = (top & ~0xfff) - pages
+    for g in heads:
+        t, o, v, p = struct.unpack_from('<4I', data, g)
+        if t != 0 and vaddr <= v < vaddr + pages:
+            struct.pack_into('<II', data, g + 8, v - vaddr + base, p - vaddr + base)
+open(sys.argv[2], 'wb').write(data)
+PY
+    chmod 755 "$dst.new"
+    mv -f "$dst.new" "$dst"
+    echo "$sum" > "$dst.from"
+    echo "setup: Wine's preloader adapted to the emulator ($dst)"
+}
+fix_preloader || echo "setup: could not adapt Wine's preloader to the emulator" >&2
+
 # A Japanese locale: test programs run with it get the Japanese code page (932) from Wine.
 if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
     localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 || echo "setup: could not make the ja_JP.UTF-8 locale" >&2

@@ -66,6 +66,12 @@ std::string SaveWindowShot(HWND w, const std::string &name)
     bi.bmiHeader.biBitCount = 24;
     void *bits = nullptr;
     HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) {
+        ADD_FAILURE() << "no bitmap for the shot " << name << " (" << width << "x" << height << ")";
+        DeleteDC(mem);
+        ReleaseDC(w, screen);
+        return std::string();
+    }
     HGDIOBJ old = SelectObject(mem, dib);
     BitBlt(mem, 0, 0, width, height, screen, 0, 0, SRCCOPY);
     GdiFlush();
