@@ -178,6 +178,22 @@ bool ReadPpm(const std::string &path, Ppm *out)
     return false;
 }
 
+// The display as ImageMagick reads it, into path and out. The program started through
+// start.exe has been seen to end before the file is whole (the second and later runs in
+// one test), so the file is read until it holds the whole picture.
+bool ImportDisplay(const std::string &path, Ppm *out)
+{
+    DeleteFileA(path.c_str());
+    if (!RunUnix("/usr/bin/import -window root -depth 8 ppm:" + UnixPath(path)))
+        return false;
+    for (int i = 0; i < 200; i++) {
+        if (ReadPpm(path, out))
+            return true;
+        PumpFor(100);
+    }
+    return false;
+}
+
 // Pixels of the document's first frame that differ from the rectangle of the PPM.
 int CountDifferences(int doc, const Ppm &p, int px, int py)
 {
@@ -593,7 +609,8 @@ TEST_F(NewPicTest, TheWholeScreenCapturedEqualsImportOfTheDisplay)
     Start();
     PumpFor(500);
     std::string shot = TestWorkPath("capture_all.ppm");
-    ASSERT_TRUE(RunUnix("/usr/bin/import -window root -depth 8 ppm:" + UnixPath(shot)));
+    Ppm p;
+    ASSERT_TRUE(ImportDisplay(shot, &p));
     Driver drv;
     std::string title;
     drv.Start([&] {
@@ -607,8 +624,6 @@ TEST_F(NewPicTest, TheWholeScreenCapturedEqualsImportOfTheDisplay)
     ASSERT_EQ(DocNew(AppMainWindow(), DOCNEW_CAPTURE, nullptr, 0), 1);
     drv.Finish();
     EXPECT_EQ(title, "Display Capture");
-    Ppm p;
-    ASSERT_TRUE(ReadPpm(shot, &p));
     DocRecord *d = DocGet(0);
     EXPECT_EQ(d->canvasWidth, p.w);
     EXPECT_EQ(d->canvasHeight, p.h);
@@ -621,17 +636,9 @@ struct Drag {
     int expectX, expectY, expectW, expectH;
 };
 
-// Switched off for now: in the last full run it failed twice in a row (the screenshot of
-// the display could not be read, then the program ended in this test with a segmentation
-// fault); the cause is not known yet.
-TEST_F(NewPicTest, DISABLED_ADraggedRectangleIsCapturedInEitherDirection)
+TEST_F(NewPicTest, ADraggedRectangleIsCapturedInEitherDirection)
 {
     Start();
-    PumpFor(500);
-    std::string shot = TestWorkPath("capture_rect.ppm");
-    ASSERT_TRUE(RunUnix("/usr/bin/import -window root -depth 8 ppm:" + UnixPath(shot)));
-    Ppm p;
-    ASSERT_TRUE(ReadPpm(shot, &p));
     Drag drags[] = {
         {300, 200, 200, 150, 200, 150, 101, 51},   // lower right to upper left
         {200, 150, 300, 200, 200, 150, 101, 51},   // the opposite drag
@@ -639,6 +646,12 @@ TEST_F(NewPicTest, DISABLED_ADraggedRectangleIsCapturedInEitherDirection)
     };
     int doc = 0;
     for (const Drag &g : drags) {
+        // the display as it is now: a document made and closed before changes the window
+        PumpFor(500);
+        std::string shot = TestWorkPath("capture_rect_" + std::to_string(&g - drags) + ".ppm");
+        SCOPED_TRACE(shot);
+        Ppm p;
+        ASSERT_TRUE(ImportDisplay(shot, &p));
         Driver drv;
         drv.Start([&] {
             HWND d = WaitDialog(20000);
@@ -683,7 +696,6 @@ TEST_F(NewPicTest, DISABLED_ADraggedRectangleIsCapturedInEitherDirection)
         EXPECT_EQ(d->canvasWidth, g.expectW);
         EXPECT_EQ(d->canvasHeight, g.expectH);
         EXPECT_EQ(CountDifferences(doc, p, g.expectX, g.expectY), 0);
-        // the next capture starts from the screen as it was
         DocDestroy(doc, nullptr);
         PumpFor(300);
     }
