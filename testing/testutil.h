@@ -15,5 +15,11 @@ void TestMakeDirs(const std::string &folder);
 std::vector<unsigned char> TestReadFile(const std::string &path);
 // Writes bytes to a new file; true on success.
 bool TestWriteFile(const std::string &path, const void *data, size_t size);
+// Takes and dispatches this thread's messages for about ms milliseconds.
+void TestPumpFor(DWORD ms);
+// Runs a host program (Unix path and arguments) through Wine's start command, pumping
+// this thread's messages meanwhile: the input it makes may need this thread's windows to
+// answer. True when it ended with 0 within waitMs.
+bool TestRunUnix(const std::string &command, DWORD waitMs);
 
 #endif

@@ -109,24 +109,7 @@ std::string UnixPath(const std::string &windowsPath)
     return p;
 }
 
-bool RunUnix(const std::string &command)
-{
-    std::string cmd = "start.exe /wait /unix " + command;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    for (int i = 0; i < 4800 && WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0; i++)
-        PumpFor(25);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return code == 0;
-}
+bool RunUnix(const std::string &command) { return TestRunUnix(command, 120000); }
 
 struct Ppm {
     int w = 0, h = 0;

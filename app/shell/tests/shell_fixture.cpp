@@ -4,18 +4,7 @@
 #include <string.h>
 #include <vector>
 
-void PumpFor(int ms)
-{
-    DWORD end = GetTickCount() + (DWORD)ms;
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        Sleep(5);
-    } while ((int)(end - GetTickCount()) > 0);
-}
+void PumpFor(int ms) { TestPumpFor((DWORD)ms); }
 
 bool ButtonScreenRect(int id, RECT *r)
 {
@@ -30,23 +19,9 @@ std::string Bytes(const char *s) { return std::string(s); }
 
 bool XdoTool(const std::string &args)
 {
-    std::string cmd = "start.exe /wait /unix /usr/bin/xdotool " + args;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    // (the input it makes reaches this thread's windows only while they are pumped)
-    for (int i = 0; i < 400 && WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0; i++)
-        PumpFor(25);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    bool ok = TestRunUnix("/usr/bin/xdotool " + args, 10000);
     PumpFor(100);
-    return code == 0;
+    return ok;
 }
 
 std::string SaveWindowShot(HWND w, const std::string &name)

@@ -161,25 +161,7 @@ std::string SaveScreenShot(const RECT &r, const std::string &name)
 bool XdoTool(const std::string &args)
 {
     // Wine's start command runs a host program given by its Unix path.
-    std::string cmd = "start.exe /wait /unix /usr/bin/xdotool " + args;
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    DWORD code = 1;
-    // (pumping: the input it makes may need this thread's windows to answer)
-    for (int i = 0; i < 200; i++) {
-        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
-            break;
-        PumpFor(25);
-    }
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return code == 0;
+    return TestRunUnix("/usr/bin/xdotool " + args, 10000);
 }
 
 HWND MakeFrame(const char *title, int x, int y, int w, int h, WNDPROC proc, DWORD style)
@@ -202,15 +184,4 @@ HWND MakeFrame(const char *title, int x, int y, int w, int h, WNDPROC proc, DWOR
     return f;
 }
 
-void PumpFor(DWORD ms)
-{
-    DWORD start = GetTickCount();
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        Sleep(5);
-    } while (GetTickCount() - start < ms);
-}
+void PumpFor(DWORD ms) { TestPumpFor(ms); }
