@@ -108,9 +108,7 @@ fix_preloader() {
     if [ -f "$dst" ] && [ ! -L "$dst" ] && [ "$(cat "$dst.from" 2>/dev/null)" = "$sum" ]; then
         return 0
     fi
-    if ! dpkg-divert --list "$dst" | grep -q .; then
-        dpkg-divert --quiet --local --rename --divert "$dst.distrib" --add "$dst"
-    fi
+    # (the copy is made first: Wine is never left without a preloader)
     python3 - "$src" "$dst.new" <<'PY' || { rm -f "$dst.new"; return 1; }
 import struct, sys
 data = bytearray(open(sys.argv[1], 'rb').read())
@@ -135,6 +133,9 @@ for h in loads:
 open(sys.argv[2], 'wb').write(data)
 PY
     chmod 755 "$dst.new"
+    if ! dpkg-divert --list "$dst" | grep -q .; then
+        dpkg-divert --quiet --local --rename --divert "$dst.distrib" --add "$dst" || { rm -f "$dst.new"; return 1; }
+    fi
     mv -f "$dst.new" "$dst"
     echo "$sum" > "$dst.from"
     echo "setup: Wine's preloader adapted to the emulator ($dst)"
