@@ -39,38 +39,7 @@ struct Answerer {
     std::string shot;             // name of a screenshot taken of the first message box
 };
 
-// The screen as a BMP file in the test's shots folder (looked at by hand).
-void ScreenShot(const std::string &name)
-{
-    HDC screen = GetDC(nullptr);
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC mem = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    int stride = RasStride(w, 24);
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(bi.bmiHeader);
-    fh.bfSize = fh.bfOffBits + (DWORD)stride * h;
-    std::vector<char> file(fh.bfSize);
-    memcpy(file.data(), &fh, sizeof(fh));
-    memcpy(file.data() + sizeof(fh), &bi.bmiHeader, sizeof(bi.bmiHeader));
-    memcpy(file.data() + fh.bfOffBits, bits, (size_t)stride * h);
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    TestWriteFile(TestWorkPath("shots/" + name + ".bmp"), file.data(), file.size());
-}
+void ScreenShot(const std::string &name) { SaveDisplayShot(name); }
 
 BOOL CALLBACK FindModal(HWND w, LPARAM lp)
 {

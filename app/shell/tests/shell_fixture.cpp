@@ -24,15 +24,11 @@ bool XdoTool(const std::string &args)
     return ok;
 }
 
-std::string SaveWindowShot(HWND w, const std::string &name)
+// The w x h pixels at (x, y) of dc as a 24-bit BMP file in the shots folder; its path, or
+// empty (and the test failed) when no bitmap could be made.
+static std::string SaveDcShot(HDC dc, int x, int y, int width, int height, const std::string &name)
 {
-    RECT r;
-    GetWindowRect(w, &r);
-    int width = r.right - r.left, height = r.bottom - r.top;
-    // (from the window's own DC: reading the screen DC has been seen to end a program
-    // with an X error under the emulated Wine)
-    HDC screen = GetWindowDC(w);
-    HDC mem = CreateCompatibleDC(screen);
+    HDC mem = CreateCompatibleDC(dc);
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = width;
@@ -40,15 +36,14 @@ std::string SaveWindowShot(HWND w, const std::string &name)
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
     void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!dib) {
         ADD_FAILURE() << "no bitmap for the shot " << name << " (" << width << "x" << height << ")";
         DeleteDC(mem);
-        ReleaseDC(w, screen);
         return std::string();
     }
     HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    BitBlt(mem, 0, 0, width, height, dc, x, y, SRCCOPY);
     GdiFlush();
     int stride = (width * 3 + 3) & ~3;
     BITMAPFILEHEADER fh = {};
@@ -62,10 +57,30 @@ std::string SaveWindowShot(HWND w, const std::string &name)
     SelectObject(mem, old);
     DeleteObject(dib);
     DeleteDC(mem);
-    ReleaseDC(w, screen);
     TestMakeDirs(TestWorkPath("shots"));
     std::string path = TestWorkPath("shots\\" + name + ".bmp");
     TestWriteFile(path, file.data(), file.size());
+    return path;
+}
+
+std::string SaveWindowShot(HWND w, const std::string &name)
+{
+    RECT r;
+    GetWindowRect(w, &r);
+    // (from the window's own DC: reading the screen DC has been seen to end a program
+    // with an X error under the emulated Wine)
+    HDC dc = GetWindowDC(w);
+    std::string path = SaveDcShot(dc, 0, 0, r.right - r.left, r.bottom - r.top, name);
+    ReleaseDC(w, dc);
+    return path;
+}
+
+std::string SaveDisplayShot(const std::string &name)
+{
+    HDC screen = GetDC(nullptr);
+    std::string path =
+        SaveDcShot(screen, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), name);
+    ReleaseDC(nullptr, screen);
     return path;
 }
 

@@ -30,5 +30,7 @@ bool XdoTool(const std::string &args);
 // Saves the screen area of a window to <work>/shots/<name>.bmp for a person to look at;
 // the path.
 std::string SaveWindowShot(HWND w, const std::string &name);
+// The whole display, likewise (looked at by a person).
+std::string SaveDisplayShot(const std::string &name);
 // Bytes of a text as the CP932 literal gives them.
 std::string Bytes(const char *s);
