@@ -3,9 +3,29 @@
 # The .def file lists each stdcall export with its decoration (RasMalloc@4), so a wrong
 # argument size fails the link; the DLL is linked with --kill-at, and its import library
 # is made by dlltool -k so that callers' decorated references bind to the plain names.
+#
+# Every DLL gets an image base of its own, handed out in the order the DLLs are added, in
+# a stretch of addresses that the platform's own DLLs leave free (they sit at 0x61500000
+# and above, a few tiny resource ones at 0x10000000). A DLL whose preferred place is taken
+# is relocated when it loads, which under the 32-bit emulator costs noticeably at every
+# start-up (the linker's automatic bases had put several plug-ins onto system DLLs and onto
+# each other). IMAGE_SLOT is the room kept for the DLL in MB (default 4); a DLL that
+# outgrows its room overlaps the next one, which the image-base test reports.
+set_property(GLOBAL PROPERTY PIX_NEXT_IMAGE_BASE_MB 1280)  # 0x50000000
 function(pix_add_dll name)
-  cmake_parse_arguments(A "" "OUTPUT_NAME;DEF;DIR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "OUTPUT_NAME;DEF;DIR;IMAGE_SLOT" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
+  if(NOT A_IMAGE_SLOT)
+    set(A_IMAGE_SLOT 4)
+  endif()
+  get_property(base_mb GLOBAL PROPERTY PIX_NEXT_IMAGE_BASE_MB)
+  math(EXPR next_mb "${base_mb} + ${A_IMAGE_SLOT}")
+  if(next_mb GREATER 1557)  # 0x61500000
+    message(FATAL_ERROR "pix_add_dll: no image base left below the system DLLs for ${name}")
+  endif()
+  set_property(GLOBAL PROPERTY PIX_NEXT_IMAGE_BASE_MB ${next_mb})
+  math(EXPR base "${base_mb} * 1048576" OUTPUT_FORMAT HEXADECIMAL)
+  target_link_options(${name} PRIVATE -Wl,--image-base,${base})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "")
   if(A_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
@@ -27,6 +47,14 @@ function(pix_add_dll name)
     COMMAND i686-w64-mingw32-dlltool -k --def ${deffile} --dllname ${dllname}
             --output-lib $<TARGET_LINKER_FILE:${name}>
     VERBATIM)
+  # A shipped DLL's export table is checked against its .def: plain names only, nothing
+  # decorated, nothing missing. (A DLL built into a folder of its own is a test's, never
+  # shipped.)
+  if(PIX_BUILD_TESTS AND NOT A_DIR)
+    string(TOLOWER ${name} lname)
+    add_test(NAME ${lname}_exports
+      COMMAND ${PROJECT_SOURCE_DIR}/rastercore/tests/check_exports.sh $<TARGET_FILE:${name}> ${deffile})
+  endif()
 endfunction()
 
 # pix_add_test(NAME SOURCES ... LIBS ... [DIR folder])
