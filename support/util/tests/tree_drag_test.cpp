@@ -248,6 +248,7 @@ protected:
         ResetTreeLog();
         g_reader = ReaderResult();
         root = TreeWorkFolder("drag");
+        host.dragDrop = true;
         ASSERT_FALSE(root.empty());
     }
     void TearDown() override { host.Close(); }

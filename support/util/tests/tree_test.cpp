@@ -730,7 +730,7 @@ TEST_F(TreeTest, ARenameThatLeavesTheFolderIsRefused)
     HTREEITEM stay = FindChild(tree, TreeView_GetSelection(tree), "stay");
     for (const char *name : {"..\\escaped", "a\\b", "c:x", ".."}) {
         SCOPED_TRACE(name);
-        DialogAnswerer a([](HWND d) { ClickButton(d, IDOK); });
+        SameThreadAnswerer a([](HWND d) { ClickButton(d, IDOK); });
         ASSERT_TRUE(EditLabel(tree, stay, name));
         ASSERT_TRUE(a.Wait());
         EXPECT_EQ(a.seen.caption, L"Rename Folder");
@@ -751,7 +751,7 @@ TEST_F(TreeTest, RightClickOnANetworkItemSaysItCannotRunInBothLanguages)
         ASSERT_TRUE(host.Open(root, 0));
         HWND tree = host.tree;
         HTREEITEM computer = FindChild(tree, TreeView_GetRoot(tree), ComputerName());
-        DialogAnswerer a([](HWND d) { ClickButton(d, IDOK); }, language ? "exec_j" : "exec_e");
+        SameThreadAnswerer a([](HWND d) { ClickButton(d, IDOK); }, language ? "exec_j" : "exec_e");
         RightClickItem(host, computer);
         ASSERT_TRUE(a.Wait());
         EXPECT_EQ(a.seen.caption, language ? L"フォルダの実行" : L"Execute Folder");
@@ -776,7 +776,7 @@ TEST_F(PickerTest, ChoosesAnotherFolderInBothLanguages)
         char path[512];
         lstrcpyA(path, (root + "\\pick\\from").c_str());
         std::string shownText;
-        DialogAnswerer a(
+        SameThreadAnswerer a(
             [&](HWND d) {
                 HWND tree = GetDlgItem(d, 1000);
                 char text[512];
@@ -786,7 +786,8 @@ TEST_F(PickerTest, ChoosesAnotherFolderInBothLanguages)
                 HTREEITEM to = from ? FindChild(tree, TreeView_GetParent(tree, from), "to") : nullptr;
                 if (to)
                     TreeView_SelectItem(tree, to);
-                Sleep(300);
+                UpdateWindow(d);
+                PumpFor(300);
                 SaveScreenShot(SeenRect(d), language ? "picker_j" : "picker_e");
                 ClickButton(d, IDOK);
             });
@@ -808,7 +809,7 @@ TEST_F(PickerTest, OkOnTheSameFolderOrCancelGivesZero)
         char path[512];
         lstrcpyA(path, (root + "\\same").c_str());
         std::string before = path;
-        DialogAnswerer a([&](HWND d) { ClickButton(d, button); });
+        SameThreadAnswerer a([&](HWND d) { ClickButton(d, button); });
         EXPECT_EQ(GetDirNameWithList22(owner, "Pick one", path, 512, 1), 0);
         ASSERT_TRUE(a.Wait());
         EXPECT_EQ(a.seen.caption, L"Pick one");
@@ -835,7 +836,7 @@ TEST_F(PickerTest, APathOnAMissingDriveOpensAtTheFirstFixedDrive)
     char path[512];
     wsprintfA(path, "%c:\\gone\\away", missing);
     std::string shown;
-    DialogAnswerer a([&](HWND d) {
+    SameThreadAnswerer a([&](HWND d) {
         char text[512];
         GetDlgItemTextA(d, 1001, text, sizeof(text));
         shown = text;

@@ -43,13 +43,16 @@ LRESULT CALLBACK HostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcA(w, msg, wp, lp);
 }
 
-void StartOle()
+void StartTree(bool dragDrop)
 {
-    static bool started;
-    if (!started) {
+    static bool treeStarted, oleStarted;
+    if (!treeStarted) {
         DirListInitialize();
+        treeStarted = true;
+    }
+    if (dragDrop && !oleStarted) {
         ClipAndDragInitialize(nullptr, 0, nullptr, 0, 0);
-        started = true;
+        oleStarted = true;
     }
 }
 
@@ -75,13 +78,14 @@ void ResetTreeLog()
 bool TreeHost::Open(const std::string &path, int withFolderNames, int x, int y)
 {
     Close();
-    StartOle();
+    StartTree(dragDrop);
     frame = MakeFrame("folder tree", x, y, 320, 460, HostProc);
     if (!frame)
         return false;
     text = CreateWindowA("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 320, 22, frame,
                          (HMENU)(INT_PTR)kTextId, GetModuleHandleA(nullptr), nullptr);
-    tree = CreateDirList2(GetModuleHandleA(nullptr), frame, kTreeId, 0, 24, 320, 436, 1, 1, 0, 1, 1, nullptr);
+    tree = CreateDirList2(GetModuleHandleA(nullptr), frame, kTreeId, 0, 24, 320, 436, 1, 1, 0, 1, dragDrop ? 1 : 0,
+                          nullptr);
     if (!tree)
         return false;
     int ok = DlgDirInit23(frame, kTreeId, kTextId, path.c_str(), withFolderNames, OnSelection, OnChange, OnExecute,
@@ -310,4 +314,116 @@ void SaveTreeShot(const TreeHost &host, const std::string &name)
     UpdateWindow(host.frame);
     PumpFor(200);
     SaveScreenShot(SeenRect(host.frame), name);
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs answered on this thread
+// ---------------------------------------------------------------------------
+
+namespace {
+
+SameThreadAnswerer *g_answerer;  // the one waiting for a dialog (one at a time)
+
+HWND VisibleDialogOfThisThread()
+{
+    struct Find {
+        DWORD thread;
+        HWND found;
+        static BOOL CALLBACK Proc(HWND w, LPARAM p)
+        {
+            Find *f = reinterpret_cast<Find *>(p);
+            char cls[32];
+            if (GetWindowThreadProcessId(w, nullptr) == f->thread && IsWindowVisible(w) &&
+                GetClassNameA(w, cls, sizeof(cls)) && strcmp(cls, "#32770") == 0) {
+                f->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        }
+    } f = {GetCurrentThreadId(), nullptr};
+    EnumWindows(Find::Proc, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+std::wstring WindowTextW(HWND w)
+{
+    WCHAR buf[1024];
+    int n = GetWindowTextW(w, buf, 1024);
+    return std::wstring(buf, n > 0 ? n : 0);
+}
+
+BOOL CALLBACK RecordControl(HWND w, LPARAM p)
+{
+    SeenDialog *d = reinterpret_cast<SeenDialog *>(p);
+    SeenControl c;
+    c.id = GetDlgCtrlID(w);
+    WCHAR cls[64];
+    GetClassNameW(w, cls, 64);
+    c.className = cls;
+    c.text = WindowTextW(w);
+    GetWindowRect(w, &c.rect);
+    c.visible = IsWindowVisible(w) != 0;
+    d->controls.push_back(c);
+    return TRUE;
+}
+
+}  // namespace
+
+SameThreadAnswerer::SameThreadAnswerer(std::function<void(HWND)> answer, const std::string &shotName)
+    : answer_(std::move(answer)), shotName_(shotName)
+{
+    g_answerer = this;
+    timer_ = SetTimer(nullptr, 0, 50, Tick);
+}
+
+SameThreadAnswerer::~SameThreadAnswerer()
+{
+    if (timer_)
+        KillTimer(nullptr, timer_);
+    if (g_answerer == this)
+        g_answerer = nullptr;
+}
+
+void CALLBACK SameThreadAnswerer::Tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    SameThreadAnswerer *self = g_answerer;
+    if (!self || self->found_)
+        return;
+    if (++self->ticks_ > 200) {  // (10 s without a dialog)
+        KillTimer(nullptr, self->timer_);
+        self->timer_ = 0;
+        return;
+    }
+    HWND d = VisibleDialogOfThisThread();
+    if (!d)
+        return;
+    self->found_ = true;  // (before anything that could run this timer again)
+    KillTimer(nullptr, self->timer_);
+    self->timer_ = 0;
+    self->dialog_ = d;
+    UpdateWindow(d);
+    if (!self->shotName_.empty())
+        PumpFor(300);  // (let it finish its first painting)
+    SeenDialog &s = self->seen;
+    s.window = d;
+    s.caption = WindowTextW(d);
+    GetWindowRect(d, &s.rect);
+    GetClientRect(d, &s.client);
+    MapWindowPoints(d, nullptr, reinterpret_cast<POINT *>(&s.client), 2);
+    EnumChildWindows(d, RecordControl, reinterpret_cast<LPARAM>(&s));
+    if (!self->shotName_.empty())
+        SaveScreenShot(s.rect, self->shotName_);
+    self->answer_(d);
+}
+
+bool SameThreadAnswerer::Wait()
+{
+    for (int i = 0; i < 200 && (!found_ || IsWindow(dialog_)); i++) {
+        if (!found_ && !timer_)
+            break;
+        PumpFor(50);
+    }
+    if (found_ && IsWindow(dialog_))
+        PostMessageW(dialog_, WM_COMMAND, IDCANCEL, 0);
+    return found_;
 }

@@ -5,8 +5,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "ui_testutil.h"
 
 const int kTreeId = 1000;
 const int kTextId = 1001;
@@ -22,8 +25,11 @@ TreeCalls &TreeLog();
 void ResetTreeLog();
 
 // A frame with a text control and a tree made by CreateDirList2 (buttons, lines, label
-// editing, drag and drop); the frame passes the tree's notifications to DirListEventExec.
+// editing, drag and drop when asked); the frame passes the tree's notifications to DirListEventExec.
 struct TreeHost {
+    // Registers the tree as a drop target (OLE). Only the drag tests ask for it: OLE's
+    // registration starts a thread of its own in the process, see SameThreadAnswerer.
+    bool dragDrop = false;
     HWND frame = nullptr;
     HWND tree = nullptr;
     HWND text = nullptr;
@@ -32,6 +38,31 @@ struct TreeHost {
     void Close();
     std::string Text() const;
     ~TreeHost() { Close(); }
+};
+
+// Answers the next dialog or message box of this thread from a timer of this thread, which
+// its modal loop runs: records it as DialogAnswerer does (screenshot when shotName is
+// given), then calls answer. The folder tree watches its folder with change notifications,
+// whose completions Wine hands to the process by a signal; under the emulated 32-bit Wine a
+// signal taken by one thread after another thread was started was seen to leave it on the
+// other thread's segments (wrong thread block, "stack smashing detected", a crash at exit).
+// A tree test program therefore starts no threads of its own.
+class SameThreadAnswerer {
+public:
+    explicit SameThreadAnswerer(std::function<void(HWND)> answer, const std::string &shotName = "");
+    ~SameThreadAnswerer();
+    // Pumps until the dialog was answered and has gone (bounded); true when one was seen.
+    bool Wait();
+    SeenDialog seen;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+    std::function<void(HWND)> answer_;
+    std::string shotName_;
+    UINT_PTR timer_ = 0;
+    int ticks_ = 0;
+    bool found_ = false;
+    HWND dialog_ = nullptr;
 };
 
 // A fresh folder of the test's work folder (its earlier contents removed).
