@@ -114,14 +114,17 @@ int RasWalkKomasEx(RasFileData *rec, RasWalkStep step, void *arg)
         if (img->biBitCount > depth)
             depth = img->biBitCount;
     }
+    // Widened frames come with fourth bytes 0; only frames that already have 32 bits
+    // (and come back from the widening as they are) need theirs cleared.
+    for (int i = 0; i < rec->komaCount; i++)
+        if (rec->koma[i].image->biBitCount == 32 && RasPictureUsable(rec->koma[i].image))
+            ClearFourthBytes(rec->koma[i].image);
     if (!RasConvDataBitPerPixel(rec, 32))
         return 0;
     // (a 32-bit frame comes back as it was: make sure its size is one we can walk)
     for (int i = 0; i < rec->komaCount; i++)
         if (!RasPictureUsable(rec->koma[i].image))
             return 0;
-    for (int i = 0; i < rec->komaCount; i++)
-        ClearFourthBytes(rec->koma[i].image);
 
     int W = rec->width, H = rec->height;
     int32_t bytes = PixImageBytes(W, H, 32);

@@ -80,10 +80,32 @@ int WINAPI RasCompactKoma(int width, int height, DWORD *canvas, RasFileKoma *kom
     DWORD K = KeyOf(koma);
     int d = (int)((koma->flags & RAS_KOMA_DISPOSE_MASK) >> RAS_KOMA_DISPOSE_SHIFT);
     int left = w - 1, right = 0, top = h - 1, bottom = 0, keyPixels = 0;
+    // Without key colour, alpha plane or disposal 2 a pixel joins exactly when it differs
+    // from the canvas: a row that lies on the canvas is searched from both ends only.
+    bool plain = K == 0xFFFFFFFF && !koma->alpha && d != 2 && koma->x >= 0 && w <= width - koma->x;
     for (int j = 0; j < h; j++) {
         int cy = koma->y + j;
         bool rowIn = cy >= 0 && cy < height;
         const DWORD *row = Pixel(img, 0, j);
+        if (plain && rowIn) {
+            const DWORD *c = canvas + (size_t)cy * width + koma->x;
+            int first = 0;
+            while (first < w && (row[first] & 0x00FFFFFF) == c[first])
+                first++;
+            if (first == w)
+                continue;
+            int last = w - 1;
+            while (last > first && last > right && (row[last] & 0x00FFFFFF) == c[last])
+                last--;
+            if (first < left)
+                left = first;
+            if (last > right)
+                right = last;
+            if (j < top)
+                top = j;
+            bottom = j;
+            continue;
+        }
         for (int i = 0; i < w; i++) {
             int cx = koma->x + i;
             // Pixels outside the canvas are never shown and never join the box.

@@ -1,5 +1,7 @@
 // Bit-depth conversion: widening keeps indices, reductions go through the exact colour
 // list when the colours fit the target palette and through the quantiser otherwise.
+#include <string.h>
+
 #include "ras_conv.h"
 
 bool RasPictureUsable(const BMIF *bmif)
@@ -104,6 +106,29 @@ void RasIndexHistogram(const BMIF *bmif, DWORD hist[256])
     }
 }
 
+namespace {
+
+// Colours (0x00RRGGBB) in open addressing: at most 257 of them in 1,024 slots.
+struct ExactSet {
+    static const int kSlots = 1024;
+    static const DWORD kEmpty = 0xFFFFFFFF; // never a colour
+    struct Slot {
+        DWORD colour; // the colour, or kEmpty
+        DWORD count;  // pixels of it, or its list position
+    } slots[kSlots];
+    void Clear() { memset(slots, 0xFF, sizeof slots); }
+    // The colour's slot, or the empty slot where it would go.
+    Slot *Find(DWORD c)
+    {
+        unsigned i = (unsigned)((c * 2654435761u) >> 22);
+        while (slots[i].colour != c && slots[i].colour != kEmpty)
+            i = (i + 1) & (kSlots - 1);
+        return &slots[i];
+    }
+};
+
+}  // namespace
+
 int RasCollectExactColors(RasExactColor *list, int capacity, int *count, const BMIF *bmif)
 {
     *count = 0;
@@ -126,22 +151,39 @@ int RasCollectExactColors(RasExactColor *list, int capacity, int *count, const B
     }
     int stride = RasStride(w, bits);
     const BYTE *rows = RasBmifBits(bmif);
-    // Walk from the top image row; a pixel equal to the previous one reuses its entry.
-    bool havePrev = false;
-    DWORD prev = 0;
+    // The colours are counted in a small hash table (never more than capacity + 1 of
+    // them) and sorted into the list at the end; a pixel equal to the previous one
+    // reuses its slot.
+    ExactSet set;
+    set.Clear();
+    int found = 0;
+    ExactSet::Slot *slot = nullptr;
+    DWORD prev = 0xFFFFFFFF;
     int bpp = bits / 8;
     for (int y = h - 1; y >= 0; y--) {
         const BYTE *p = rows + (size_t)y * stride;
         for (int x = 0; x < w; x++, p += bpp) {
             DWORD c = bits == 16 ? RasColourOf16((WORD)(p[0] | (p[1] << 8))) : RasRgb(p[2], p[1], p[0]);
-            if (!havePrev || c != prev) {
-                if (!RasExactColorAdd(list, capacity, count, c, &pos))
-                    return 0;
+            if (c != prev) {
+                slot = set.Find(c);
+                if (slot->colour != c) {
+                    if (found >= capacity)
+                        return 0;
+                    slot->colour = c;
+                    slot->count = 0;
+                    found++;
+                }
                 prev = c;
-                havePrev = true;
             }
-            list[pos].count++;
+            slot->count++;
         }
+    }
+    for (int i = 0; i < ExactSet::kSlots; i++) {
+        const ExactSet::Slot &e = set.slots[i];
+        if (e.colour == ExactSet::kEmpty)
+            continue;
+        RasExactColorAdd(list, capacity, count, e.colour, &pos);
+        list[pos].count = e.count;
     }
     return 1;
 }
@@ -227,7 +269,26 @@ void WriteDirect(const BMIF *src, BMIF *dst, DWORD *line)
             RasMemcpy(dr, sr, ds);
             continue;
         }
-        if (db == 24 && (sb == 24 || sb == 32)) {
+        if (db == 32 && (sb == 24 || sb == 32)) {
+            // (the walks widen every frame this way: one pass, no colour line)
+            int step = sb / 8;
+            DWORD *o = reinterpret_cast<DWORD *>(dr);
+            for (int x = 0; x < w; x++, sr += step)
+                o[x] = (DWORD)sr[0] | ((DWORD)sr[1] << 8) | ((DWORD)sr[2] << 16);
+            continue;
+        }
+        if (db == 24 && sb == 32) {
+            const DWORD *in = reinterpret_cast<const DWORD *>(sr);
+            for (int x = 0; x < w; x++, dr += 3) {
+                DWORD c = in[x];
+                dr[0] = (BYTE)c;
+                dr[1] = (BYTE)(c >> 8);
+                dr[2] = (BYTE)(c >> 16);
+            }
+            RasMemset(dr, 0, ds - 3 * w);
+            continue;
+        }
+        if (db == 24 && sb == 24) {
             int step = sb / 8;
             for (int x = 0; x < w; x++, sr += step, dr += 3) {
                 dr[0] = sr[0];
@@ -284,6 +345,15 @@ static void RasConvPixelsExact(const BMIF *src, const RasExactColor *list, int c
         }
         return;
     }
+    // Each colour's list position through a hash table (a colour the list lacks takes
+    // the position the search ends at, as the list search gives it).
+    ExactSet set;
+    set.Clear();
+    for (int i = 0; i < count; i++) {
+        ExactSet::Slot *e = set.Find(list[i].colour);
+        e->colour = list[i].colour;
+        e->count = (DWORD)i;
+    }
     for (int y = 0; y < h; y++) {
         RasRowColours(s + (size_t)y * ss, w, sb, nullptr, line);
         BYTE *dr = d + (size_t)y * ds;
@@ -293,11 +363,18 @@ static void RasConvPixelsExact(const BMIF *src, const RasExactColor *list, int c
         for (int x = 0; x < w; x++) {
             DWORD c = line[x];
             if (!have || c != prev) {
-                RasExactColorFind(list, count, c, &pos);
+                const ExactSet::Slot *e = set.Find(c);
+                if (e->colour == c)
+                    pos = (int)e->count;
+                else
+                    RasExactColorFind(list, count, c, &pos);
                 prev = c;
                 have = true;
             }
-            RasPutIndex(dr, x, db, pos);
+            if (db == 8)
+                dr[x] = (BYTE)pos;
+            else
+                RasPutIndex(dr, x, db, pos);
         }
     }
 }

@@ -236,6 +236,73 @@ TEST(CompactProperty, CompactingThenExpandingReproducesEveryCoalescedFrame)
     }
 }
 
+// Frames without key colour or alpha plane, each repeating much of what is shown with a
+// few pixels changed: every compacted frame is exactly the box of the pixels on the
+// canvas that differ from what the frames before it show (the single pixel at its
+// corner when none does). Some frames reach beyond the canvas, some carry fourth bytes.
+TEST(CompactProperty, PlainFramesShrinkToTheBoxOfWhatTheyChange)
+{
+    Random rnd = {777};
+    for (int round = 0; round < 200; round++) {
+        SCOPED_TRACE(round);
+        int W = 8 + rnd.Next(40), H = 6 + rnd.Next(20), n = 2 + rnd.Next(6);
+        RasFileData orig;
+        MakeRecord(&orig, n, W, H);
+        std::vector<DWORD> shown(W * H, NONE);
+        struct Box {
+            int x, y, w, h;
+        };
+        std::vector<Box> want;
+        for (int f = 0; f < n; f++) {
+            RasFileKoma *k = &orig.koma[f];
+            bool beyond = rnd.Next(4) == 0;
+            int w = 1 + rnd.Next(W), h = 1 + rnd.Next(H);
+            int x = beyond ? (int)rnd.Next(W + 4) - 2 : (int)rnd.Next(W - w + 1);
+            int y = beyond ? (int)rnd.Next(H + 4) - 2 : (int)rnd.Next(H - h + 1);
+            k->x = x;
+            k->y = y;
+            k->image = MakePic(32, w, h);
+            SetDisposal(k, rnd.Next(2));
+            int changes = rnd.Next(4);  // 0: the frame repeats what is shown where it can
+            int left = w, right = -1, top = h, bottom = -1;
+            for (int j = 0; j < h; j++)
+                for (int i = 0; i < w; i++) {
+                    int cx = x + i, cy = y + j;
+                    bool on = cx >= 0 && cy >= 0 && cx < W && cy < H;
+                    DWORD c = on && shown[cy * W + cx] != NONE ? shown[cy * W + cx] : Rgb(10 * f, 20, 30);
+                    if (changes && rnd.Next(40) < (unsigned)changes)
+                        c ^= 1u << rnd.Next(24);
+                    Set32(k->image, i, j, c | (rnd.Next(5) == 0 ? 0x7F000000 : 0));
+                    if (on && c != shown[cy * W + cx]) {
+                        left = i < left ? i : left;
+                        right = i > right ? i : right;
+                        top = j < top ? j : top;
+                        bottom = j > bottom ? j : bottom;
+                    }
+                }
+            if (right < 0)
+                want.push_back({x, y, 1, 1});
+            else
+                want.push_back({x + left, y + top, right - left + 1, bottom - top + 1});
+            for (int j = 0; j < h; j++)
+                for (int i = 0; i < w; i++) {
+                    int cx = x + i, cy = y + j;
+                    if (cx >= 0 && cy >= 0 && cx < W && cy < H)
+                        shown[cy * W + cx] = ColourAt(k->image, i, j) & 0x00FFFFFF;
+                }
+        }
+        ASSERT_NE(RasCompactData(&orig), 0);
+        for (int f = 0; f < n; f++) {
+            const RasFileKoma *k = &orig.koma[f];
+            EXPECT_EQ(k->x, want[f].x) << "frame " << f;
+            EXPECT_EQ(k->y, want[f].y) << "frame " << f;
+            EXPECT_EQ(k->image->biWidth, want[f].w) << "frame " << f;
+            EXPECT_EQ(k->image->biHeight, want[f].h) << "frame " << f;
+        }
+        RasFileFreeData(&orig);
+    }
+}
+
 TEST(Compact, SecondFrameShrinksToTheChangedArea)
 {
     RasFileData rec;
