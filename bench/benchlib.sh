@@ -35,9 +35,18 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # best_ms COMMAND...: best wall time of RUNS runs, in milliseconds.
 best_ms() {
+    best_ms_after : "$@"
+}
+
+# best_ms_after PREP COMMAND...: as best_ms, with the shell command PREP run (untimed)
+# before each run.
+best_ms_after() {
+    prep=$1
+    shift
     best=""
     i=0
     while [ $i -lt "$RUNS" ]; do
+        eval "$prep"
         t0=$(now_ms)
         "$@" >/dev/null 2>&1
         t=$(($(now_ms) - t0))

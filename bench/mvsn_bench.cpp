@@ -5,7 +5,9 @@
 //   mvsn_bench FOLDER
 //
 // Output, one line: "op_ms=<read-back time> file_ms=<making time> count=<thumbnails>
-// bytes=<store file size>". Run by bench/run_mvsn.sh.
+// bytes=<store file size> load_ms=... scale_ms=... put_ms=... close_ms=..." (the last four:
+// the making time split into loading the pictures, scaling, recording and writing the
+// store). Run by bench/run_mvsn.sh.
 #include <windows.h>
 
 #include <stdio.h>
@@ -44,10 +46,14 @@ int main(int argc, char **argv)
     double t0 = bench::Now();
     RasSamnair *s = RasSamnairOpen(folder.c_str(), 1);
     int made = 0;
+    double loadMs = 0, scaleMs = 0, putMs = 0;
     for (const std::string &name : names) {
         std::string path = folder + "\\" + name;
         int32_t type = 0, more = 0, interlaced = 0;
+        double a0 = bench::Now();
         BMIF *b = RasFileLoadFirstData(path.c_str(), nullptr, &type, &more, &interlaced);
+        double a1 = bench::Now();
+        loadMs += a1 - a0;
         if (!b)
             continue;
         int w = b->biWidth, hh = b->biHeight;
@@ -55,6 +61,8 @@ int main(int argc, char **argv)
         int tw = k < 1 ? (int)(w * k + 0.5) : w, th = k < 1 ? (int)(hh * k + 0.5) : hh;
         BMIF *t = RasConvOneDataMagSize(b, tw < 1 ? 1 : tw, th < 1 ? 1 : th, RAS_MAG_SMOOTH, nullptr);
         RasFree(b);
+        double a2 = bench::Now();
+        scaleMs += a2 - a1;
         WIN32_FILE_ATTRIBUTE_DATA a;
         GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a);
         if (t && RasSamnairPut2(1, s, name.c_str(), a.ftLastWriteTime.dwLowDateTime, a.nFileSizeLow, w, hh, type,
@@ -62,7 +70,9 @@ int main(int argc, char **argv)
             made++;
         else
             RasFree(t);
+        putMs += bench::Now() - a2;
     }
+    double c0 = bench::Now();
     int closed = RasSamnairClose(s, folder.c_str(), mvsn, 1);
     double t1 = bench::Now();
     s = RasSamnairOpen(folder.c_str(), 1);
@@ -81,6 +91,7 @@ int main(int argc, char **argv)
                 closed);
         return 1;
     }
-    printf("op_ms=%.1f file_ms=%.1f count=%d bytes=%d\n", t2 - t1, t1 - t0, read, bytes);
+    printf("op_ms=%.1f file_ms=%.1f count=%d bytes=%d load_ms=%.1f scale_ms=%.1f put_ms=%.1f close_ms=%.1f\n",
+           t2 - t1, t1 - t0, read, bytes, loadMs, scaleMs, putMs, t1 - c0);
     return 0;
 }

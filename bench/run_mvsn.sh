@@ -2,7 +2,7 @@
 # Benchmark of the thumbnail store against ImageMagick on a folder of 1,000 generated
 # 320 x 240 pictures (not a test; not run by ctest).
 #
-#   sh bench/run_mvsn.sh [RUNS]
+#   sh bench/run_mvsn.sh [RUNS [RUNS32]]
 #
 # Cases:
 #   make  ours: every picture loaded, scaled to fit 120 x 120, recorded in the folder's
@@ -13,10 +13,13 @@
 #
 # Ours is timed inside the program (Wine's start-up left out), the peer as a whole run.
 # Each time is the best of RUNS runs (default 3). Ratio = ours / peer's; below 1 means
-# we are faster.
+# we are faster. Where 32-bit code is emulated, ImageMagick's 32-bit build is timed under
+# the same emulator too (unpacked into the build folder, nothing installed); its making
+# takes minutes there, so it is timed RUNS32 times (default 1).
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
+RUNS32=${2:-1}
 bench_build mvsn_bench fmtmvsn fmtbmp
 BIN=$BUILD/bench/mvsn_bench.exe
 WORK=$BUILD/bench/mvsn.work
@@ -53,7 +56,9 @@ bench_wine_start
 line=$(bench_best_run mvsn_bench wine "$BIN" "Z:$(echo "$PICS" | tr / '\\')")
 make_ms=$(bench_field "$line" file_ms)
 read_ms=$(bench_field "$line" op_ms)
-echo "store: $(bench_field "$line" count) thumbnails, $(bench_field "$line" bytes) bytes"
+echo "store: $(bench_field "$line" count) thumbnails, $(bench_field "$line" bytes) bytes;" \
+     "making: loading $(bench_field "$line" load_ms) ms, scaling $(bench_field "$line" scale_ms) ms," \
+     "recording $(bench_field "$line" put_ms) ms, writing the store $(bench_field "$line" close_ms) ms"
 
 peer_make=$(best_ms mogrify -path "$THUMBS" -thumbnail 120x120 -format bmp "$PICS/*.bmp")
 peer_read=$(best_ms convert "$THUMBS/*.bmp" null:)
@@ -64,4 +69,32 @@ printf '%-6s %10s %10s %7s\n' "make" "$make_ms" "$peer_make" "$ratio"
 bench_rate "$read_ms" "$peer_read"
 printf '%-6s %10s %10s %7s\n' "read" "$read_ms" "$peer_read" "$ratio"
 echo "(peer commands: mogrify -path THUMBS -thumbnail 120x120 -format bmp PICS/*.bmp; convert THUMBS/*.bmp null:)"
+# The 32-bit build: the programs and the libraries the machine's 32-bit set lacks, run
+# with their modules and settings found through ImageMagick's own variables.
+if bench_emulated; then
+    peers=$(bench_i386_peers imagemagick-6.q16 libmagickcore-6.q16-6 libmagickwand-6.q16-6 \
+        libfftw3-double3 libgomp1 liblcms2-2 liblqr-1-0)
+    im=$peers/usr/lib/i386-linux-gnu/ImageMagick-6.9.11
+    THUMBS32=$WORK/thumbs32
+    mkdir -p "$THUMBS32"
+    env32="LD_LIBRARY_PATH='$peers/usr/lib/i386-linux-gnu' MAGICK_CODER_MODULE_PATH='$im/modules-Q16/coders'"
+    env32="$env32 MAGICK_CODER_FILTER_PATH='$im/modules-Q16/filters' MAGICK_CONFIGURE_PATH='$im/config-Q16:/etc/ImageMagick-6'"
+    # (a peer that does not run would rate us against nothing: checked once first)
+    if ! sh -c "$env32 '$peers/usr/bin/convert-im6.q16' -version" 2>/dev/null | grep -q i686; then
+        echo "the 32-bit ImageMagick does not run here" >&2
+        exit 1
+    fi
+    RUNS=$RUNS32
+    peer32_make=$(best_ms sh -c "$env32 '$peers/usr/bin/mogrify-im6.q16' -path '$THUMBS32' -thumbnail 120x120 -format bmp '$PICS/*.bmp'")
+    if [ "$(ls "$THUMBS32" | grep -c '\.bmp$')" -ne 1000 ]; then
+        echo "the 32-bit mogrify did not write the thumbnails" >&2
+        exit 1
+    fi
+    peer32_read=$(best_ms sh -c "$env32 '$peers/usr/bin/convert-im6.q16' '$THUMBS32/*.bmp' null:")
+    echo "32-bit code is emulated here: the same peer as a 32-bit program under the emulator:"
+    bench_rate "$make_ms" "$peer32_make"
+    printf '%-6s %10s %10s %7s\n' "make" "$make_ms" "$peer32_make" "$ratio"
+    bench_rate "$read_ms" "$peer32_read"
+    printf '%-6s %10s %10s %7s\n' "read" "$read_ms" "$peer32_read" "$ratio"
+fi
 bench_worst

@@ -33,9 +33,22 @@ struct Bytes {
         int64_t grown = cap ? cap : first;
         while (grown < want)
             grown *= 2;
-        if (grown > 0x7FFFFFF0)
+        return MoveTo(grown);
+    }
+    // Room for want bytes in one step (no doubling past it); 0 when it cannot be had.
+    int Expect(int64_t want)
+    {
+        if (want <= cap)
+            return 1;
+        return MoveTo(want);
+    }
+    // The bytes moved into a new block of size bytes; 0 (nothing changed) when it cannot
+    // be had.
+    int MoveTo(int64_t size)
+    {
+        if (size > 0x7FFFFFF0)
             return 0;
-        uint8_t *q = (uint8_t *)RasMalloc((int)grown);
+        uint8_t *q = (uint8_t *)RasMalloc((int)size);
         if (!q)
             return 0;
         if (n)
@@ -43,7 +56,7 @@ struct Bytes {
         if (p)
             RasFree(p);
         p = q;
-        cap = (int32_t)grown;
+        cap = (int32_t)size;
         return 1;
     }
     int Append(const void *src, int32_t k, int32_t first = MVSN_BLOCK)
@@ -1124,6 +1137,26 @@ struct Rebuild {
         // any other type: nothing moves
     }
 
+    // Grows the file image once to hold every thumbnail still to be written (raw size,
+    // the coded one is smaller or kept raw; JPEG may come out larger and then grows the
+    // image the usual way). Only a hint: when the room cannot be had, nothing changes.
+    void ExpectGrowth()
+    {
+        int64_t bytes = 0;
+        for (int i = 0; i < store->count && bytes < 0x40000000; i++) {
+            const RasSamnairEntry *e = store->entries[i];
+            for (int big = 1; big >= 0; big--) {
+                const BMIF *image = big ? e->big.image : e->small.image;
+                int32_t raw = image ? RasGetBMIFSize(image) : 0;
+                // data blocks, the descriptor's and one more for a new record
+                if (raw > 0)
+                    bytes += ((int64_t)raw / MVSN_LATER_DATA + 4) * MVSN_BLOCK;
+            }
+        }
+        if (bytes > 0 && bytes < 0x40000000)
+            bf.file->Expect((int64_t)bf.file->n + bytes);
+    }
+
     // Reads the table chain and its records into table; the records before a damaged
     // one stay.
     void ReadTable()
@@ -1254,7 +1287,9 @@ struct Rebuild {
                 if (!h.nameChain)
                     return 0;
             }
-            // 8. entries
+            // 8. entries (the image grows once to what the new thumbnails can take at
+            // most, coded no larger than raw, rather than doubling and copying as they come)
+            ExpectGrowth();
             for (int i = 0; i < store->count; i++) {
                 RasSamnairEntry *e = store->entries[i];
                 if (!EntryWanted(e))

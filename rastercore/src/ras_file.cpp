@@ -1,6 +1,8 @@
 // Thin file layer over system handles: opens with one retry for shared reading, reads
 // and writes in 64 KB pieces with a progress-and-cancel callback between pieces, and
 // the library-wide last-error code on failure.
+#include <string.h>
+
 #include "pixhub.h"
 #include "zlvdir.h"
 
@@ -135,6 +137,18 @@ int WINAPI GetRasFileSize(const char *path)
 {
     if (!path || !*path)
         return 0;
+    // A plain name is asked of the file itself: the same answer as a directory search
+    // at a fraction of its cost (under Wine a search opens and reads the folder). A
+    // pattern, or a name the system cannot answer for, goes to the search as before.
+    // (none of these characters can be the trail byte of a double-byte pair)
+    if (!strpbrk(path, "*?<>\"")) {
+        WIN32_FILE_ATTRIBUTE_DATA a;
+        if (GetFileAttributesExA(path, GetFileExInfoStandard, &a)) {
+            if (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                return 0;
+            return (a.nFileSizeHigh || a.nFileSizeLow > 0x7FFFFFFFu) ? 0 : (int)a.nFileSizeLow;
+        }
+    }
     BYTE record[ZLV_FIND_RECORD_SIZE];
     HANDLE find;
     if (!ZlvFindFirstFile(&find, path, record))

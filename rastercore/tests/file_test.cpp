@@ -96,6 +96,35 @@ TEST(FileAccess, ShortReadAndMissingFile)
     EXPECT_EQ(OpenRasFile(nullptr, 0), INVALID_HANDLE_VALUE);
 }
 
+// The size of a plain name, a folder, a missing name and a search pattern (the first
+// file it finds), as a directory search would give them.
+TEST(FileAccess, FileSizeOfNamesAndPatterns)
+{
+    std::string sized = MakeFile("sizeonly_one.bin", 1234);
+    std::string empty = MakeFile("sizeonly_empty.bin", 0);
+    std::string folder = TestWorkPath("files/sizeonly_dir");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    struct Case {
+        std::string path;
+        int size;
+    } cases[] = {
+        {sized, 1234},
+        {empty, 0},
+        {folder, 0},
+        {folder + "\\", 0},
+        {TestWorkPath("files/sizeonly_missing.bin"), 0},
+        {TestWorkPath("files/sizeonly_o*.bin"), 1234},
+        {TestWorkPath("files/sizeonly_one.b?n"), 1234},
+        {TestWorkPath("files/sizeonly_n*.bin"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(GetRasFileSize(c.path.c_str()), c.size);
+    }
+    EXPECT_EQ(GetRasFileSize(nullptr), 0);
+    EXPECT_EQ(GetRasFileSize(""), 0);
+}
+
 TEST(FileAccess, TruncateVersusKeep)
 {
     std::string path = MakeFile("keep", 100);

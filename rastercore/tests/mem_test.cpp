@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "pixhub.h"
 
@@ -28,6 +29,50 @@ TEST(Memory, HeapAndVirtualThreshold)
         p[c.size - 1] = 2;  // the whole asked size is usable
         EXPECT_NE(RasFree(p), 0);
     }
+}
+
+// Large heap blocks freed and asked for again (a few are kept for reuse): each comes with
+// its own size in the header, live blocks never share bytes, and a block handed out
+// again is zero-filled as the fresh pages it stands for would be.
+TEST(Memory, LargeHeapBlocksReusedSafely)
+{
+    const int sizes[] = {230440, 230440, 200000, 120000, 240000, 700000, 98000};
+    BYTE *live[7] = {};
+    for (int round = 0; round < 3; round++) {
+        for (int i = 0; i < 7; i++) {
+            SCOPED_TRACE(sizes[i]);
+            BYTE *p = (BYTE *)RasMalloc(sizes[i]);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(HeaderWord(p, -12), RAS_TAG_HEAP);
+            EXPECT_EQ(RasVMsize(p), sizes[i]);
+            memset(p, 0x10 + i, sizes[i]);
+            live[i] = p;
+        }
+        for (int i = 0; i < 7; i++) {
+            int other = 0;
+            for (int k = 0; k < sizes[i]; k++)
+                other |= live[i][k] ^ (0x10 + i);
+            EXPECT_EQ(other, 0) << sizes[i];
+        }
+        // freed in an order other than asked, so that kept blocks meet other sizes
+        for (int i : {1, 3, 0, 6, 2, 5, 4}) {
+            EXPECT_NE(RasFree(live[i]), 0);
+            live[i] = nullptr;
+        }
+    }
+    BYTE *p = (BYTE *)RasMalloc(230440);
+    ASSERT_NE(p, nullptr);
+    memset(p, 0xA5, 230440);
+    EXPECT_NE(RasFree(p), 0);
+    BYTE *q = (BYTE *)RasMalloc(230440);
+    ASSERT_NE(q, nullptr);
+    if (q == p) {
+        int dirty = 0;
+        for (int k = 0; k < 230440; k++)
+            dirty |= q[k];
+        EXPECT_EQ(dirty, 0);
+    }
+    EXPECT_NE(RasFree(q), 0);
 }
 
 TEST(Memory, NonPositiveSizesLeaveErrorCodeAlone)
