@@ -1,11 +1,12 @@
 // Helpers shared by the benchmark programs (not shipped): a millisecond clock and binary
-// PPM files read into and written from pictures through file mappings (the fastest way in
-// and out under Wine, too). Header only: every benchmark is one source file.
+// PPM files read into pictures and written from them with buffered reads and writes (the
+// fastest way in and out under Wine). Header only: every benchmark is one source file.
 #pragma once
 
 #include <windows.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "pixhub.h"
@@ -21,37 +22,6 @@ inline double Now()
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
-}
-
-// A file's bytes through a read-only mapping.
-struct MappedFile {
-    HANDLE file;        // the open file, INVALID_HANDLE_VALUE when it did not open
-    HANDLE mapping;     // its mapping, or null
-    const BYTE *data;   // the mapped bytes, or null
-    size_t size;        // bytes in the file
-};
-
-inline bool MapForReading(const char *path, MappedFile *m)
-{
-    memset(m, 0, sizeof(*m));
-    m->file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (m->file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD high = 0;
-    m->size = GetFileSize(m->file, &high);
-    m->mapping = high ? nullptr : CreateFileMappingA(m->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    m->data = m->mapping ? (const BYTE *)MapViewOfFile(m->mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-    return m->data != nullptr;
-}
-
-inline void Unmap(MappedFile *m)
-{
-    if (m->data)
-        UnmapViewOfFile(m->data);
-    if (m->mapping)
-        CloseHandle(m->mapping);
-    if (m->file != INVALID_HANDLE_VALUE)
-        CloseHandle(m->file);
 }
 
 // One row of n pixels with the first and third byte of each swapped (RGB to BGR and
@@ -97,72 +67,101 @@ inline bool ReadNumber(const BYTE *p, size_t size, size_t *at, int *out)
     return *at > start && v <= 1000000;
 }
 
-// A binary 8-bit PPM as a 24-bit picture (caller frees with RasFree), or null.
+// A binary 8-bit PPM as a 24-bit picture (caller frees with RasFree), or null. The file
+// comes in with reads of about 1 MB into a buffer that stays in the cache (as for the
+// writing below, cheaper under the emulator than the pages of a mapping).
 inline BMIF *ReadPpm(const char *path)
 {
-    MappedFile m;
     BMIF *b = nullptr;
-    size_t at = 2;
+    const size_t chunk = 1u << 20;
+    size_t cap = chunk, have = 0, at = 2;
+    BYTE *buf = (BYTE *)malloc(cap);
+    HANDLE file = buf ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                      : INVALID_HANDLE_VALUE;
+    DWORD high = 0, got = 0;
+    size_t size = file != INVALID_HANDLE_VALUE ? GetFileSize(file, &high) : 0;
     int w, h, maxval;
-    if (MapForReading(path, &m) && m.size > 2 && m.data[0] == 'P' && m.data[1] == '6' &&
-        ReadNumber(m.data, m.size, &at, &w) && ReadNumber(m.data, m.size, &at, &h) &&
-        ReadNumber(m.data, m.size, &at, &maxval) && maxval == 255 && w > 0 && h > 0 &&
-        m.size - at - 1 >= (size_t)w * 3 * h) {
-        const BYTE *pixels = m.data + at + 1;  // one blank after the header
-        b = RasCreateClearBMIFStruct(1, 24, w, h);
-        if (b) {
-            int stride = RasStride(w, 24);
-            for (int y = 0; y < h; y++) {
-                const BYTE *line = pixels + (size_t)y * w * 3;
-                BYTE *row = RasBmifBits(b) + (size_t)(h - 1 - y) * stride;
-                SwapRgbRow(line, row, w);
-                memset(row + 3 * w, 0, stride - 3 * w);
+    if (size > 2 && !high && ReadFile(file, buf, (DWORD)cap, &got, nullptr) && (have = got) > 2 &&
+        buf[0] == 'P' && buf[1] == '6' && ReadNumber(buf, have, &at, &w) && ReadNumber(buf, have, &at, &h) &&
+        ReadNumber(buf, have, &at, &maxval) && maxval == 255 && w > 0 && h > 0 &&
+        size - at - 1 >= (size_t)w * 3 * h) {
+        size_t line = (size_t)w * 3;
+        at++;  // one blank after the header
+        if (line > cap / 2) {
+            BYTE *bigger = (BYTE *)realloc(buf, cap = 2 * line);
+            buf = bigger ? bigger : buf;
+            if (!bigger)
+                h = 0;
+        }
+        b = h ? RasCreateClearBMIFStruct(1, 24, w, h) : nullptr;
+        int stride = RasStride(w, 24);
+        for (int y = 0; b && y < h; y++) {
+            if (have - at < line) {
+                memmove(buf, buf + at, have - at);
+                have -= at;
+                at = 0;
+                if (!ReadFile(file, buf + have, (DWORD)(cap - have), &got, nullptr) || have + got < line) {
+                    RasFree(b);
+                    b = nullptr;
+                    break;
+                }
+                have += got;
             }
+            BYTE *row = RasBmifBits(b) + (size_t)(h - 1 - y) * stride;
+            SwapRgbRow(buf + at, row, w);
+            memset(row + line, 0, stride - line);
+            at += line;
         }
     }
-    Unmap(&m);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    free(buf);
     return b;
 }
 
-// A 24-bit picture, or an 8-bit one through its palette, as a binary PPM written through
-// a mapping of the new file.
+// A 24-bit picture, or an 8-bit one through its palette, as a binary PPM. Rows are
+// gathered in a buffer of about 1 MB that goes out with one WriteFile each time it fills:
+// under the emulator that runs 32-bit code here this takes about half the time that
+// writing through a mapping of the new file did (its pages are faulted in one by one),
+// and it is how the peer tools write (buffered writes).
 inline bool WritePpm(const char *path, const BMIF *b)
 {
     int w = b->biWidth, h = b->biHeight, bits = b->biBitCount, stride = RasStride(w, bits);
     const RGBQUAD *pal = bits == 8 ? RasBmifPalette(b) : nullptr;
     int n8 = bits == 8 ? RasGetColorCntFromBMIF(b) : 0;
-    if (bits != 24 && bits != 8)
+    if ((bits != 24 && bits != 8) || w <= 0 || h <= 0)
         return false;
-    char header[64];
-    int n = snprintf(header, sizeof header, "P6\n%d %d\n255\n", w, h);
-    size_t size = n + (size_t)w * 3 * h;
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, (DWORD)size, nullptr);
-    BYTE *p = mapping ? (BYTE *)MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size) : nullptr;
-    if (p) {
-        memcpy(p, header, n);
-        for (int y = 0; y < h; y++) {
-            const BYTE *row = RasBmifBits(b) + (size_t)(h - 1 - y) * stride;
-            BYTE *line = p + n + (size_t)y * w * 3;
-            if (pal) {
-                for (int x = 0; x < w; x++) {
-                    const RGBQUAD &q = pal[row[x] < n8 ? row[x] : 0];
-                    line[3 * x] = q.rgbRed;
-                    line[3 * x + 1] = q.rgbGreen;
-                    line[3 * x + 2] = q.rgbBlue;
-                }
-            } else {
-                SwapRgbRow(row, line, w);
+    size_t line = (size_t)w * 3;
+    size_t rowsPerChunk = line >= (1u << 20) ? 1 : (1u << 20) / line;
+    BYTE *buf = (BYTE *)malloc(64 + rowsPerChunk * line);
+    HANDLE file = buf ? CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)
+                      : INVALID_HANDLE_VALUE;
+    bool ok = file != INVALID_HANDLE_VALUE;
+    size_t used = ok ? (size_t)snprintf((char *)buf, 64, "P6\n%d %d\n255\n", w, h) : 0;
+    for (int y = 0; ok && y < h; y++) {
+        const BYTE *row = RasBmifBits(b) + (size_t)(h - 1 - y) * stride;
+        BYTE *out = buf + used;
+        if (pal) {
+            for (int x = 0; x < w; x++) {
+                const RGBQUAD &q = pal[row[x] < n8 ? row[x] : 0];
+                out[3 * x] = q.rgbRed;
+                out[3 * x + 1] = q.rgbGreen;
+                out[3 * x + 2] = q.rgbBlue;
             }
+        } else {
+            SwapRgbRow(row, out, w);
         }
-        UnmapViewOfFile(p);
+        used += line;
+        if (used + line > 64 + rowsPerChunk * line || y == h - 1) {
+            DWORD written = 0;
+            ok = WriteFile(file, buf, (DWORD)used, &written, nullptr) && written == used;
+            used = 0;
+        }
     }
-    if (mapping)
-        CloseHandle(mapping);
-    CloseHandle(file);
-    return p != nullptr;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    free(buf);
+    return ok;
 }
 
 }  // namespace bench

@@ -30,6 +30,8 @@ const int kFastBits = 9;
 struct HuffTable {
     int defined;                    // a DHT segment gave this table
     uint16_t fast[1 << kFastBits];  // (length << 8) | symbol of a code the prefix starts with; 0: longer
+    int32_t acFast[1 << kFastBits]; // AC use: (coefficient << 8) | (run << 4) | bits of code and value
+                                    // together, when both fit in the prefix; 0: not so
     int32_t maxcode[17];            // largest code of each length, -1 when there is none
     int32_t valoffset[17];          // index in vals of a code of that length, minus the code
     uint8_t vals[256];              // symbols in code order
@@ -62,6 +64,17 @@ int BuildHuff(HuffTable *t, const uint8_t *counts, const uint8_t *vals, int tota
         if (code > (1 << len))
             return 0;  // more codes than the length holds
         code <<= 1;
+    }
+    // A coefficient whose code and value bits both fit in the prefix comes out of one look-up.
+    for (int i = 0; i < (1 << kFastBits); ++i) {
+        int len = t->fast[i] >> 8, sym = t->fast[i] & 0xFF;
+        int run = sym >> 4, size = sym & 15;
+        if (!t->fast[i] || size == 0 || len + size > kFastBits)
+            continue;
+        int32_t v = (i >> (kFastBits - len - size)) & ((1 << size) - 1);
+        if (v < (1 << (size - 1)))
+            v += 1 - (1 << size);
+        t->acFast[i] = v * 256 + (run << 4) + len + size;
     }
     t->defined = 1;
     return 1;
@@ -163,26 +176,83 @@ inline int DecodeHuff(BitReader *b, const HuffTable *t)
 
 // One block of a sequential scan into blk (zero on entry, natural order). Returns the
 // number of zigzag positions that may be non-zero (1: DC only), or 0 for bad data.
+// The bit buffer is kept in locals for the block (registers, where the reader's fields
+// would be read and written at every code) and handed back to the reader around a
+// refill, a long code and at the end.
 inline int DecodeBlockSeq(BitReader *b, const HuffTable *dc, const HuffTable *ac, int *pred, int16_t *blk)
 {
-    int s = DecodeHuff(b, dc);
+    uint32_t acc = b->acc;
+    int bits = b->bits;
+#define JPG_SAVE() (b->acc = acc, b->bits = bits)
+#define JPG_LOAD() (acc = b->acc, bits = b->bits)
+#define JPG_NEED(n)           \
+    do {                      \
+        if (bits < (n)) {     \
+            JPG_SAVE();       \
+            Fill(b);          \
+            JPG_LOAD();       \
+        }                     \
+    } while (0)
+#define JPG_SYMBOL(t, out)                                  \
+    do {                                                    \
+        int e_ = (t)->fast[acc >> (32 - kFastBits)];        \
+        if (e_) {                                           \
+            acc <<= e_ >> 8;                                \
+            bits -= e_ >> 8;                                \
+            out = e_ & 0xFF;                                \
+        } else {                                            \
+            JPG_SAVE();                                     \
+            out = DecodeSlow(b, (t));                       \
+            JPG_LOAD();                                     \
+        }                                                   \
+    } while (0)
+    int last = 0;
+    int s;
+    JPG_NEED(16);
+    JPG_SYMBOL(dc, s);
     if (s < 0 || s > 15)
-        return 0;
-    if (s)
-        *pred += Extend(GetBits(b, s), s);
+        goto done;
+    if (s) {
+        JPG_NEED(s);
+        *pred += Extend((int32_t)(acc >> (32 - s)), s);
+        acc <<= s;
+        bits -= s;
+    }
     blk[0] = (int16_t)*pred;
-    int last = 1;
+    last = 1;
     for (int k = 1; k < 64; ++k) {
-        int rs = DecodeHuff(b, ac);
-        if (rs < 0)
-            return 0;
+        JPG_NEED(16);
+        int32_t f = ac->acFast[acc >> (32 - kFastBits)];
+        if (f) {
+            acc <<= f & 15;
+            bits -= f & 15;
+            k += (f >> 4) & 15;
+            if (k > 63) {
+                last = 0;
+                goto done;
+            }
+            blk[kZigzag[k]] = (int16_t)(f >> 8);
+            last = k + 1;
+            continue;
+        }
+        int rs;
+        JPG_SYMBOL(ac, rs);
+        if (rs < 0) {
+            last = 0;
+            goto done;
+        }
         int r = rs >> 4;
         s = rs & 15;
         if (s) {
             k += r;
-            if (k > 63)
-                return 0;
-            blk[kZigzag[k]] = (int16_t)Extend(GetBits(b, s), s);
+            if (k > 63) {
+                last = 0;
+                goto done;
+            }
+            JPG_NEED(s);
+            blk[kZigzag[k]] = (int16_t)Extend((int32_t)(acc >> (32 - s)), s);
+            acc <<= s;
+            bits -= s;
             last = k + 1;
         } else {
             if (r != 15)
@@ -190,7 +260,13 @@ inline int DecodeBlockSeq(BitReader *b, const HuffTable *dc, const HuffTable *ac
             k += 15;
         }
     }
+done:
+    JPG_SAVE();
     return last;
+#undef JPG_SAVE
+#undef JPG_LOAD
+#undef JPG_NEED
+#undef JPG_SYMBOL
 }
 
 // ---------------------------------------------------------------------------------
@@ -203,7 +279,7 @@ inline int DecodeBlockSeq(BitReader *b, const HuffTable *dc, const HuffTable *ac
 // (32-bit Windows code on other processors) scalar instructions cost a small fraction of
 // what vector instructions do.
 
-inline uint8_t Clamp255(int32_t v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
+constexpr uint8_t Clamp255(int32_t v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Clamping by table: kClampSize entries indexed by (v & kClampMask) give v clamped to
 // 0..255 for every v from -384 to 639, wider than any transform result of sound data
@@ -213,13 +289,38 @@ inline uint8_t Clamp255(int32_t v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 
 const int kClampSize = 1024;
 const int32_t kClampMask = kClampSize - 1;
 
-void MakeClampTable(uint8_t *t)
-{
-    for (int i = 0; i < kClampSize; ++i) {
-        t[i] = Clamp255(i < 640 ? i : i - kClampSize);
-        t[kClampSize + i] = Clamp255(i - 384);
+// The clamping table and the colour conversion terms, made by the compiler: at fixed
+// addresses they need no register to reach them, which matters in the pixel loops on
+// a processor with as few registers as 32-bit x86.
+struct PixelTables {
+    uint8_t clamp[2 * kClampSize];     // see above
+    int32_t crR[256], cbB[256];        // the red and blue terms of Cr and Cb, rounded
+    int32_t crG[256], cbG[256];        // the green terms in 16-bit fixed point (cbG holds the rounding)
+
+    constexpr PixelTables() : clamp(), crR(), cbB(), crG(), cbG()
+    {
+        for (int i = 0; i < kClampSize; ++i) {
+            clamp[i] = Clamp255(i < 640 ? i : i - kClampSize);
+            clamp[kClampSize + i] = Clamp255(i - 384);
+        }
+        // R = Y + 1.402 Cr', G = Y - 0.34414 Cb' - 0.71414 Cr', B = Y + 1.772 Cb' (JFIF),
+        // the factors in 16-bit fixed point, rounded to nearest.
+        const int32_t half = 1 << 15;
+        for (int i = 0; i < 256; ++i) {
+            int32_t x = i - 128;
+            crR[i] = (91881 * x + half) >> 16;   // 1.40200 * 65536
+            cbB[i] = (116130 * x + half) >> 16;  // 1.77200 * 65536
+            crG[i] = -46802 * x;                 // 0.71414 * 65536
+            cbG[i] = -22554 * x + half;          // 0.34414 * 65536
+        }
     }
-}
+};
+
+constexpr PixelTables kTables;
+constexpr const uint8_t *kClamp = kTables.clamp;
+// the clamping table centred on 0 (see above): with samples of 0..255 and the colour
+// terms every index is in its range
+constexpr const uint8_t *kClampMid = kTables.clamp + kClampSize + 384;
 
 // round(x * 2^13) of the rotation factors (combinations of cos(k pi / 16) and sqrt 2)
 const int32_t kF0298 = 2446;   // sqrt2 (-c1 + c3 + c5 - c7)
@@ -267,10 +368,19 @@ const int32_t kF3072 = 25172;  // sqrt2 (c1 + c3 + c5 - c7)
 // rows of 8 samples at out. With kClear the block is left all zero for the next one
 // (cheaper than clearing it whole: most of it is zero already, which the column test
 // has seen).
+//
+// Most blocks of photographs hold only low frequencies, so the work follows where the
+// non-zero coefficients are: a column without AC terms is its DC value throughout, one
+// whose lower half is zero takes the transform with four zero inputs (the compiler
+// drops their terms; the sums are the same), and the row pass is chosen once for the
+// block from which columns were non-zero: none but the first (each row one value), none
+// of the right half (the shorter transform), or any (the whole one).
 template <bool kClear>
-void Idct(int16_t *coef, const uint16_t *q, const uint8_t *clamp, uint8_t *out, int32_t stride)
+void Idct(int16_t *coef, const uint16_t *q, uint8_t *out, int32_t stride)
 {
     int32_t ws[64];
+    int32_t right = 0;  // non-zero when a coefficient of columns 4..7 is
+    int32_t beyond = 0; // non-zero when a coefficient of columns 1..7 is
     // columns: results keep two fraction bits
     // (loops unrolled: under an emulator every branch costs far more than plain work)
 #pragma GCC unroll 8
@@ -278,7 +388,13 @@ void Idct(int16_t *coef, const uint16_t *q, const uint8_t *clamp, uint8_t *out, 
         int16_t *in = coef + c;
         const uint16_t *qc = q + c;
         int32_t *w = ws + c;
-        if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
+        int32_t lower = in[32] | in[40] | in[48] | in[56];
+        int32_t ac = in[8] | in[16] | in[24] | lower;
+        if (c >= 1)
+            beyond |= ac | in[0];
+        if (c >= 4)
+            right |= ac | in[0];
+        if (ac == 0) {
             int32_t dc = in[0] * qc[0] * 4;
             w[0] = w[8] = w[16] = w[24] = w[32] = w[40] = w[48] = w[56] = dc;
             if (kClear)
@@ -286,30 +402,53 @@ void Idct(int16_t *coef, const uint16_t *q, const uint8_t *clamp, uint8_t *out, 
             continue;
         }
         int32_t o[8];
-        JPG_IDCT_1D(in[0] * qc[0], in[8] * qc[8], in[16] * qc[16], in[24] * qc[24], in[32] * qc[32],
-                    in[40] * qc[40], in[48] * qc[48], in[56] * qc[56], o);
-        if (kClear)
-            in[0] = in[8] = in[16] = in[24] = in[32] = in[40] = in[48] = in[56] = 0;
+        if (lower == 0) {
+            JPG_IDCT_1D(in[0] * qc[0], in[8] * qc[8], in[16] * qc[16], in[24] * qc[24], 0, 0, 0, 0, o);
+            if (kClear)
+                in[0] = in[8] = in[16] = in[24] = 0;
+        } else {
+            JPG_IDCT_1D(in[0] * qc[0], in[8] * qc[8], in[16] * qc[16], in[24] * qc[24], in[32] * qc[32],
+                        in[40] * qc[40], in[48] * qc[48], in[56] * qc[56], o);
+            if (kClear)
+                in[0] = in[8] = in[16] = in[24] = in[32] = in[40] = in[48] = in[56] = 0;
+        }
 #pragma GCC unroll 8
         for (int r = 0; r < 8; ++r)
             w[8 * r] = (o[r] + (1 << 10)) >> 11;
     }
-    // rows: the final shift, the level shift of 128 and the clamp
-    const int32_t round = (1 << 17) + (128 << 18);
+    // rows: the final shift, the level shift of 128 and the clamp. The rounding and the
+    // level shift are added to the first input, whose factor 2^13 carries them to every
+    // output exactly: (2^17 + 128 * 2^18) / 2^13 = 16 + 128 * 2^5.
+    const int32_t bias = 16 + (128 << 5);
+    if (beyond == 0) {
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; ++r, out += stride) {
+            uint32_t v = kClamp[((ws[8 * r] + bias) >> 5) & kClampMask] * 0x01010101u;
+            memcpy(out, &v, 4);
+            memcpy(out + 4, &v, 4);
+        }
+        return;
+    }
+    if (right == 0) {
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; ++r, out += stride) {
+            const int32_t *w = ws + 8 * r;
+            int32_t o[8];
+            JPG_IDCT_1D(w[0] + bias, w[1], w[2], w[3], 0, 0, 0, 0, o);
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                out[i] = kClamp[(o[i] >> 18) & kClampMask];
+        }
+        return;
+    }
 #pragma GCC unroll 8
     for (int r = 0; r < 8; ++r, out += stride) {
         const int32_t *w = ws + 8 * r;
-        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-            uint32_t v = clamp[((w[0] + 16 + (128 << 5)) >> 5) & kClampMask] * 0x01010101u;
-            memcpy(out, &v, 4);
-            memcpy(out + 4, &v, 4);
-            continue;
-        }
         int32_t o[8];
-        JPG_IDCT_1D(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], o);
+        JPG_IDCT_1D(w[0] + bias, w[1], w[2], w[3], w[4], w[5], w[6], w[7], o);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
-            out[i] = clamp[((o[i] + round) >> 18) & kClampMask];
+            out[i] = kClamp[(o[i] >> 18) & kClampMask];
     }
 }
 
@@ -375,25 +514,9 @@ struct Decoder {
     uint8_t *bits;          // the BMIF's pixels
     int32_t outStride;
     int32_t rowsOut;        // picture rows converted so far
-    int32_t crR[256], cbB[256], crG[256], cbG[256];  // colour conversion terms
-    uint8_t clamp[2 * kClampSize];                   // see MakeClampTable
     uint32_t *pairSums;     // Cb and Cr column sums of the 4:2:0 conversion (malloc)
     int16_t mcu[kMaxBlocksInMcu][64];                // blocks of one MCU (direct mode)
 };
-
-void MakeColourTables(Decoder *d)
-{
-    // R = Y + 1.402 Cr', G = Y - 0.34414 Cb' - 0.71414 Cr', B = Y + 1.772 Cb' (JFIF),
-    // the factors in 16-bit fixed point, rounded to nearest.
-    const int32_t half = 1 << 15;
-    for (int i = 0; i < 256; ++i) {
-        int32_t x = i - 128;
-        d->crR[i] = (91881 * x + half) >> 16;   // 1.40200 * 65536
-        d->cbB[i] = (116130 * x + half) >> 16;  // 1.77200 * 65536
-        d->crG[i] = -46802 * x;                 // 0.71414 * 65536
-        d->cbG[i] = -22554 * x + half;          // 0.34414 * 65536
-    }
-}
 
 // --- widening of subsampled components (one picture row at a time) ---
 
@@ -503,13 +626,11 @@ inline int32_t RowNeeded(const DecComp *c, int32_t y)
 
 // The colour conversion of one pixel from its Y, Cb and Cr samples (JFIF):
 // R = Y + 1.402 Cr', G = Y - 0.34414 Cb' - 0.71414 Cr', B = Y + 1.772 Cb'.
-// (mid: the clamping table centred on 0, see MakeClampTable; with samples of 0..255
-// every index is in its range)
-inline void YccPixel(const Decoder *d, const uint8_t *mid, int32_t yy, int32_t cb, int32_t cr, uint8_t *dst)
+inline void YccPixel(int32_t yy, int32_t cb, int32_t cr, uint8_t *dst)
 {
-    dst[0] = mid[yy + d->cbB[cb]];
-    dst[1] = mid[yy + ((d->cbG[cb] + d->crG[cr]) >> 16)];
-    dst[2] = mid[yy + d->crR[cr]];
+    dst[0] = kClampMid[yy + kTables.cbB[cb]];
+    dst[1] = kClampMid[yy + ((kTables.cbG[cb] + kTables.crG[cr]) >> 16)];
+    dst[2] = kClampMid[yy + kTables.crR[cr]];
 }
 
 // Picture row y of a file with both chroma components halved both ways (4:2:0), the
@@ -530,17 +651,16 @@ void ConvertRowH2V2(Decoder *d, int32_t y, uint8_t *dst)
         s[i] = (uint32_t)(bn[i] * 3 + bf[i]) | (uint32_t)(rn[i] * 3 + rf[i]) << 16;
     s[-1] = s[0];
     s[n] = s[n - 1];
-    const uint8_t *mid = d->clamp + kClampSize + 384;
     int32_t pairs = d->width >> 1;  // (n is at least this)
     for (int32_t i = 0; i < pairs; ++i, dst += 6, yrow += 2) {
         uint32_t s3 = s[i] * 3;
         uint32_t e = s3 + s[i - 1] + 0x80008u, o = s3 + s[i + 1] + 0x70007u;
-        YccPixel(d, mid, yrow[0], (e >> 4) & 0xFF, e >> 20, dst);
-        YccPixel(d, mid, yrow[1], (o >> 4) & 0xFF, o >> 20, dst + 3);
+        YccPixel(yrow[0], (e >> 4) & 0xFF, e >> 20, dst);
+        YccPixel(yrow[1], (o >> 4) & 0xFF, o >> 20, dst + 3);
     }
     if (d->width & 1) {  // the last pixel of an odd width: the even half of its pair
         uint32_t e = s[pairs] * 3 + s[pairs - 1] + 0x80008u;
-        YccPixel(d, mid, yrow[0], (e >> 4) & 0xFF, e >> 20, dst);
+        YccPixel(yrow[0], (e >> 4) & 0xFF, e >> 20, dst);
     }
 }
 
@@ -570,9 +690,8 @@ void ConvertRow(Decoder *d, int32_t y)
         }
         return;
     }
-    const uint8_t *mid = d->clamp + kClampSize + 384;
     for (int32_t x = 0; x < w; ++x, dst += 3)
-        YccPixel(d, mid, c0[x], c1[x], c2[x], dst);
+        YccPixel(c0[x], c1[x], c2[x], dst);
 }
 
 // Converts every picture row whose samples are all transformed (all rows when `all`).
@@ -882,7 +1001,7 @@ inline int DecodeDirect(Decoder *d, BitReader *b, DecComp *c, int32_t bx, int32_
         IdctDcOnly(blk[0] * c->q[0], out, c->stride);
         blk[0] = 0;
     } else {
-        Idct<true>(blk, c->q, d->clamp, out, c->stride);
+        Idct<true>(blk, c->q, out, c->stride);
     }
     return 1;
 }
@@ -1052,7 +1171,7 @@ JpgDecodeResult Finish(Decoder *d)
                 int16_t *blk = c->coef + (size_t)row * c->bw * 64;
                 uint8_t *out = c->plane + (size_t)row * 8 * c->stride;
                 for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8)
-                    Idct<false>(blk, c->q, d->clamp, out, c->stride);
+                    Idct<false>(blk, c->q, out, c->stride);
             }
             c->avail = (my + 1) * 8 * c->v;
         }
@@ -1144,8 +1263,6 @@ JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc 
     d->size = size < 0 ? 0 : size;
     d->progress = progress;
     d->adobe = -1;
-    MakeColourTables(d);
-    MakeClampTable(d->clamp);
     JpgDecodeResult res = Run(d);
     for (int i = 0; i < kMaxComps; ++i) {
         free(d->comp[i].plane);
