@@ -6,12 +6,40 @@
 #include <stdio.h>
 #include <string.h>
 
+// Size of the buffer the cabinet is read through and of the one a member is gathered in.
+// The cabinet library reads and writes in pieces of one data block (at most 32 KB, each
+// read with an 8-byte header read and a seek of its own); under Wine every call into the
+// system's file functions costs far more than copying the bytes, so they go to the system
+// in larger pieces - but, like every file routine of the installer, in pieces of at most
+// 64 KB. (Larger buffers were no faster under Wine here; a mapping of the cabinet was
+// slower.)
+static const DWORD kFileBuffer = 64 * 1024;
+
+// One file opened through the callbacks (the cabinet library's handle is a pointer to
+// it). A file opened for reading only (the cabinet) is read through a buffer of its own;
+// a member being written is gathered in the extraction's write buffer and written when
+// that is full and when the member is closed.
+struct CabFile {
+    HANDLE handle;     // the open file
+    BYTE *buffer;      // read: bytes of the file; write: bytes not yet written; null: none
+    DWORD capacity;    // size of buffer
+    DWORD filled;      // read: valid bytes in buffer; write: bytes gathered in it
+    DWORD bufferPos;   // read: file position of buffer[0]
+    DWORD pos;         // read: the position the cabinet library is at
+    DWORD handlePos;   // read: the position of the handle itself
+    DWORD size;        // read: size of the file (0xFFFFFFFF: not known)
+    int writing;       // 1: opened for writing
+    int ownsBuffer;    // 1: buffer is freed with the file (else the extraction owns it)
+};
+
 // State of one extraction, handed to the notification callback.
 struct ExtractState {
     const char *folder;       // target folder ("" for the current folder)
     InstFilterFn filter;      // members to extract (null: all)
     InstProgressFn progress;  // size report before each member (may be null)
     void *context;            // progress callback's context
+    BYTE *writeBuffer;        // kFileBuffer bytes shared by the members in turn (may be null)
+    int writeBufferInUse;     // 1 while a member's file holds writeBuffer
 };
 
 static int g_reason = INST_REASON_NONE;  // why the last extraction failed
@@ -35,6 +63,59 @@ static void SetReason(int reason, const char *name)
         lstrcpynA(g_reasonName, name, sizeof g_reasonName);
 }
 
+// ---- Files of the callbacks ----
+
+// Wraps an open handle; buffer (may be null) as described at CabFile. Returns the
+// library's handle, -1 when out of memory (the handle and an owned buffer are then freed).
+static INT_PTR WrapFile(HANDLE h, int writing, BYTE *buffer, int ownsBuffer)
+{
+    CabFile *file = (CabFile *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *file);
+    if (!file) {
+        CloseHandle(h);
+        if (ownsBuffer && buffer)
+            HeapFree(GetProcessHeap(), 0, buffer);
+        return -1;
+    }
+    file->handle = h;
+    file->buffer = buffer;
+    file->capacity = buffer ? kFileBuffer : 0;
+    file->writing = writing;
+    file->ownsBuffer = ownsBuffer;
+    if (!writing) {
+        DWORD high = 0;
+        DWORD low = GetFileSize(h, &high);
+        file->size = low == INVALID_FILE_SIZE || high ? 0xFFFFFFFFu : low;
+    }
+    return (INT_PTR)file;
+}
+
+// Writes the gathered bytes of a member. Returns 0 when not all of them were written.
+static int FlushFile(CabFile *file)
+{
+    if (!file->writing || !file->filled)
+        return 1;
+    DWORD put = 0;
+    BOOL ok = WriteFile(file->handle, file->buffer, file->filled, &put, nullptr);
+    int whole = ok && put == file->filled;
+    file->filled = 0;
+    return whole;
+}
+
+// Closes the file and frees it; 0 when the last bytes could not be written or the close
+// failed. state: the extraction whose write buffer the file may hold (may be null).
+static int CloseFile(CabFile *file, ExtractState *state)
+{
+    int ok = FlushFile(file);
+    if (!CloseHandle(file->handle))
+        ok = 0;
+    if (file->ownsBuffer && file->buffer)
+        HeapFree(GetProcessHeap(), 0, file->buffer);
+    else if (state && file->buffer)
+        state->writeBufferInUse = 0;
+    HeapFree(GetProcessHeap(), 0, file);
+    return ok;
+}
+
 // ---- Callbacks of the decompression context: process heap and file handles ----
 
 static FNALLOC(CabAlloc)
@@ -50,6 +131,7 @@ static FNFREE(CabFree)
 
 static FNOPEN(CabOpen)
 {
+    (void)pmode;
     DWORD access = GENERIC_READ;
     DWORD create = OPEN_EXISTING;
     int mode = oflag & (_O_RDONLY | _O_WRONLY | _O_RDWR);
@@ -63,35 +145,122 @@ static FNOPEN(CabOpen)
         create = TRUNCATE_EXISTING;
     DWORD flags = FILE_ATTRIBUTE_NORMAL | ((oflag & _O_SEQUENTIAL) ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
     HANDLE h = CreateFileA(pszFile, access, FILE_SHARE_READ, nullptr, create, flags, nullptr);
-    return h == INVALID_HANDLE_VALUE ? -1 : (INT_PTR)h;
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    // Only a file opened for reading alone (the cabinet) is read through a buffer; any
+    // other goes straight to the system, as does a read without the buffer's memory.
+    BYTE *buffer = nullptr;
+    if (access == GENERIC_READ)
+        buffer = (BYTE *)HeapAlloc(GetProcessHeap(), 0, kFileBuffer);
+    return WrapFile(h, access != GENERIC_READ, buffer, 1);
+}
+
+// Reads straight from the handle at the library's position.
+static UINT ReadDirect(CabFile *file, BYTE *to, UINT cb)
+{
+    if (file->handlePos != file->pos) {
+        if (SetFilePointer(file->handle, (LONG)file->pos, nullptr, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER)
+            return (UINT)-1;
+        file->handlePos = file->pos;
+    }
+    DWORD got = 0;
+    if (!ReadFile(file->handle, to, cb, &got, nullptr))
+        return (UINT)-1;
+    file->handlePos += got;
+    file->pos += got;
+    return got;
 }
 
 static FNREAD(CabRead)
 {
-    DWORD got = 0;
-    if (!ReadFile((HANDLE)hf, pv, cb, &got, nullptr))
-        return (UINT)-1;
-    return got;
+    CabFile *file = (CabFile *)hf;
+    if (file->writing) {
+        // (a file opened for writing too: its gathered bytes first)
+        DWORD got = 0;
+        if (!FlushFile(file) || !ReadFile(file->handle, pv, cb, &got, nullptr))
+            return (UINT)-1;
+        return got;
+    }
+    if (!file->buffer)
+        return ReadDirect(file, (BYTE *)pv, cb);
+    BYTE *to = (BYTE *)pv;
+    UINT done = 0;
+    while (done < cb) {
+        if (file->pos >= file->bufferPos && file->pos - file->bufferPos < file->filled) {
+            DWORD at = file->pos - file->bufferPos;
+            DWORD n = file->filled - at;
+            if (n > cb - done)
+                n = cb - done;
+            memcpy(to + done, file->buffer + at, n);
+            done += n;
+            file->pos += n;
+            continue;
+        }
+        if (cb - done >= file->capacity) {
+            // (a piece as large as the buffer goes straight into the caller's memory)
+            UINT got = ReadDirect(file, to + done, cb - done);
+            if (got == (UINT)-1)
+                return (UINT)-1;
+            done += got;
+            break;
+        }
+        // The buffer refilled from the library's position.
+        DWORD start = file->pos;
+        file->filled = 0;
+        file->bufferPos = start;
+        UINT got = ReadDirect(file, file->buffer, file->capacity);
+        file->pos = start;  // (nothing handed out yet)
+        if (got == (UINT)-1)
+            return (UINT)-1;
+        file->filled = got;
+        if (!got)
+            break;  // the end of the file
+    }
+    return done;
 }
 
 static FNWRITE(CabWrite)
 {
+    CabFile *file = (CabFile *)hf;
+    if (!file->writing)
+        return (UINT)-1;
+    if (file->buffer && cb < file->capacity) {
+        if (file->filled + cb > file->capacity && !FlushFile(file))
+            return (UINT)-1;
+        memcpy(file->buffer + file->filled, pv, cb);
+        file->filled += cb;
+        return cb;
+    }
     DWORD put = 0;
-    if (!WriteFile((HANDLE)hf, pv, cb, &put, nullptr))
+    if (!FlushFile(file) || !WriteFile(file->handle, pv, cb, &put, nullptr))
         return (UINT)-1;
     return put;
 }
 
 static FNCLOSE(CabClose)
 {
-    return CloseHandle((HANDLE)hf) ? 0 : -1;
+    return CloseFile((CabFile *)hf, nullptr) ? 0 : -1;
 }
 
 static FNSEEK(CabSeek)
 {
-    DWORD method = seektype == SEEK_CUR ? FILE_CURRENT : (seektype == SEEK_END ? FILE_END : FILE_BEGIN);
-    DWORD pos = SetFilePointer((HANDLE)hf, dist, nullptr, method);
-    return pos == INVALID_SET_FILE_POINTER ? -1 : (__LONG32)pos;
+    CabFile *file = (CabFile *)hf;
+    if (file->writing) {
+        if (!FlushFile(file))
+            return -1;
+        DWORD method = seektype == SEEK_CUR ? FILE_CURRENT : (seektype == SEEK_END ? FILE_END : FILE_BEGIN);
+        DWORD pos = SetFilePointer(file->handle, dist, nullptr, method);
+        return pos == INVALID_SET_FILE_POINTER ? -1 : (__LONG32)pos;
+    }
+    // A file being read keeps the library's position itself; the handle follows at the
+    // next read that needs the system.
+    LONGLONG base = seektype == SEEK_CUR ? file->pos : (seektype == SEEK_END ? file->size : 0);
+    LONGLONG pos = base + dist;
+    if ((seektype == SEEK_END && file->size == 0xFFFFFFFFu) || pos < 0 || pos > 0x7FFFFFFF)
+        return -1;
+    file->pos = (DWORD)pos;
+    return (__LONG32)pos;
 }
 
 int InstMemberTime(uint16_t date, uint16_t time, FILETIME *utc)
@@ -192,40 +361,76 @@ static INT_PTR CopyFileNotice(ExtractState *state, FDINOTIFICATION *note)
         return -1;
     if (state->progress)
         state->progress(state->context, (uint32_t)note->cb);
-    DWORD attr = GetFileAttributesA(path);
-    if (attr != INVALID_FILE_ATTRIBUTES) {
-        if (attr & FILE_ATTRIBUTE_READONLY)
-            SetFileAttributesA(path, attr & ~FILE_ATTRIBUTE_READONLY);
-        DeleteFileA(path);
+    // A new file where the name is free (one call); else the file of that name is
+    // deleted (read-only cleared first) and the member's made in its place.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD attr = GetFileAttributesA(path);
+        if (attr != INVALID_FILE_ATTRIBUTES) {
+            if (attr & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesA(path, attr & ~FILE_ATTRIBUTE_READONLY);
+            DeleteFileA(path);
+        }
+        h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
     }
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    return h == INVALID_HANDLE_VALUE ? -1 : (INT_PTR)h;
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    BYTE *buffer = nullptr;
+    if (state->writeBuffer && !state->writeBufferInUse) {
+        buffer = state->writeBuffer;
+        state->writeBufferInUse = 1;
+    }
+    INT_PTR hf = WrapFile(h, 1, buffer, 0);
+    if (hf == -1 && buffer)
+        state->writeBufferInUse = 0;
+    return hf;
 }
 
 static INT_PTR CloseFileNotice(ExtractState *state, FDINOTIFICATION *note)
 {
-    CloseHandle((HANDLE)note->hf);
-    char path[INST_PATH_SIZE];
-    if (!InstJoinPath(path, sizeof path, state->folder, note->psz1))
-        return FALSE;
-    // Creation time: the member's (local) date and time; last write: now.
-    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        FILETIME created, now;
+    CabFile *file = (CabFile *)note->hf;
+    // The member's last bytes first: a write that fails fails the extraction.
+    int ok = FlushFile(file);
+    // Through the handle that wrote the member, in one call: creation time the member's
+    // (local) date and time, last write now, last access left; the attributes the
+    // member's masked to read-only, hidden, system and archive.
+    FILE_BASIC_INFO info;
+    memset(&info, 0, sizeof info);
+    FILETIME created;
+    if (InstMemberTime(note->date, note->time, &created)) {
+        FILETIME now;
         SYSTEMTIME st;
-        if (InstMemberTime(note->date, note->time, &created)) {
-            GetSystemTime(&st);
-            SystemTimeToFileTime(&st, &now);
-            SetFileTime(h, &created, nullptr, &now);
-        }
-        CloseHandle(h);
+        GetSystemTime(&st);
+        SystemTimeToFileTime(&st, &now);
+        info.CreationTime.LowPart = created.dwLowDateTime;
+        info.CreationTime.HighPart = (LONG)created.dwHighDateTime;
+        info.LastWriteTime.LowPart = now.dwLowDateTime;
+        info.LastWriteTime.HighPart = (LONG)now.dwHighDateTime;
     }
     DWORD attr = note->attribs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    SetFileAttributesA(path, attr ? attr : FILE_ATTRIBUTE_NORMAL);
-    return TRUE;
+    info.FileAttributes = attr ? attr : FILE_ATTRIBUTE_NORMAL;
+    BOOL set = ok && SetFileInformationByHandle(file->handle, FileBasicInfo, &info, sizeof info);
+    if (!CloseFile(file, state))
+        ok = 0;
+    if (ok && !set) {
+        // (where the handle would not take them: the times through the file opened
+        // again, then the attributes by name)
+        char path[INST_PATH_SIZE];
+        if (!InstJoinPath(path, sizeof path, state->folder, note->psz1))
+            return FALSE;
+        HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            if (info.CreationTime.QuadPart)
+                SetFileTime(h, (FILETIME *)&info.CreationTime, nullptr,
+                            (FILETIME *)&info.LastWriteTime);
+            CloseHandle(h);
+        }
+        SetFileAttributesA(path, info.FileAttributes);
+    }
+    return ok ? TRUE : FALSE;
 }
 
 static FNFDINOTIFY(CabNotify)
@@ -276,7 +481,12 @@ int InstExtractCabinet(const char *cabPath, const char *targetFolder, InstFilter
         state.filter = filter;
         state.progress = progress;
         state.context = context;
+        // (without the memory the members are written piece by piece)
+        state.writeBuffer = (BYTE *)HeapAlloc(GetProcessHeap(), 0, kFileBuffer);
+        state.writeBufferInUse = 0;
         ok = FDICopy(fdi, name, folder, 0, CabNotify, nullptr, &state) ? 1 : 0;
+        if (state.writeBuffer)
+            HeapFree(GetProcessHeap(), 0, state.writeBuffer);
     } while (0);
     if (!FDIDestroy(fdi))
         ok = 0;

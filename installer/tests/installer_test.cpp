@@ -389,6 +389,25 @@ TEST(InstExtract, GcabCabinetByteForByteWithTimes)
     EXPECT_EQ(GetFileAttributesA((folder + "\\a.txt").c_str()), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
 }
 
+// Members and a cabinet larger than the buffers the extraction reads and writes through:
+// every byte arrives, into a fresh folder and over the files of the run before.
+TEST(InstExtract, MembersLargerThanTheBuffers)
+{
+    std::string folder = FreshFolder("large");
+    const char *names[] = {"big\\mixed.bin", "big\\noise.bin", "small.txt"};
+    for (int run = 0; run < 2; run++) {
+        ASSERT_EQ(InstExtractCabinet(Fixture("large.cab").c_str(), folder.c_str(), nullptr,
+                                     nullptr, nullptr), 1) << "run " << run;
+        for (const char *name : names) {
+            std::string got = ReadBytes(folder + "\\" + name);
+            std::string want = ReadBytes(Fixture(std::string("large\\") + name));
+            ASSERT_GT(want.size(), 0u) << name;
+            EXPECT_TRUE(got == want) << name << ": " << got.size() << " bytes, want "
+                                     << want.size() << " (run " << run << ")";
+        }
+    }
+}
+
 TEST(InstExtract, AttributesAreMasked)
 {
     std::string folder = FreshFolder("attr");

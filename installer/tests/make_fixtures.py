@@ -118,6 +118,21 @@ def main():
         set_time(path, when)
     tree_cab = gcab(os.path.join(out, 'tree.cab'), tree, sorted(files))
 
+    # ---- Members larger than the extraction's buffers, in a cabinet larger than them ----
+    def noise(n):
+        return rnd.getrandbits(8 * n).to_bytes(n, 'little')
+    large = os.path.join(out, 'large')
+    mixed = b''.join(noise(70000) + b'text between the noise %d\r\n' % i * 900
+                     for i in range(20))
+    large_files = {
+        'big/mixed.bin': mixed,
+        'big/noise.bin': noise(700001),
+        'small.txt': b'after the large ones',
+    }
+    for name, body in large_files.items():
+        write(os.path.join(large, name), body)
+    gcab(os.path.join(out, 'large.cab'), large, sorted(large_files))
+
     # ---- A package of our builder that reads back its strings, checks and commands ----
     long_notice = 'N' * 508 + 'END'  # 511 bytes: one more would be refused
     ja = half('グリモラ表示', '%ProgramFiles%\\表示\\Glimmora',
