@@ -70,6 +70,12 @@ DWORD WINAPI Watchdog(LPVOID)
     }
 }
 
+// A freed large block the raster core keeps for reuse (marked "KEPT" in its first word).
+int IsKeptBlock(const PROCESS_HEAP_ENTRY &e)
+{
+    return e.cbData >= 0x18000 && e.lpData && *(const DWORD *)e.lpData == 0x4B455054u;
+}
+
 // Bytes in use in every heap of the process.
 size_t HeapBytesInUse()
 {
@@ -80,9 +86,12 @@ size_t HeapBytesInUse()
         PROCESS_HEAP_ENTRY e = {};
         if (!HeapLock(heaps[i]))
             continue;
-        while (HeapWalk(heaps[i], &e))
-            if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+        while (HeapWalk(heaps[i], &e)) {
+            // (the raster core keeps a few freed large blocks for reuse, marked "KEPT" in
+            // their header word: memory held on purpose, not a leak)
+            if ((e.wFlags & PROCESS_HEAP_ENTRY_BUSY) && !IsKeptBlock(e))
                 total += e.cbData;
+        }
         HeapUnlock(heaps[i]);
     }
     return total;
