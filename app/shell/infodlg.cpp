@@ -12,7 +12,9 @@
 #include <stdio.h>
 #include <string.h>
 
-static COLORREF g_custom[16]; // the system colour chooser's custom colours
+// the system colour chooser's 16 custom colours: one table for every chooser of the shell
+// (the view options and the GIF options), kept while the program runs
+static COLORREF g_custom[16];
 
 COLORREF *UiCustomColours(void) { return g_custom; }
 

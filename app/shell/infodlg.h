@@ -26,7 +26,8 @@ int ViewOpt2Dlg(HWND owner, const char *caption, const char *description, const 
                 COLORREF colour, int patternMode, int smoothing, int maxSize, int popupMode, COLORREF *outColour,
                 int *outSmoothing, int *outMaxSize, int *outPopupMode);
 
-/* The 16 custom colours of the system colour chooser, kept while the program runs. */
+/* The 16 custom colours every system colour chooser of the shell uses, kept while the
+   program runs. */
 COLORREF *UiCustomColours(void);
 
 /* The main window's commands of these dialogs and of printing (version, library list,

@@ -75,6 +75,5 @@ int GifDefaultDlg(HWND owner);
 int DlgFileExtCase(HWND owner, char **filter);
 void DlgJpegQuality(HWND owner);
 void DlgRotationPitch(HWND owner);
-COLORREF *DlgCustomColours(void);                /* the 16 custom colours of the colour chooser */
 
 #endif

@@ -6,20 +6,11 @@
 #include "shell.h"
 #include "services.h"
 #include "print.h"
+#include "newpic.h"
 #include "views.h"
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
-
-// The value dialogs' two-number text form. Until the value-dialog module is linked in,
-// this stand-in answers Cancel; the linker takes that module's own definition over it.
-int __attribute__((weak)) GetVectorTxtDlg(HWND owner, const char *title, const char *xLabel, const char *yLabel,
-                                          double min, double max, double *x, double *y, int digits);
-int __attribute__((weak)) GetVectorTxtDlg(HWND, const char *, const char *, const char *, double, double, double *,
-                                          double *, int)
-{
-    return 0;
-}
 
 static PRINTDLGA g_pd;     // the printer dialog record; keeps the chosen printer
 static int g_pdReady;      // g_pd has been prepared since the last reset
@@ -432,6 +423,9 @@ int PrtPrint(HWND owner, int doc)
     int printed = 0;
     if (dc) {
         PrtReadCaps(dc);
+        // (StartDoc asks the abort procedure first: an abort left from the last print
+        // would refuse this one before it starts)
+        g_abort = 0;
         SetAbortProc(dc, PrtAbortProc);
         DOCINFOA info = {};
         info.cbSize = sizeof info;

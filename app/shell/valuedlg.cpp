@@ -9,13 +9,10 @@
 #include "shell.h"
 #include "services.h"
 #include "newpic.h"
+#include "infodlg.h"
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
-
-static COLORREF g_custom[16];  // the colour chooser's custom colours, kept while the program runs
-
-COLORREF *DlgCustomColours(void) { return g_custom; }
 
 static void SetInt(HWND w, int item, int value)
 {
@@ -527,7 +524,7 @@ static void PickColour(HWND w)
     cc.lStructSize = sizeof cc;
     cc.hwndOwner = w;
     cc.rgbResult = g_gifColour;
-    cc.lpCustColors = g_custom;
+    cc.lpCustColors = UiCustomColours(); // (the one table every colour chooser shares)
     cc.Flags = CC_RGBINIT;
     if (ChooseColorA(&cc))
         g_gifColour = cc.rgbResult & 0xFFFFFF;

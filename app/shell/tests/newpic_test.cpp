@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 #include "testutil.h"
 #include "newpic.h"
+#include "infodlg.h"
 #include "zlvtwain.h"
 #include "scan_helpers.h"
 #include <winspool.h>
@@ -974,6 +975,53 @@ TEST_F(NewPicTest, GifOptionsDisableTheSameBackBoxWithoutChangingItAndStoreOnOk)
     EXPECT_TRUE(AppIni.flags & INIF_useTransparent);
     EXPECT_EQ(AppIni.delayTime, 250 * 60);
     EXPECT_TRUE(CmdIsChecked(57));
+}
+
+// The GIF options' colour chooser keeps its custom colours in the one table every colour
+// chooser of the shell shares (the view options' sample writes it too): a colour added to
+// the custom colours there is in that table afterwards, and the other entries are kept.
+TEST_F(NewPicTest, TheGifColourChooserKeepsItsCustomColoursInTheSharedTable)
+{
+    Start();
+    AppIni.Transparent = RGB(200, 30, 120);
+    COLORREF before[16];
+    for (int i = 0; i < 16; i++)
+        before[i] = UiCustomColours()[i] = RGB(i, 2 * i, 3 * i);
+    Driver drv;
+    int chooserSeen = 0, addFound = 0, chooserClosed = 0;
+    drv.Start([&] {
+        HWND d = WaitDialog(20000);
+        if (!d)
+            return;
+        Press(d, 1054);
+        HWND c = WaitDialog(20000, d);
+        if (c) {
+            chooserSeen = 1;
+            Sleep(400);
+            // "Add to Custom Colors" of the system chooser
+            HWND add = GetDlgItem(c, 712);
+            addFound = add != nullptr;
+            if (add)
+                SendMessageA(c, WM_COMMAND, MAKEWPARAM(712, BN_CLICKED), (LPARAM)add);
+            Press(c, IDOK);
+            for (int i = 0; i < 500 && IsWindow(c); i++)
+                Sleep(20);
+            chooserClosed = !IsWindow(c);
+        }
+        Press(d, IDCANCEL);
+    });
+    SendMessageA(AppMainWindow(), WM_COMMAND, 40070, 0);
+    drv.Finish();
+    ASSERT_TRUE(chooserSeen);
+    ASSERT_TRUE(addFound);
+    EXPECT_TRUE(chooserClosed);
+    int added = 0, kept = 0;
+    for (int i = 0; i < 16; i++) {
+        added += UiCustomColours()[i] == RGB(200, 30, 120);
+        kept += UiCustomColours()[i] == before[i];
+    }
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(kept, 15);
 }
 
 TEST_F(NewPicTest, FileExtensionCaseIsStoredAndToldToTheRasterCore)

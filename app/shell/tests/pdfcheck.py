@@ -92,7 +92,7 @@ def main():
     left, top, width, height = (float(v) for v in sys.argv[4:8])
     expected = sys.argv[8:]
     lines = []
-    name, info = find_pdf(token, 240)
+    name, info = find_pdf(token, int(os.environ.get("PDFCHECK_WAIT", "240")))
     if not name:
         lines.append("missing")
     else:

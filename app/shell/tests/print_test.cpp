@@ -229,6 +229,69 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothingAndFreesThePages)
     EXPECT_EQ(DocGet(0)->pages, nullptr);
 }
 
+// The abort dialog's button, clicked as soon as it is made (posted from a hook on the
+// printing thread, so that the click waits before the first page is done).
+HHOOK g_abortHook;
+int g_abortClicks;
+LRESULT CALLBACK ClickAbortWhenMade(int code, WPARAM wp, LPARAM lp)
+{
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTA *cs = ((CBT_CREATEWNDA *)lp)->lpcs;
+        char caption[64] = "";
+        if (cs->hwndParent)
+            GetWindowTextA(cs->hwndParent, caption, sizeof caption);
+        if ((UINT_PTR)cs->hMenu == IDCANCEL && (!strcmp(caption, "Now Printing") || Bytes("印刷中") == caption)) {
+            PostMessageA((HWND)wp, BM_CLICK, 0, 0);
+            g_abortClicks++;
+        }
+    }
+    return CallNextHookEx(g_abortHook, code, wp, lp);
+}
+
+TEST_F(Print, AbortStopsThePrintingAndTheNextPrintIsWhole)
+{
+    std::vector<std::string> aborted;
+    for (int jp = 0; jp < 2; jp++) {
+        SCOPED_TRACE(jp ? "Japanese" : "English");
+        AppSetJapanese(jp);
+        aborted.push_back(Token(jp ? "abortj" : "aborte"));
+        ASSERT_NE(Open("three.gif", aborted.back()), nullptr);
+        Answerer a;
+        StartAnswering(&a);
+        g_abortClicks = 0;
+        g_abortHook = SetWindowsHookExA(WH_CBT, ClickAbortWhenMade, nullptr, GetCurrentThreadId());
+        int printed = PrtPrint(AppMainWindow(), 0);
+        UnhookWindowsHookEx(g_abortHook);
+        StopAnswering(&a);
+        EXPECT_EQ(printed, 0);
+        EXPECT_EQ(a.printDialogs, 1);
+        EXPECT_EQ(g_abortClicks, 1);
+        EXPECT_TRUE(a.messages.empty()) << a.messages[0];
+        EXPECT_EQ(PrtAbortWindow(), nullptr);
+        EXPECT_TRUE(IsWindowEnabled(AppMainWindow()));
+        EXPECT_EQ(DocGet(0)->pages, nullptr);
+        DocDestroy(0, nullptr);
+    }
+    // a print after the aborted ones is whole (the abort is not left standing)
+    std::string token = Token("afterabort");
+    ASSERT_NE(Open("three.gif", token), nullptr);
+    double w = 60 * 2540.0 / DocGet(0)->resX, h = 40 * 2540.0 / DocGet(0)->resY;
+    Answerer a;
+    StartAnswering(&a);
+    EXPECT_EQ(PrtPrint(AppMainWindow(), 0), 1);
+    StopAnswering(&a);
+    EXPECT_TRUE(a.messages.empty()) << a.messages[0];
+    PdfResult r = CheckPrintedPdf(token, 5, 5, w, h, {"three_0.ppm", "three_1.ppm", "three_2.ppm"});
+    ASSERT_TRUE(r.found) << r.text;
+    EXPECT_EQ(r.pages, 3) << r.text;
+    // the printer takes the jobs in turn: the aborted ones, had any of their pages reached
+    // it, would be there by now (an aborted document is dropped whole)
+    for (const std::string &t : aborted) {
+        PdfResult ra = CheckPrintedPdf(t, 5, 5, w, h, {}, 5);
+        EXPECT_FALSE(ra.found) << t << "\n" << ra.text;
+    }
+}
+
 // The abort dialog's two templates, for the eye.
 TEST_F(Print, TheAbortDialogShowsInBothLanguages)
 {

@@ -30,8 +30,9 @@ struct PdfResult {
 };
 // Waits for the printer's PDF whose name holds token and checks it against the picture's
 // expected rectangle (mm) and the expected picture of each page (fixture names).
+// waitSeconds: how long to wait for the file ("missing" after it).
 PdfResult CheckPrintedPdf(const std::string &token, double left, double top, double width, double height,
-                          const std::vector<std::string> &expected);
+                          const std::vector<std::string> &expected, int waitSeconds = 240);
 
 // Visible dialog windows (#32770) of this process.
 std::vector<HWND> OwnDialogs();

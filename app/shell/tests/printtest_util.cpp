@@ -57,14 +57,14 @@ bool RunHost(const std::string &unixCommandLine, int timeoutMs)
 }
 
 PdfResult CheckPrintedPdf(const std::string &token, double left, double top, double width, double height,
-                          const std::vector<std::string> &expected)
+                          const std::vector<std::string> &expected, int waitSeconds)
 {
     PdfResult r;
     std::string out = TestWorkPath("pdfcheck_" + token + ".txt");
     DeleteFileA(out.c_str());
     char numbers[160];
     snprintf(numbers, sizeof numbers, " 100 %s %.4f %.4f %.4f %.4f", UnixPath(out).c_str(), left, top, width, height);
-    std::string cmd = "/usr/bin/python3 " + UnixPath(std::string(PIX_TEST_SRC_DIR) + "/tests/pdfcheck.py") + " " + token +
+    std::string cmd = "/usr/bin/env PDFCHECK_WAIT=" + std::to_string(waitSeconds) + " /usr/bin/python3 " + UnixPath(std::string(PIX_TEST_SRC_DIR) + "/tests/pdfcheck.py") + " " + token +
                       numbers;
     for (const std::string &e : expected)
         cmd += " " + UnixPath(PrintFixture(e.c_str()));
