@@ -1,5 +1,5 @@
 // The version picture, the library list and the view-option dialogs, opened through the
-// main window's menu commands and answered from a helper thread; screenshots of each in
+// main window's menu commands and answered from a timer of the test's thread; screenshots of each in
 // both languages.
 #include "shell_fixture.h"
 #include "printtest.h"
@@ -14,23 +14,21 @@
 
 namespace {
 
-HWND WaitDialog(const char *templateCaptionOrNull, int ms = 20000)
+// The visible dialog of this process with the caption (any one when null), or null.
+HWND FindDialog(const char *templateCaptionOrNull)
 {
-    for (int i = 0; i < ms / 50; i++) {
-        for (HWND w : OwnDialogs()) {
-            if (!templateCaptionOrNull)
-                return w;
-            char t[200] = "";
-            GetWindowTextA(w, t, sizeof t);
-            if (strcmp(t, templateCaptionOrNull) == 0)
-                return w;
-        }
-        Sleep(50);
+    for (HWND w : OwnDialogs()) {
+        if (!templateCaptionOrNull)
+            return w;
+        char t[200] = "";
+        GetWindowTextA(w, t, sizeof t);
+        if (strcmp(t, templateCaptionOrNull) == 0)
+            return w;
     }
     return nullptr;
 }
 
-// What a helper thread saw of one dialog, and what it did.
+// What the step saw of one dialog, and what it did.
 struct Step {
     std::string caption;          // the dialog waited for
     std::string shot;             // screenshot name
@@ -52,13 +50,29 @@ struct Step {
 
 Step g_step;
 
-DWORD WINAPI RunStep(void *)
+// Where the step is. It runs from a timer of the test's own thread, inside the dialog's
+// modal loop: helper threads that answered the dialogs were seen to end the test program
+// now and then under the emulated 32-bit Wine.
+struct Runner {
+    int phase = 0;     // 0 waiting for the dialog, 1 settling, 2 chooser, 3 chooser's OK,
+                       // 4 chooser gone, 5 last touches, 6 pressing, 7 done
+    DWORD since = 0;   // tick count when the phase began
+    HWND d = nullptr;  // the dialog
+    HWND chooser = nullptr; // the colour chooser
+    int busy = 0;      // inside the timer already (a nested modal loop)
+};
+Runner g_run;
+
+void Enter(int phase)
+{
+    g_run.phase = phase;
+    g_run.since = GetTickCount();
+}
+
+// The dialog's client size, screenshot, texts, list rows and size box; then the typing.
+void ReadDialog(HWND d)
 {
     Step &s = g_step;
-    HWND d = WaitDialog(s.caption.c_str());
-    if (!d)
-        return 0;
-    Sleep(500);
     RECT cr;
     GetClientRect(d, &cr);
     s.clientW = cr.right, s.clientH = cr.bottom;
@@ -98,40 +112,85 @@ DWORD WINAPI RunStep(void *)
         if (s.comboText)
             SetDlgItemTextA(d, 1200, s.comboText);
     }
-    if (s.clickSample) {
-        PostMessageA(d, WM_COMMAND, MAKEWPARAM(1085, BN_CLICKED), (LPARAM)GetDlgItem(d, 1085));
-        // the system colour chooser: its OK keeps the colour it was opened with
-        for (int i = 0; i < 200 && !s.chooserSeen; i++) {
-            for (HWND w : OwnDialogs())
-                if (w != d) {
-                    s.chooserSeen = 1;
-                    Sleep(400);
-                    PostMessageA(w, WM_COMMAND, IDOK, 0);
-                }
-            Sleep(50);
-        }
-        Sleep(500);
-    }
-    if (s.uncheckSetUp && IsDlgButtonChecked(d, 1086) == BST_CHECKED)
-        SendMessageA(GetDlgItem(d, 1086), BM_CLICK, 0, 0);
-    if (s.caption == "Version infomation") {
-        // a second Version command while this one shows opens nothing
-        SendMessageA(AppMainWindow(), WM_COMMAND, 40051, 0);
-        s.dialogsOpen = (int)OwnDialogs().size();
-    }
-    Sleep(200);
-    PostMessageA(d, WM_COMMAND, (WPARAM)s.press, 0);
-    s.ok = 1;
-    return 0;
 }
 
-// Runs the main window's command while the helper thread does the step.
+void CALLBACK StepTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    Step &s = g_step;
+    Runner &r = g_run;
+    if (r.busy)
+        return;
+    r.busy = 1;
+    DWORD waited = GetTickCount() - r.since;
+    switch (r.phase) {
+    case 0:
+        r.d = FindDialog(s.caption.c_str());
+        if (r.d)
+            Enter(1);
+        else if (waited > 20000)
+            Enter(7); // (no dialog: the command returns by itself)
+        break;
+    case 1:
+        if (waited < 500)
+            break;
+        ReadDialog(r.d);
+        if (s.clickSample) {
+            PostMessageA(r.d, WM_COMMAND, MAKEWPARAM(1085, BN_CLICKED), (LPARAM)GetDlgItem(r.d, 1085));
+            Enter(2);
+        } else {
+            Enter(5);
+        }
+        break;
+    case 2: // the system colour chooser: its OK keeps the colour it was opened with
+        for (HWND w : OwnDialogs())
+            if (w != r.d)
+                r.chooser = w;
+        if (r.chooser) {
+            s.chooserSeen = 1;
+            Enter(3);
+        } else if (waited > 10000) {
+            Enter(5);
+        }
+        break;
+    case 3:
+        if (waited >= 400) {
+            PostMessageA(r.chooser, WM_COMMAND, IDOK, 0);
+            Enter(4);
+        }
+        break;
+    case 4:
+        if (waited >= 500)
+            Enter(5);
+        break;
+    case 5:
+        if (s.uncheckSetUp && IsDlgButtonChecked(r.d, 1086) == BST_CHECKED)
+            SendMessageA(GetDlgItem(r.d, 1086), BM_CLICK, 0, 0);
+        if (s.caption == "Version infomation") {
+            // a second Version command while this one shows opens nothing
+            SendMessageA(AppMainWindow(), WM_COMMAND, 40051, 0);
+            s.dialogsOpen = (int)OwnDialogs().size();
+        }
+        Enter(6);
+        break;
+    case 6:
+        if (waited >= 200) {
+            PostMessageA(r.d, WM_COMMAND, (WPARAM)s.press, 0);
+            s.ok = 1;
+            Enter(7);
+        }
+        break;
+    }
+    r.busy = 0;
+}
+
+// Runs the main window's command while the step answers its dialog.
 void Command(int id)
 {
-    HANDLE t = CreateThread(nullptr, 0, RunStep, nullptr, 0, nullptr);
+    g_run = Runner();
+    Enter(0);
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, StepTick);
     SendMessageA(AppMainWindow(), WM_COMMAND, (WPARAM)id, 0);
-    WaitForSingleObject(t, 60000);
-    CloseHandle(t);
+    KillTimer(nullptr, timer);
 }
 
 class InfoDlg : public ShellTest {
@@ -267,6 +326,59 @@ TEST_F(InfoDlg, TheSampleOpensTheColourChooserWithTheColourAsTheLastCustomColour
     Command(40096);
     EXPECT_FALSE(AppIni.flags & INIF_viewChgColorBefore);
     EXPECT_FALSE(CmdIsChecked(67));
+}
+
+TEST_F(InfoDlg, TheEditAreaOptionsReadTheLargestSizeAndThePopUpKey)
+{
+    struct Case {
+        int maxSize;
+        const char *typed;     // null: leave the box
+        const char *shown;     // what the box shows at opening
+        int want;
+        int speedy;
+    } cases[] = {
+        {3000, nullptr, "4096", 4096, 0},  // not in the list: 4096 shown, and OK reads it
+        {32000, nullptr, "ALL", 32000, 0},
+        {512, "all", "512", 32000, 0},
+        {512, "1500", "512", 1500, 0},
+        {512, "-4", "512", 512, 1},
+        {512, "abc", "512", 512, 0},
+    };
+    for (int jp = 0; jp < 2; jp++) {
+        StartShell({jp});
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.typed ? c.typed : "(nothing typed)");
+            AppIni.viewHalfToneMax = c.maxSize;
+            AppIni.flags |= INIF_viewWithHalfTone;
+            AppIni.flags2 |= INIF2_useEditViewPopup;
+            AppIni.editViewColor = RGB(0x40, 0x80, 0x80);
+            g_step = Step();
+            g_step.caption = jp ? Bytes("編集エリアオプション") : "Editting area Option";
+            g_step.shot = c.maxSize == 3000 ? (jp ? "viewopt2_j" : "viewopt2_e") : "";
+            g_step.comboText = c.typed;
+            g_step.speedy = c.speedy;
+            Command(40083);
+            ASSERT_TRUE(g_step.ok);
+            EXPECT_EQ(g_step.comboShown, c.shown);
+            EXPECT_EQ(g_step.comboEnabled, 1);
+            EXPECT_EQ(AppIni.viewHalfToneMax, c.want);
+            if (c.speedy) {
+                EXPECT_EQ(g_step.comboEnabledSpeedy, 0);
+                EXPECT_FALSE(AppIni.flags & INIF_viewWithHalfTone);
+            }
+            EXPECT_TRUE(AppIni.flags2 & INIF2_useEditViewPopup);
+            EXPECT_EQ(AppIni.editViewColor, RGB(0x40, 0x80, 0x80));
+        }
+        // the image-area option in both languages, for the eye
+        g_step = Step();
+        g_step.caption = jp ? Bytes("画像エリアオプション") : "Image area option";
+        g_step.shot = jp ? "areaopt_j" : "areaopt_e";
+        AppIni.backViewColor = (COLORREF)-1;
+        Command(40122);
+        EXPECT_TRUE(g_step.ok);
+        EXPECT_EQ(AppIni.backViewColor, (COLORREF)-1);
+        TearDown();
+    }
 }
 
 } // namespace

@@ -292,6 +292,75 @@ TEST_F(Print, AbortStopsThePrintingAndTheNextPrintIsWhole)
     }
 }
 
+// In the preview: the picture fitted to the printable area, then Print. Done from a timer
+// of the test's thread inside the preview's modal loop.
+struct PreviewSeen {
+    int fitted = 0;                       // Fit was pressed and Print posted
+    double left = 0, top = 0, mmX = 0, mmY = 0; // the layout the preview made
+    DWORD shown = 0;                      // tick count when the preview was first seen
+};
+PreviewSeen *g_preview;
+
+void CALLBACK FitAndPrint(HWND, UINT, UINT_PTR, DWORD)
+{
+    PreviewSeen *s = g_preview;
+    HWND dlg = PrtPreviewWindow();
+    if (!s || s->fitted || !dlg || !IsWindowVisible(dlg))
+        return;
+    if (!s->shown)
+        s->shown = GetTickCount();
+    if (GetTickCount() - s->shown < 500)
+        return;
+    s->fitted = 1;
+    SendMessageA(GetDlgItem(dlg, 1084), BM_CLICK, 0, 0);
+    DocRecord *d = DocGet(0);
+    s->left = d->marginLeft, s->top = d->marginTop, s->mmX = d->mmPerPixelX, s->mmY = d->mmPerPixelY;
+    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(Print, TheLayoutMadeInThePreviewIsPrinted)
+{
+    std::string token = Token("pvfit");
+    DocRecord *d = Open("quarters72.bmp", token);
+    ASSERT_NE(d, nullptr);
+    int resX = d->resX;
+    Answerer a;
+    a.messageAnswer = IDNO; // keep the file's resolution; the layout stays for this print
+    StartAnswering(&a);
+    PreviewSeen seen;
+    g_preview = &seen;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, FitAndPrint);
+    PrtPreviewCommand(AppMainWindow(), 0);
+    KillTimer(nullptr, timer);
+    g_preview = nullptr;
+    StopAnswering(&a);
+    ASSERT_TRUE(seen.fitted) << "no preview";
+    EXPECT_EQ(a.printDialogs, 1);
+    ASSERT_EQ(a.messages.size(), 1u) << "the question of the changed scale";
+    EXPECT_EQ(d->resX, resX) << "answered No";
+    EXPECT_EQ(d->pages, nullptr);
+    const PrtCaps *c = PrtGetCaps();
+    // fitted: at the printable area's corner, filling its width or its height
+    EXPECT_GT(seen.mmX, 2540.0 / resX);
+    double w = 120 * seen.mmX, h = 80 * seen.mmY;
+    EXPECT_TRUE(fabs(w - c->horzSize) < 0.01 || fabs(h - c->vertSize) < 0.01) << w << " x " << h;
+    PdfResult r = CheckPrintedPdf(token, seen.left, seen.top, w, h, {"quarters.ppm"});
+    ASSERT_TRUE(r.found) << r.text;
+    EXPECT_EQ(r.pages, 1) << r.text;
+    ASSERT_EQ(r.page.size(), 1u) << r.text;
+    EXPECT_LE(r.page[0].diff, 60) << r.text;
+    // The program's millimetres are the printer's HORZSIZE / HORZRES per pixel, and HORZSIZE
+    // is a whole number of millimetres: the picture that fills the printable width is that
+    // many printer pixels wide, which the paper measures slightly wider (209 "millimetres"
+    // of an A4 page are 2480 pixels at 300 dpi, 209.97 mm of paper).
+    double kx = (double)c->horzRes / c->horzSize * r.paperWidth / c->paperWidth;
+    double ky = (double)c->vertRes / c->vertSize * r.paperHeight / c->paperHeight;
+    EXPECT_NEAR(r.page[0].left, seen.left * kx, 0.8) << r.text;
+    EXPECT_NEAR(r.page[0].top, seen.top * ky, 0.8) << r.text;
+    EXPECT_NEAR(r.page[0].width, w * kx, 0.8) << r.text;
+    EXPECT_NEAR(r.page[0].height, h * ky, 0.8) << r.text;
+}
+
 // The abort dialog's two templates, for the eye.
 TEST_F(Print, TheAbortDialogShowsInBothLanguages)
 {
