@@ -388,6 +388,8 @@ void OnInitDialog(HWND dialog)
         MoveWindow(dialog, x, y, w, h, TRUE);
     }
     LayOut(dialog);
+    // (the tree showed its current folder before it took its final height)
+    VpTreeReveal(GetDlgItem(dialog, kIdTree));
 }
 
 void EndAll(HWND dialog, bool chosen)

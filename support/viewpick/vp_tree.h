@@ -13,5 +13,7 @@ LRESULT VpTreeNotify(HWND dialog, int treeId, NMHDR *note);
 // Makes folder the tree's current folder.
 void VpTreeShowFolder(HWND dialog, int treeId, int textId, const char *folder);
 void VpTreeExpand(HWND tree, const char *folder);
+// Scrolls the tree so that its current folder is in sight.
+void VpTreeReveal(HWND tree);
 
 #endif

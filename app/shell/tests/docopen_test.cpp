@@ -377,14 +377,21 @@ TEST_F(DocOpen, AFileAlreadyOpenAsksFirst)
 
 } // namespace
 
-// Answers the picture-list dialog from a second thread: clicks the first cell of the
-// grid once it has filled, then Open. Any other dialog of the test's thread is cancelled.
+// Answers the picture-list dialog from a timer of the test's own thread, inside the
+// dialog's modal loop (a second thread in a process whose folder tree watches for changes
+// was seen to crash under the emulated 32-bit Wine): clicks the first cell of the grid
+// once it has filled, then Open; Cancel when Open did not close it.
 struct PickerAnswer {
     DWORD thread = 0;      // the test's thread
     bool sawDialog = false;
     bool sawGrid = false;
-    HWND found = nullptr;
+    HWND found = nullptr;  // the dialog
+    HWND grid = nullptr;   // its grid
+    int phase = 0;         // 0 waiting, 1 filling, 2 clicked, 3 Open pressed, 4 done
+    DWORD since = 0;       // tick count when the phase began
+    int busy = 0;
 };
+PickerAnswer *g_picker;
 
 BOOL CALLBACK FindPicker(HWND w, LPARAM p)
 {
@@ -397,32 +404,52 @@ BOOL CALLBACK FindPicker(HWND w, LPARAM p)
     return FALSE;
 }
 
-DWORD WINAPI AnswerPicker(void *p)
+void CALLBACK PickerTick(HWND, UINT, UINT_PTR, DWORD)
 {
-    PickerAnswer *a = (PickerAnswer *)p;
-    for (int i = 0; i < 400 && !a->found; i++) {
+    PickerAnswer *a = g_picker;
+    if (!a || a->busy)
+        return;
+    a->busy = 1;
+    DWORD waited = GetTickCount() - a->since;
+    auto enter = [a](int phase) {
+        a->phase = phase;
+        a->since = GetTickCount();
+    };
+    switch (a->phase) {
+    case 0:
         EnumWindows(FindPicker, (LPARAM)a);
-        if (!a->found)
-            Sleep(50);
+        if (a->found) {
+            HWND pane = FindWindowExA(a->found, nullptr, "PictViewPanClass", nullptr);
+            a->grid = pane ? FindWindowExA(pane, nullptr, "PictViewClass", nullptr) : nullptr;
+            a->sawDialog = pane != nullptr;
+            a->sawGrid = a->grid != nullptr;
+            enter(a->grid ? 1 : 3);
+        } else if (waited > 20000) {
+            enter(4);
+        }
+        break;
+    case 1:
+        if (waited >= 3000) { // the grid fills and makes its thumbnails
+            PostMessageA(a->grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 40));
+            PostMessageA(a->grid, WM_LBUTTONUP, 0, MAKELPARAM(50, 40));
+            enter(2);
+        }
+        break;
+    case 2:
+        if (waited >= 500) {
+            PostMessageA(a->found, WM_COMMAND, IDOK, 0);
+            enter(3);
+        }
+        break;
+    case 3:
+        if (waited >= 2000) {
+            if (IsWindow(a->found))
+                PostMessageA(a->found, WM_COMMAND, IDCANCEL, 0);
+            enter(4);
+        }
+        break;
     }
-    HWND d = a->found;
-    if (!d)
-        return 0;
-    HWND pane = FindWindowExA(d, nullptr, "PictViewPanClass", nullptr);
-    HWND grid = pane ? FindWindowExA(pane, nullptr, "PictViewClass", nullptr) : nullptr;
-    a->sawDialog = pane != nullptr;
-    a->sawGrid = grid != nullptr;
-    if (grid) {
-        Sleep(3000); // the grid fills and makes its thumbnails
-        PostMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 40));
-        PostMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(50, 40));
-        Sleep(500);
-        PostMessageA(d, WM_COMMAND, IDOK, 0);
-        Sleep(2000);
-    }
-    if (IsWindow(d))
-        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
-    return 0;
+    a->busy = 0;
 }
 
 TEST_F(DocOpen, OpenWithPictureListOpensTheFileChosenInTheGrid)
@@ -436,10 +463,12 @@ TEST_F(DocOpen, OpenWithPictureListOpensTheFileChosenInTheGrid)
     AppIni.PictWidth = AppIni.PictHeight = 0;
     PickerAnswer a;
     a.thread = GetCurrentThreadId();
-    HANDLE t = CreateThread(nullptr, 0, AnswerPicker, &a, 0, nullptr);
+    a.since = GetTickCount();
+    g_picker = &a;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, PickerTick);
     SendMessageA(AppMainWindow(), WM_COMMAND, 40035, 0);
-    WaitForSingleObject(t, 30000);
-    CloseHandle(t);
+    KillTimer(nullptr, timer);
+    g_picker = nullptr;
     rec->lpstrInitialDir = oldDir;
     EXPECT_TRUE(a.sawDialog) << "Open with Picture list showed no picture-list dialog";
     EXPECT_TRUE(a.sawGrid);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -430,6 +431,96 @@ TEST(ViewpickDialog, PlacementIsClampedToTheWorkArea)
     EXPECT_EQ(r.right - r.left, 566);
     EXPECT_EQ(r.bottom - r.top, 328);
     EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
+}
+
+// The item below parent whose label is text, or null.
+HTREEITEM ChildNamed(HWND tree, HTREEITEM parent, const char *text)
+{
+    for (HTREEITEM i = TreeView_GetChild(tree, parent); i; i = TreeView_GetNextSibling(tree, i)) {
+        char label[260] = "";
+        TVITEMA it = {};
+        it.mask = TVIF_TEXT;
+        it.hItem = i;
+        it.pszText = label;
+        it.cchTextMax = sizeof label;
+        if (TreeView_GetItem(tree, &it) && !lstrcmpiA(label, text))
+            return i;
+    }
+    return nullptr;
+}
+
+std::string DlgText(int id)
+{
+    char t[512] = "";
+    GetDlgItemTextA(g_vp.dialog, id, t, sizeof t);
+    return t;
+}
+
+TEST(ViewpickDialog, AFolderClickedInTheTreeFillsTheGrid)
+{
+    Options opt(GridDir());
+    Script s;
+    HWND tree = nullptr;
+    HTREEITEM wild = nullptr;
+    std::string selected, shownBefore, shownAfter;
+    bool selectionInSight = false;
+    std::vector<std::string> after;
+    s.steps.push_back({[&] { return AllLoaded(); }, 60000});
+    s.steps.push_back({[&] {
+                           // the tree shows the dialog's folder as its selection, beside the
+                           // other fixture folders
+                           tree = GetDlgItem(g_vp.dialog, 1023);
+                           HTREEITEM sel = TreeView_GetSelection(tree);
+                           char label[260] = "";
+                           TVITEMA it = {};
+                           it.mask = TVIF_TEXT;
+                           it.hItem = sel;
+                           it.pszText = label;
+                           it.cchTextMax = sizeof label;
+                           if (sel)
+                               TreeView_GetItem(tree, &it);
+                           selected = label;
+                           shownBefore = DlgText(1021);
+                           RECT sr = {}, client = {};
+                           *(HTREEITEM *)&sr = sel;
+                           GetClientRect(tree, &client);
+                           selectionInSight = sel && SendMessageA(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&sr) &&
+                                              sr.top >= 0 && sr.bottom <= client.bottom;
+                           wild = sel ? ChildNamed(tree, TreeView_GetParent(tree, sel), "wild") : nullptr;
+                           if (!wild)
+                               return true;
+                           TreeView_EnsureVisible(tree, wild); // (as a user scrolls to it)
+                           RECT r = {};
+                           *(HTREEITEM *)&r = wild;
+                           SendMessageA(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&r);
+                           POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                           ClientToScreen(tree, &p);
+                           char args[96];
+                           snprintf(args, sizeof args, "mousemove %ld %ld click 1", p.x, p.y);
+                           XdoTool(args);
+                           return true;
+                       },
+                       5000});
+    s.steps.push_back({[&] { return !wild || (g_vp.count == 1 && AllLoaded()); }, 30000});
+    s.steps.push_back({[&] {
+                           Shot("tree_chosen");
+                           after = Names();
+                           shownAfter = DlgText(1021);
+                           PostMessageA(g_vp.dialog, WM_COMMAND, IDCANCEL, 0);
+                           return true;
+                       },
+                       5000});
+    opt.Run(s);
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(selected, "grid");
+    EXPECT_TRUE(selectionInSight) << "the current folder is scrolled out of the tree's sight";
+    EXPECT_EQ(shownBefore, GridDir());
+    ASSERT_NE(wild, nullptr) << "the tree does not list the folder beside the dialog's";
+    // (the tree names drives in lower case, as the folder-tree server lists them)
+    std::string wildDir = Backslashed(VP_FIXTURES) + "\\wild";
+    EXPECT_EQ(lstrcmpiA(opt.folder, wildDir.c_str()), 0) << opt.folder;
+    EXPECT_EQ(after, std::vector<std::string>{"wildres.bmp"});
+    EXPECT_EQ(lstrcmpiA(shownAfter.c_str(), wildDir.c_str()), 0) << shownAfter;
 }
 
 TEST(ViewpickDialog, AWildResolutionIsFittedStraightToTheCell)
