@@ -28,6 +28,9 @@ struct Batch {
 Batch g_got[2];
 int g_have[2];
 std::string g_root;
+int g_expected;     // folders below the tree root
+int g_listed;       // of them, added to the first client after its first batch
+int g_allListed;    // g_listed reached g_expected
 
 LRESULT CALLBACK ClientProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -36,7 +39,20 @@ LRESULT CALLBACK ClientProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     ZlvVMRecord *r = nullptr;
     if (ZlvVMTranslateMessage(w, msg, wp, lp, &r) && r) {
         int which = (int)GetWindowLongPtrA(w, GWLP_USERDATA);
-        if (r->message == ZlvTreeMsgBatch && !g_have[which]) {
+        if (r->message == ZlvTreeMsgBatch && g_have[which] && which == 0) {
+            // the first client's later batches: the folders the expand listed
+            ZlvTreeBatchCursor c;
+            ZlvTreeItemView it;
+            ZlvTreeBatchBegin(&c, r->data, r->dataSize);
+            while (ZlvTreeBatchNext(&c, &it)) {
+                ZlvTreeNodeView v;
+                if (it.message == ZlvTreeMsgNodeAdd && it.form == ZLVTREE_FORM_NODEINFO &&
+                    ZlvTreeReadNodeInfo(it.payload, it.payloadSize, &v) && v.fsPath &&
+                    strlen(v.fsPath) > g_root.size() && _strnicmp(v.fsPath, g_root.c_str(), g_root.size()) == 0)
+                    g_listed++;
+            }
+            g_allListed = g_listed >= g_expected;
+        } else if (r->message == ZlvTreeMsgBatch && !g_have[which]) {
             Batch b = {0, r->dataSize, 0};
             ZlvTreeBatchCursor c;
             ZlvTreeItemView it;
@@ -96,6 +112,7 @@ int main(int argc, char **argv)
     }
     g_root = argv[2];
     int expected = atoi(argv[3]);
+    g_expected = expected;
     WNDCLASSA wc = {};
     wc.lpfnWndProc = ClientProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -132,10 +149,16 @@ int main(int argc, char **argv)
         return 1;
     }
     QueryPerformanceCounter(&t1);
-    // the expand is handled before the second attach: that client's first batch holds
-    // every folder of the tree root
-    QueryPerformanceCounter(&t2);
+    // the expand: the server lists the tree root and sends its folders to the client
+    LARGE_INTEGER tl;
     ZlvVMPostMessage(a, server, ZlvTreeMsgExpandPath, 0, 0, g_root.c_str(), (int)g_root.size() + 1);
+    if (!PumpUntil(&g_allListed, 1800000)) {
+        fprintf(stderr, "the expand listed %d of %d folders\n", g_listed, expected);
+        return 1;
+    }
+    QueryPerformanceCounter(&tl);
+    // then a second client: its first batch holds the whole tree with every folder
+    QueryPerformanceCounter(&t2);
     PostMessageA(server, ZlvTreeMsgAttach, 0, (LPARAM)b);
     if (!PumpUntil(&g_have[1], 600000)) {
         fprintf(stderr, "no batch for the second client\n");
@@ -147,7 +170,8 @@ int main(int argc, char **argv)
     WaitForSingleObject(pi.hProcess, 30000);
     ZlvVMEpilogue(a);
     ZlvVMEpilogue(b);
-    printf("start_ms=%.1f first_items=%lu batch_ms=%.1f items=%lu bytes=%lu folders=%lu expected=%d\n", Ms(t0, t1, f),
-           g_got[0].items, Ms(t2, t3, f), g_got[1].items, g_got[1].bytes, g_got[1].under, expected);
+    printf("start_ms=%.1f first_items=%lu expand_ms=%.1f batch_ms=%.1f items=%lu bytes=%lu folders=%lu expected=%d\n",
+           Ms(t0, t1, f), g_got[0].items, Ms(t1, tl, f), Ms(t2, t3, f), g_got[1].items, g_got[1].bytes,
+           g_got[1].under, expected);
     return (int)g_got[1].under >= expected ? 0 : 1;
 }

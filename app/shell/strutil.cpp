@@ -1,4 +1,6 @@
 // String helpers that respect double-byte characters of the system's multibyte code page.
+#include <windows.h>
+
 #include "strutil.h"
 
 #include <string.h>
@@ -203,6 +205,33 @@ int StrTokenN(const char *text, int length, char *out, int outSize, int *end)
 int StrToken(const char *text, char *out, int outSize, int *end)
 {
     return NextToken(text, -1, out, outSize, end, false);
+}
+
+// A byte the quick comparison of names takes: ASCII letters, digits, '_', '.', ' '.
+static int PlainNameByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == ' ';
+}
+
+int StrSameName(LCID locale, const char *a, int aLength, const char *b, int bLength)
+{
+    if (!a || !b)
+        return 0;
+    if (aLength < 0)
+        aLength = (int)strlen(a);
+    if (bLength < 0)
+        bLength = (int)strlen(b);
+    int plain = aLength == bLength, same = 1;
+    for (int i = 0; plain && i < aLength; i++) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+        plain = PlainNameByte(x) && PlainNameByte(y);
+        // (among these bytes, setting bit 5 folds exactly the upper-case letters)
+        same = same && (x | 0x20) == (y | 0x20);
+    }
+    if (plain)
+        return same;
+    return CompareStringA(locale, NORM_IGNORECASE, a, aLength, b, bLength) == CSTR_EQUAL;
 }
 
 void StrTrimBlanks(char *out, int outSize, const char *text)

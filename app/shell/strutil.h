@@ -57,6 +57,14 @@ int StrTokenQuoted(const char *text, char *out, int outSize, int *end);
 int StrTokenN(const char *text, int length, char *out, int outSize, int *end);
 int StrToken(const char *text, char *out, int outSize, int *end);
 
+/* 1 when the names a[0..aLength) and b[0..bLength) are equal with case ignored, as
+   CompareStringA with NORM_IGNORECASE says in the locale (LOCALE_USER_DEFAULT or
+   LOCALE_SYSTEM_DEFAULT); a length below 0 means up to the NUL. Names of only ASCII
+   letters, digits, '_', '.' and ' ' are compared here directly: the locale's comparison
+   gives the same answer for them and costs far more (folders of thousands of names are
+   compared name by name). */
+int StrSameName(LCID locale, const char *a, int aLength, const char *b, int bLength);
+
 /* Copy of text without leading and trailing blanks (only ' '); a null text gives an empty
    out. out may be text itself. */
 void StrTrimBlanks(char *out, int outSize, const char *text);

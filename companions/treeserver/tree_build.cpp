@@ -227,13 +227,17 @@ void ZlvTreeListNode(ZlvTreeNode *node, int complete, int force)
         if (Join(pattern, sizeof(pattern), path, "*.*")) {
             BYTE record[ZLV_FIND_RECORD_SIZE];
             HANDLE find = nullptr;
+            // (a folder's listing names each entry once: only the children it had before
+            // need looking through, not those this listing adds, which for a folder of
+            // thousands would make the listing quadratic)
+            ZlvTreeNode *before = node->last;
             if (ZlvFindFirstFileEx(&find, pattern, record)) {
                 found = true;
                 do {
                     const char *name = ZlvFindGetFname(record);
                     if (!strcmp(name, ".") || !strcmp(name, "..") || !ZlvFindChkAttribute(record, ZLV_ATTR_FOLDER))
                         continue;
-                    ZlvTreeNode *child = TreeChildByKey(node, name, (int)strlen(name));
+                    ZlvTreeNode *child = TreeChildByKeyUpTo(node, before, name, (int)strlen(name));
                     if (!child) {
                         child = TreeNewNode(node, ZLVTREE_KIND_FOLDER, name, name, kNodeFlag);
                         if (!child)

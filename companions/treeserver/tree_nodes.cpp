@@ -174,8 +174,7 @@ void FreeSubtree(ZlvTreeNode *node)
 // Compares the first length bytes of a component with a whole name, case ignored.
 bool SameName(const char *name, const char *component, int length)
 {
-    return name && (int)strlen(name) == length &&
-           CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, name, length, component, length) == CSTR_EQUAL;
+    return name && (int)strlen(name) == length && StrSameName(LOCALE_SYSTEM_DEFAULT, name, length, component, length);
 }
 
 // Length of the first component of path (up to the first backslash).
@@ -365,6 +364,17 @@ ZlvTreeNode *TreeChildByKey(const ZlvTreeNode *node, const char *name, int lengt
     for (ZlvTreeNode *c = node->first; c; c = c->next)
         if (c->key && SameName(c->key, name, length))
             return c;
+    return nullptr;
+}
+
+ZlvTreeNode *TreeChildByKeyUpTo(const ZlvTreeNode *node, const ZlvTreeNode *last, const char *name, int length)
+{
+    for (ZlvTreeNode *c = last ? node->first : nullptr; c; c = c->next) {
+        if (c->key && SameName(c->key, name, length))
+            return c;
+        if (c == last)
+            break;
+    }
     return nullptr;
 }
 

@@ -98,6 +98,8 @@ bool TreeFsPathOf(const ZlvTreeNode *node, char *out, int size);
 bool TreeIsFolderKind(int kind);
 // Child of node by key name (case ignored), single component; null when none.
 ZlvTreeNode *TreeChildByKey(const ZlvTreeNode *node, const char *name, int length);
+/* The same among the children from the first up to last (inclusive; null: none). */
+ZlvTreeNode *TreeChildByKeyUpTo(const ZlvTreeNode *node, const ZlvTreeNode *last, const char *name, int length);
 // The node of a key-name path below node (components split at backslashes).
 ZlvTreeNode *ZlvTreeFindKey(ZlvTreeNode *node, const char *path);
 // The node of a file-system path below node.

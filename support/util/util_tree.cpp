@@ -158,7 +158,7 @@ int NextComponent(const char *text, int *pos, char *out, int size)
 
 int SameText(const char *a, const char *b)
 {
-    return a && b && lstrcmpiA(a, b) == 0;
+    return a && b && StrSameName(LOCALE_USER_DEFAULT, a, -1, b, -1);
 }
 
 }  // namespace

@@ -253,6 +253,35 @@ TEST(StrNextArgument, CommandLines)
     EXPECT_EQ(0, StrNextArgument(name, sizeof(name), nullptr));
 }
 
+// The quick path for plain names answers as the locale's comparison does, and every other
+// name goes to it.
+TEST(StrSameName, AgreesWithCompareString)
+{
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"f00001", "F00001"}, {"f00001", "f00002"}, {"IMG_0001.jpg", "img_0001.JPG"}, {"a b", "A B"},
+        {"a b", "a_b"},       {"ab", "abc"},        {"", ""},                         {"co-op", "coop"},
+        {"co-op", "CO-OP"},   {"@x", "`x"},         {"[x", "{x"},                     {"_", "\x7f"},
+        {"x.y", "x,y"},       {"\x82\xa0", "\x82\xa0"}, {"\x82\x60", "\x82\x81"}, {"\x83\x41", "\x83\x41"},
+        {"a\x82\xa0", "A\x82\xa0"}, {"Z", "z"}, {"0", "O"}, {".", " "},
+    };
+    // every pair of two-character names over a few plain and other bytes
+    const char bytes[] = {'a', 'A', 'z', 'Z', '0', '_', '.', ' ', '-', '\'', '@', '`', '[', '{', '^', '~'};
+    for (char a : bytes)
+        for (char b : bytes)
+            for (char c : bytes)
+                pairs.push_back({std::string{a, c}, std::string{b, c}});
+    for (LCID locale : {LOCALE_USER_DEFAULT, LOCALE_SYSTEM_DEFAULT})
+        for (const auto &p : pairs) {
+            int want = CompareStringA(locale, NORM_IGNORECASE, p.first.c_str(), -1, p.second.c_str(), -1) == CSTR_EQUAL;
+            EXPECT_EQ(StrSameName(locale, p.first.c_str(), -1, p.second.c_str(), -1), want)
+                << "'" << p.first << "' and '" << p.second << "'";
+            EXPECT_EQ(StrSameName(locale, p.first.c_str(), (int)p.first.size(), p.second.c_str(),
+                                  (int)p.second.size()),
+                      want);
+        }
+    EXPECT_EQ(StrSameName(LOCALE_USER_DEFAULT, nullptr, -1, "a", -1), 0);
+}
+
 TEST(AppHelpers, MaxImageSizeAndInputLanguage)
 {
     EXPECT_EQ(32000, AppMaxImageSize());
