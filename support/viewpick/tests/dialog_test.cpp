@@ -433,19 +433,26 @@ TEST(ViewpickDialog, PlacementIsClampedToTheWorkArea)
     EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
 }
 
+// The label of a tree item ("" for none).
+std::string ItemLabel(HWND tree, HTREEITEM item)
+{
+    char label[260] = "";
+    TVITEMA it = {};
+    it.mask = TVIF_TEXT;
+    it.hItem = item;
+    it.pszText = label;
+    it.cchTextMax = sizeof label;
+    if (item)
+        TreeView_GetItem(tree, &it);
+    return label;
+}
+
 // The item below parent whose label is text, or null.
 HTREEITEM ChildNamed(HWND tree, HTREEITEM parent, const char *text)
 {
-    for (HTREEITEM i = TreeView_GetChild(tree, parent); i; i = TreeView_GetNextSibling(tree, i)) {
-        char label[260] = "";
-        TVITEMA it = {};
-        it.mask = TVIF_TEXT;
-        it.hItem = i;
-        it.pszText = label;
-        it.cchTextMax = sizeof label;
-        if (TreeView_GetItem(tree, &it) && !lstrcmpiA(label, text))
+    for (HTREEITEM i = TreeView_GetChild(tree, parent); i; i = TreeView_GetNextSibling(tree, i))
+        if (!lstrcmpiA(ItemLabel(tree, i).c_str(), text))
             return i;
-    }
     return nullptr;
 }
 
@@ -471,15 +478,7 @@ TEST(ViewpickDialog, AFolderClickedInTheTreeFillsTheGrid)
                            // other fixture folders
                            tree = GetDlgItem(g_vp.dialog, 1023);
                            HTREEITEM sel = TreeView_GetSelection(tree);
-                           char label[260] = "";
-                           TVITEMA it = {};
-                           it.mask = TVIF_TEXT;
-                           it.hItem = sel;
-                           it.pszText = label;
-                           it.cchTextMax = sizeof label;
-                           if (sel)
-                               TreeView_GetItem(tree, &it);
-                           selected = label;
+                           selected = ItemLabel(tree, sel);
                            shownBefore = DlgText(1021);
                            RECT sr = {}, client = {};
                            *(HTREEITEM *)&sr = sel;
