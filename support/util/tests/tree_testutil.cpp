@@ -175,19 +175,6 @@ bool SameFolder(const std::string &a, const std::string &b)
     return lstrcmpiA(x.c_str(), y.c_str()) == 0;
 }
 
-std::string ItemText(HWND tree, HTREEITEM item)
-{
-    char buf[512] = "";
-    TVITEMA tv = {};
-    tv.mask = TVIF_TEXT;
-    tv.hItem = item;
-    tv.pszText = buf;
-    tv.cchTextMax = sizeof(buf);
-    if (!item || !SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv))
-        return "";
-    return buf;
-}
-
 int ItemImage(HWND tree, HTREEITEM item)
 {
     TVITEMA tv = {};
@@ -345,28 +332,6 @@ HWND VisibleDialogOfThisThread()
     return f.found;
 }
 
-std::wstring WindowTextW(HWND w)
-{
-    WCHAR buf[1024];
-    int n = GetWindowTextW(w, buf, 1024);
-    return std::wstring(buf, n > 0 ? n : 0);
-}
-
-BOOL CALLBACK RecordControl(HWND w, LPARAM p)
-{
-    SeenDialog *d = reinterpret_cast<SeenDialog *>(p);
-    SeenControl c;
-    c.id = GetDlgCtrlID(w);
-    WCHAR cls[64];
-    GetClassNameW(w, cls, 64);
-    c.className = cls;
-    c.text = WindowTextW(w);
-    GetWindowRect(w, &c.rect);
-    c.visible = IsWindowVisible(w) != 0;
-    d->controls.push_back(c);
-    return TRUE;
-}
-
 }  // namespace
 
 SameThreadAnswerer::SameThreadAnswerer(std::function<void(HWND)> answer, const std::string &shotName)
@@ -404,15 +369,9 @@ void CALLBACK SameThreadAnswerer::Tick(HWND, UINT, UINT_PTR, DWORD)
     UpdateWindow(d);
     if (!self->shotName_.empty())
         PumpFor(300);  // (let it finish its first painting)
-    SeenDialog &s = self->seen;
-    s.window = d;
-    s.caption = WindowTextW(d);
-    GetWindowRect(d, &s.rect);
-    GetClientRect(d, &s.client);
-    MapWindowPoints(d, nullptr, reinterpret_cast<POINT *>(&s.client), 2);
-    EnumChildWindows(d, RecordControl, reinterpret_cast<LPARAM>(&s));
+    RecordDialog(d, &self->seen);
     if (!self->shotName_.empty())
-        SaveScreenShot(s.rect, self->shotName_);
+        SaveScreenShot(self->seen.rect, self->shotName_);
     self->answer_(d);
 }
 

@@ -74,7 +74,6 @@ std::string CurrentDir();
 // Same folder, whatever the case and a trailing backslash.
 bool SameFolder(const std::string &a, const std::string &b);
 
-std::string ItemText(HWND tree, HTREEITEM item);
 int ItemImage(HWND tree, HTREEITEM item);
 std::vector<std::string> ChildTexts(HWND tree, HTREEITEM item);
 size_t ChildCount(HWND tree, HTREEITEM item);

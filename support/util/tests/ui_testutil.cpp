@@ -65,6 +65,29 @@ BOOL CALLBACK RecordChildProc(HWND w, LPARAM lParam)
 
 }  // namespace
 
+void RecordDialog(HWND dialog, SeenDialog *seen)
+{
+    seen->window = dialog;
+    seen->caption = TextOf(dialog);
+    GetWindowRect(dialog, &seen->rect);
+    GetClientRect(dialog, &seen->client);
+    MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT *>(&seen->client), 2);
+    EnumChildWindows(dialog, RecordChildProc, reinterpret_cast<LPARAM>(seen));
+}
+
+std::string ItemText(HWND tree, HTREEITEM item)
+{
+    char buf[512] = "";
+    TVITEMA tv = {};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = buf;
+    tv.cchTextMax = sizeof(buf);
+    if (!item || !SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv))
+        return "";
+    return buf;
+}
+
 DialogAnswerer::DialogAnswerer(std::function<void(HWND)> answer, const std::string &shotName)
     : answer_(std::move(answer)), shotName_(shotName), ownerThread_(GetCurrentThreadId())
 {
@@ -98,15 +121,9 @@ DWORD WINAPI DialogAnswerer::Run(void *p)
         return 0;
     if (!self->shotName_.empty())
         Sleep(300);  // (let it finish its first painting)
-    SeenDialog &d = self->seen;
-    d.window = s.found;
-    d.caption = TextOf(s.found);
-    GetWindowRect(s.found, &d.rect);
-    GetClientRect(s.found, &d.client);
-    MapWindowPoints(s.found, nullptr, reinterpret_cast<POINT *>(&d.client), 2);
-    EnumChildWindows(s.found, RecordChildProc, reinterpret_cast<LPARAM>(&d));
+    RecordDialog(s.found, &self->seen);
     if (!self->shotName_.empty())
-        SaveScreenShot(d.rect, self->shotName_);
+        SaveScreenShot(self->seen.rect, self->shotName_);
     self->found_ = true;
     self->answer_(s.found);
     for (int i = 0; i < 100 && IsWindow(s.found); i++)

@@ -4,6 +4,7 @@
 #define UI_TESTUTIL_H
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -49,6 +50,11 @@ private:
     HANDLE thread_;
     bool found_ = false;
 };
+
+// Records what the dialog shows now: caption, rectangles and every child control.
+void RecordDialog(HWND dialog, SeenDialog *seen);
+// The label of a tree-view item ("" for none).
+std::string ItemText(HWND tree, HTREEITEM item);
 
 // Clicks a dialog button the way a user's click ends up (BM_CLICK).
 void ClickButton(HWND dialog, int id);

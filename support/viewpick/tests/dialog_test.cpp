@@ -433,25 +433,11 @@ TEST(ViewpickDialog, PlacementIsClampedToTheWorkArea)
     EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
 }
 
-// The label of a tree item ("" for none).
-std::string ItemLabel(HWND tree, HTREEITEM item)
-{
-    char label[260] = "";
-    TVITEMA it = {};
-    it.mask = TVIF_TEXT;
-    it.hItem = item;
-    it.pszText = label;
-    it.cchTextMax = sizeof label;
-    if (item)
-        TreeView_GetItem(tree, &it);
-    return label;
-}
-
 // The item below parent whose label is text, or null.
 HTREEITEM ChildNamed(HWND tree, HTREEITEM parent, const char *text)
 {
     for (HTREEITEM i = TreeView_GetChild(tree, parent); i; i = TreeView_GetNextSibling(tree, i))
-        if (!lstrcmpiA(ItemLabel(tree, i).c_str(), text))
+        if (!lstrcmpiA(ItemText(tree, i).c_str(), text))
             return i;
     return nullptr;
 }
@@ -478,10 +464,10 @@ TEST(ViewpickDialog, AFolderClickedInTheTreeFillsTheGrid)
                            // other fixture folders
                            tree = GetDlgItem(g_vp.dialog, 1023);
                            HTREEITEM sel = TreeView_GetSelection(tree);
-                           selected = ItemLabel(tree, sel);
+                           selected = ItemText(tree, sel);
                            shownBefore = DlgText(1021);
                            RECT sr = {}, client = {};
-                           *(HTREEITEM *)&sr = sel;
+                           memcpy(&sr, &sel, sizeof sel); // (the item goes in where the rectangle comes back)
                            GetClientRect(tree, &client);
                            selectionInSight = sel && SendMessageA(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&sr) &&
                                               sr.top >= 0 && sr.bottom <= client.bottom;
@@ -490,7 +476,7 @@ TEST(ViewpickDialog, AFolderClickedInTheTreeFillsTheGrid)
                                return true;
                            TreeView_EnsureVisible(tree, wild); // (as a user scrolls to it)
                            RECT r = {};
-                           *(HTREEITEM *)&r = wild;
+                           memcpy(&r, &wild, sizeof wild);
                            SendMessageA(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&r);
                            POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
                            ClientToScreen(tree, &p);
