@@ -7,6 +7,7 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 PIX_XVFB_PID=""
+PIX_KEEPER_LOOP=""
 
 # Runs one Wine set-up command of the prefix and waits until Wine's processes of the
 # prefix have ended. Both waits are bounded: under the 32-bit emulator a Wine process has
@@ -102,13 +103,24 @@ pix_printer_start() {
 # One desktop for the whole test session (see testing/deskkeeper.cpp): started once and
 # waited for here, so that no test has to start it or see it end between its windows.
 # (The test command's alone: the run command may put the program on the user's display.)
+# Without it the tests fail: in a run whose keeper was gone, test programs were ended by
+# X errors (BadWindow on X_UnmapWindow) in the middle of their windows. So a keeper that
+# ends (it has been seen to end while it started) is started again at once, until the
+# session is stopped.
 pix_keep_desktop() {
     keeper=$BUILD/tests/deskkeeper.exe
     [ -f "$keeper" ] || return 0
     ready=$BUILD/deskkeeper.ready
     rm -f "$ready"
     # (the Windows name made here: winepath is itself a Wine program, slow to start)
-    wine "$keeper" "Z:$(echo "$ready" | tr / '\\')" >/dev/null 2>&1 </dev/null &
+    name="Z:$(echo "$ready" | tr / '\\')"
+    (
+        while :; do
+            wine "$keeper" "$name"
+            sleep 1
+        done
+    ) >/dev/null 2>&1 </dev/null &
+    PIX_KEEPER_LOOP=$!
     i=0
     while [ ! -f "$ready" ] && [ $i -lt 1200 ]; do
         sleep 0.25
@@ -133,6 +145,11 @@ pix_japanese_fonts() {
 }
 
 pix_env_stop() {
+    # (the keeper's loop first: it would start the keeper, and with it a new session, again)
+    if [ -n "$PIX_KEEPER_LOOP" ]; then
+        kill "$PIX_KEEPER_LOOP" 2>/dev/null || true
+        PIX_KEEPER_LOOP=""
+    fi
     wineserver -k >/dev/null 2>&1 || true
     if [ -n "$PIX_XVFB_PID" ]; then
         kill "$PIX_XVFB_PID" 2>/dev/null || true

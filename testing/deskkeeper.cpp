@@ -12,8 +12,14 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int)
 {
     // Starts the desktop process if there is none yet, and waits until its window exists.
-    if (!GetDesktopWindow())
-        return 1;
+    // (Under the emulator the desktop process has been seen to crash while it started;
+    // asked again, the system starts another.)
+    int tries = 0;
+    while (!GetDesktopWindow()) {
+        if (++tries == 5)
+            return 1;
+        Sleep(1000);
+    }
     // A window of our own on the desktop: a program with a window is what keeps the
     // desktop from closing. (Never shown: it sits outside the screen, zero-sized.)
     HWND w = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "pix desktop keeper", WS_POPUP, -32000, -32000,

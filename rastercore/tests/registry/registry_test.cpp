@@ -232,7 +232,10 @@ struct BoxCatcher {
         char cls[32] = "";
         if (code == HCBT_ACTIVATE)
             GetClassNameA((HWND)w, cls, sizeof(cls));
-        if (code == HCBT_ACTIVATE && strcmp(cls, "#32770") == 0) {
+        // (only a box of this thread: a dialog of another program activated while ours
+        // is up has been seen to come through here too)
+        if (code == HCBT_ACTIVATE && strcmp(cls, "#32770") == 0 &&
+            GetWindowThreadProcessId((HWND)w, nullptr) == GetCurrentThreadId()) {
             HWND box = (HWND)w;
             char buf[512];
             GetWindowTextA(box, buf, sizeof(buf));
