@@ -137,3 +137,21 @@ bench_i386_peers() {
     done
     echo "$dir/root"
 }
+
+# bench_i386_imagemagick: unpacks ImageMagick's 32-bit build (bench_i386_peers) and sets
+# IM32 (the folder of its programs, convert-im6.q16 and mogrify-im6.q16) and IM32_ENV
+# (the variables it needs, for sh -c: libraries, modules and settings found through
+# ImageMagick's own variables). Fails when that build does not run here (a peer that
+# does not run would rate us against nothing).
+bench_i386_imagemagick() {
+    peers=$(bench_i386_peers imagemagick-6.q16 libmagickcore-6.q16-6 libmagickwand-6.q16-6 \
+        libfftw3-double3 libgomp1 liblcms2-2 liblqr-1-0) || return 1
+    im=$peers/usr/lib/i386-linux-gnu/ImageMagick-6.9.11
+    IM32=$peers/usr/bin
+    IM32_ENV="LD_LIBRARY_PATH='$peers/usr/lib/i386-linux-gnu' MAGICK_CODER_MODULE_PATH='$im/modules-Q16/coders'"
+    IM32_ENV="$IM32_ENV MAGICK_CODER_FILTER_PATH='$im/modules-Q16/filters' MAGICK_CONFIGURE_PATH='$im/config-Q16:/etc/ImageMagick-6'"
+    if ! sh -c "$IM32_ENV '$IM32/convert-im6.q16' -version" 2>/dev/null | grep -q i686; then
+        echo "the 32-bit ImageMagick does not run here" >&2
+        return 1
+    fi
+}

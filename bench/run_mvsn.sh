@@ -69,28 +69,18 @@ printf '%-6s %10s %10s %7s\n' "make" "$make_ms" "$peer_make" "$ratio"
 bench_rate "$read_ms" "$peer_read"
 printf '%-6s %10s %10s %7s\n' "read" "$read_ms" "$peer_read" "$ratio"
 echo "(peer commands: mogrify -path THUMBS -thumbnail 120x120 -format bmp PICS/*.bmp; convert THUMBS/*.bmp null:)"
-# The 32-bit build: the programs and the libraries the machine's 32-bit set lacks, run
-# with their modules and settings found through ImageMagick's own variables.
+# The same peer built for 32-bit x86, under the emulator that runs ours.
 if bench_emulated; then
-    peers=$(bench_i386_peers imagemagick-6.q16 libmagickcore-6.q16-6 libmagickwand-6.q16-6 \
-        libfftw3-double3 libgomp1 liblcms2-2 liblqr-1-0)
-    im=$peers/usr/lib/i386-linux-gnu/ImageMagick-6.9.11
+    bench_i386_imagemagick || exit 1
     THUMBS32=$WORK/thumbs32
     mkdir -p "$THUMBS32"
-    env32="LD_LIBRARY_PATH='$peers/usr/lib/i386-linux-gnu' MAGICK_CODER_MODULE_PATH='$im/modules-Q16/coders'"
-    env32="$env32 MAGICK_CODER_FILTER_PATH='$im/modules-Q16/filters' MAGICK_CONFIGURE_PATH='$im/config-Q16:/etc/ImageMagick-6'"
-    # (a peer that does not run would rate us against nothing: checked once first)
-    if ! sh -c "$env32 '$peers/usr/bin/convert-im6.q16' -version" 2>/dev/null | grep -q i686; then
-        echo "the 32-bit ImageMagick does not run here" >&2
-        exit 1
-    fi
     RUNS=$RUNS32
-    peer32_make=$(best_ms sh -c "$env32 '$peers/usr/bin/mogrify-im6.q16' -path '$THUMBS32' -thumbnail 120x120 -format bmp '$PICS/*.bmp'")
+    peer32_make=$(best_ms sh -c "$IM32_ENV '$IM32/mogrify-im6.q16' -path '$THUMBS32' -thumbnail 120x120 -format bmp '$PICS/*.bmp'")
     if [ "$(ls "$THUMBS32" | grep -c '\.bmp$')" -ne 1000 ]; then
         echo "the 32-bit mogrify did not write the thumbnails" >&2
         exit 1
     fi
-    peer32_read=$(best_ms sh -c "$env32 '$peers/usr/bin/convert-im6.q16' '$THUMBS32/*.bmp' null:")
+    peer32_read=$(best_ms sh -c "$IM32_ENV '$IM32/convert-im6.q16' '$THUMBS32/*.bmp' null:")
     echo "32-bit code is emulated here: the same peer as a 32-bit program under the emulator:"
     bench_rate "$make_ms" "$peer32_make"
     printf '%-6s %10s %10s %7s\n' "make" "$make_ms" "$peer32_make" "$ratio"

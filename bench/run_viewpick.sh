@@ -2,17 +2,20 @@
 # Benchmark of the open-picture dialog's thumbnail grid against ImageMagick on a folder
 # of 1,000 generated 400 x 300 JPEG pictures (not a test; not run by ctest).
 #
-#   sh bench/run_viewpick.sh [RUNS]
+#   sh bench/run_viewpick.sh [RUNS [RUNS32]]
 #
 # Ours: the dialog opened on the folder (no thumbnail store), the grid's thumbnails made
 # by the thumbnail server Trovik.exe and the dialog itself; timed inside the program from
 # the dialog's start to the visible cells filled and to every cell filled. It also prints
 # the longest gap between two messages the dialog's thread took (goal: under 100 ms).
 # Peer: `mogrify -thumbnail 104x104` writing one BMP file per picture.
-# Each time is the best of RUNS runs (default 3). Ratio = ours / peer's.
+# Each time is the best of RUNS runs (default 3). Ratio = ours / peer's. Where 32-bit
+# code is emulated, ImageMagick's 32-bit build is timed under the same emulator too, the
+# best of RUNS32 runs (default 1: it takes minutes there).
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
+RUNS32=${2:-1}
 bench_build viewpick_bench viewpick trovik fmtjpg fmtbmp
 BIN=$BUILD/bench/viewpick_bench.exe
 WORK=$BUILD/bench/viewpick.work
@@ -62,4 +65,19 @@ printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer" "$ratio"
 printf '%-16s %10s\n' "visible cells" "$best_vis"
 echo "longest gap between dispatches in the dialog: $best_gap ms (goal: under 100 ms)"
 echo "(peer command: mogrify -path THUMBS -thumbnail 104x104 -format bmp PICS/*.jpg)"
+# The same peer built for 32-bit x86, under the emulator that runs ours.
+if bench_emulated; then
+    bench_i386_imagemagick || exit 1
+    THUMBS32=$WORK/thumbs32
+    mkdir -p "$THUMBS32"
+    RUNS=$RUNS32
+    peer32=$(best_ms sh -c "$IM32_ENV '$IM32/mogrify-im6.q16' -path '$THUMBS32' -thumbnail 104x104 -format bmp '$PICS/*.jpg'")
+    if [ "$(ls "$THUMBS32" | grep -c '\.bmp$')" -ne 1000 ]; then
+        echo "the 32-bit mogrify did not write the thumbnails" >&2
+        exit 1
+    fi
+    echo "32-bit code is emulated here: the same peer as a 32-bit program under the emulator:"
+    bench_rate "$best_all" "$peer32"
+    printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer32" "$ratio"
+fi
 bench_worst

@@ -12,8 +12,6 @@
 
 namespace {
 
-HWND g_splash;
-
 // A zlvVM record's data as a text: only when it holds a NUL within its size.
 const char *RecordText(const ZlvVMRecord *record)
 {
@@ -40,17 +38,36 @@ void TakeRecord(WPARAM wParam, LPARAM lParam)
     }
 }
 
-void Detach(HWND client)
+HWND g_splash;
+bool g_hadClient;  // a client has attached: from then on, no client left ends the server
+
+void EndServer(void)
 {
-    ZlvTreeDropClient(client);
-    if (g_tree.clientCount > 0)
-        return;
     KillTimer(g_tree.window, kTimerDrives);
     KillTimer(g_tree.window, kTimerNetwork);
     KillTimer(g_tree.window, kTimerSplash);
     ZlvVMEpilogue(g_tree.window);
     g_tree.ending = 1;
     PostQuitMessage(0);
+}
+
+void Detach(HWND client)
+{
+    ZlvTreeDropClient(client);
+    if (g_tree.clientCount == 0)
+        EndServer();
+}
+
+// A client whose window is gone (its program ended or crashed without detaching) is
+// dropped; when that leaves none, the server ends as on the last detach. (Otherwise a
+// server whose clients all died would run on for the rest of the session.)
+void DropGoneClients(void)
+{
+    for (int i = g_tree.clientCount - 1; i >= 0; i--)
+        if (i < g_tree.clientCount && !IsWindow(g_tree.clients[i]))
+            ZlvTreeDropClient(g_tree.clients[i]);
+    if (g_hadClient && g_tree.clientCount == 0 && !g_tree.ending)
+        EndServer();
 }
 
 LRESULT CALLBACK ServerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -66,8 +83,10 @@ LRESULT CALLBACK ServerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         SendMessageA(window, kMsgVMSelf, wParam, lParam);
         return 1;
     case kMsgAttachSelf:
-        if (!g_tree.ending)
+        if (!g_tree.ending && IsWindow((HWND)lParam)) {
             TreeAttach((HWND)lParam);
+            g_hadClient = g_hadClient || g_tree.clientCount > 0;
+        }
         return 0;
     case kMsgDetachSelf:
         Detach((HWND)lParam);
@@ -84,8 +103,11 @@ LRESULT CALLBACK ServerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == kTimerWatch)
             TreeWatchTick();
-        else if (wParam == kTimerDrives)
-            TreePollDrives();
+        else if (wParam == kTimerDrives) {
+            DropGoneClients();
+            if (!g_tree.ending)
+                TreePollDrives();
+        }
         else if (wParam == kTimerNetwork)
             TreeRefreshNetwork();
         else if (wParam == kTimerSplash) {

@@ -418,6 +418,30 @@ TEST_F(TreeServerProcess, AttachGivesTheWholeTreeOnceParentsFirstAndTheLastDetac
     EXPECT_EQ(FindWindowA(ZLVTREE_CLASS, ZLVTREE_TITLE), nullptr);
 }
 
+// A client that goes away without detaching (its program crashed) is dropped; the
+// server does not run on for the rest of the session for clients that are all gone.
+TEST_F(TreeServerProcess, ClientsThatAreGoneWithoutDetachingAreDroppedAndTheServerEnds)
+{
+    ASSERT_TRUE(StartServer());
+    HANDLE process = processes[0];
+    HWND other = MakeClient();
+    PostMessageA(server, ZlvTreeMsgAttach, 0, (LPARAM)client);
+    PostMessageA(server, ZlvTreeMsgAttach, 0, (LPARAM)other);
+    ASSERT_TRUE(WaitBatches(2, 60000));
+    // one gone: the other keeps the server
+    ZlvVMEpilogue(other);
+    DestroyWindow(other);
+    auto ended = [&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; };
+    EXPECT_FALSE(PumpUntil(ended, 12000)) << "a client is still there";
+    // the last gone as well, with no detach
+    ZlvVMEpilogue(client);
+    DestroyWindow(client);
+    client = MakeClient();  // (for the fixture's tear-down)
+    server = nullptr;
+    EXPECT_TRUE(PumpUntil(ended, 30000)) << "the server ended";
+    EXPECT_EQ(FindWindowA(ZLVTREE_CLASS, ZLVTREE_TITLE), nullptr);
+}
+
 TEST_F(TreeServerProcess, ExpandedPathIsListedAndFoldersMadeOnDriveCComeAndGo)
 {
     std::string root = WorkDir() + "\\expand";
