@@ -36,98 +36,115 @@ void Xdotool(const std::string &args)
     }
 }
 
-template <typename F> bool WaitFor(F cond, int ms = 10000)
+// A press, a drag and a release of the real mouse, played step by step from a timer of
+// the test's own thread: the steps go on inside the drag's modal loop, which dispatches
+// the timer, and the program starts no thread of its own. (Under the emulated 32-bit
+// Wine a thread of the process that takes a signal, as the tree's change watch brings,
+// after another thread was started has been seen to crash the program.)
+struct Gesture {
+    enum Kind { Move, Down, Up, Rest };
+    struct Step {
+        Kind kind;
+        int x, y;     // Move: where the pointer goes
+        DWORD ms;     // Rest: how long
+        int number;   // reported when the step times out
+    };
+    std::vector<Step> steps;
+    size_t at = 0;          // the step under way
+    bool started = false;   // its command was given
+    DWORD since = 0;        // when it was given
+    int failedStep = 0;     // the first step whose effect did not show within 10 s
+    bool busy = false;      // inside the timer (xdotool is waited for there)
+    bool Done() const { return at >= steps.size(); }
+};
+Gesture g_gesture;
+
+// True once the step's effect shows: the pointer where it was sent, the button as
+// pressed or released (as this thread's input state has it), the rest over.
+bool StepShows(const Gesture::Step &st, DWORD elapsed)
 {
-    for (int t = 0; t < ms; t += 20) {
-        if (cond())
-            return true;
-        Sleep(20);
+    POINT p;
+    switch (st.kind) {
+    case Gesture::Move:
+        return GetCursorPos(&p) && p.x == st.x && p.y == st.y;
+    case Gesture::Down:
+        return GetAsyncKeyState(VK_LBUTTON) < 0;
+    case Gesture::Up:
+        return GetAsyncKeyState(VK_LBUTTON) >= 0;
+    case Gesture::Rest:
+        return elapsed >= st.ms;
     }
-    return false;
+    return true;
 }
 
-bool MoveTo(int x, int y)
+void CALLBACK GestureTick(HWND, UINT, UINT_PTR, DWORD)
 {
-    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
-    return WaitFor([&] {
-        POINT p;
-        return GetCursorPos(&p) && p.x == x && p.y == y;
-    });
+    Gesture &g = g_gesture;
+    if (g.busy)
+        return;
+    g.busy = true;
+    while (!g.Done()) {
+        const Gesture::Step &st = g.steps[g.at];
+        if (!g.started) {
+            if (st.kind == Gesture::Move)
+                Xdotool("mousemove " + std::to_string(st.x) + " " + std::to_string(st.y));
+            else if (st.kind == Gesture::Down || st.kind == Gesture::Up)
+                Xdotool(st.kind == Gesture::Down ? "mousedown 1" : "mouseup 1");
+            g.started = true;
+            g.since = GetTickCount();
+        }
+        DWORD elapsed = GetTickCount() - g.since;
+        bool shows = StepShows(st, elapsed);
+        if (!shows && elapsed < (st.kind == Gesture::Rest ? st.ms : 10000u))
+            break;  // (its effect comes with the messages this thread has yet to take)
+        if (!shows && !g.failedStep)
+            g.failedStep = st.number;
+        g.at++;
+        g.started = false;
+    }
+    g.busy = false;
 }
 
-bool Button(bool down)
-{
-    Xdotool(down ? "mousedown 1" : "mouseup 1");
-    return WaitFor([&] { return (GetAsyncKeyState(VK_LBUTTON) < 0) == down; });
-}
-
-// Press at from, move in steps to to (resting there restMs), release.
+// Press at from, move in steps to to (resting just beside it restMs), release.
 struct Script {
     POINT from, to;
     DWORD restMs;
-    volatile LONG done;
-    int failedStep;
 };
 
-void Step(Script *s, int step, bool ok)
+void MakeSteps(const Script &s, Gesture *g)
 {
-    if (!ok && !s->failedStep)
-        s->failedStep = step;
-}
-
-DWORD WINAPI RunScript(LPVOID param)
-{
-    Script *s = (Script *)param;
-    Step(s, 1, MoveTo(s->from.x, s->from.y));
-    Step(s, 2, Button(true));
-    Sleep(200);
+    auto move = [&](int x, int y, int n) { g->steps.push_back({Gesture::Move, x, y, 0, n}); };
+    auto rest = [&](DWORD ms) { g->steps.push_back({Gesture::Rest, 0, 0, ms, 0}); };
+    move(s.from.x, s.from.y, 1);
+    g->steps.push_back({Gesture::Down, 0, 0, 0, 2});
+    rest(200);
     for (int i = 1; i <= 3; i++)
-        Step(s, 3, MoveTo(s->from.x + 4 * i, s->from.y + 4 * i));
-    Sleep(300);
+        move(s.from.x + 4 * i, s.from.y + 4 * i, 3);
+    rest(300);
     for (int i = 1; i <= 8; i++)
-        Step(s, 4, MoveTo(s->from.x + (s->to.x - s->from.x) * i / 8, s->from.y + (s->to.y - s->from.y) * i / 8));
-    Step(s, 5, MoveTo(s->to.x + 1, s->to.y + 1));
-    Sleep(s->restMs);
-    Step(s, 6, MoveTo(s->to.x, s->to.y));
-    Sleep(200);
-    Step(s, 7, Button(false));
-    InterlockedExchange(&s->done, 1);
-    return 0;
+        move(s.from.x + (s.to.x - s.from.x) * i / 8, s.from.y + (s.to.y - s.from.y) * i / 8, 4);
+    move(s.to.x + 1, s.to.y + 1, 5);
+    rest(s.restMs);
+    move(s.to.x, s.to.y, 6);
+    rest(200);
+    g->steps.push_back({Gesture::Up, 0, 0, 0, 7});
 }
 
-// One driving thread for the program (a thread made after xdotool has run has been seen
-// to crash the process under the emulated 32-bit Wine).
-HANDLE g_wake;
-Script *volatile g_next;
-
-DWORD WINAPI DriverLoop(LPVOID)
+// Plays the script while this thread pumps (it runs the drag loop); false on a time-out.
+bool RunDrag(const Script &s, bool *dragRan)
 {
-    for (;;) {
-        WaitForSingleObject(g_wake, INFINITE);
-        Script *s = (Script *)InterlockedExchangePointer((PVOID *)&g_next, nullptr);
-        if (s)
-            RunScript(s);
-    }
-    return 0;
-}
-
-// Runs the script while this thread pumps (it runs the drag loop); false on a time-out.
-bool RunDrag(Script *s, bool *dragRan)
-{
-    if (!g_wake) {
-        g_wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        CloseHandle(CreateThread(nullptr, 0, DriverLoop, nullptr, 0, nullptr));
-    }
-    InterlockedExchangePointer((PVOID *)&g_next, s);
-    SetEvent(g_wake);
+    g_gesture = Gesture();
+    MakeSteps(s, &g_gesture);
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, GestureTick);
     DWORD start = GetTickCount();
-    while (!(s->done && (!dragRan || *dragRan)) && GetTickCount() - start < 60000) {
+    while (!(g_gesture.Done() && (!dragRan || *dragRan)) && GetTickCount() - start < 60000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         PumpFor(5);
     }
+    KillTimer(nullptr, timer);
     PumpFor(300);
-    EXPECT_EQ(s->failedStep, 0) << "the script's step " << s->failedStep << " timed out";
-    return s->done != 0;
+    EXPECT_EQ(g_gesture.failedStep, 0) << "the script's step " << g_gesture.failedStep << " timed out";
+    return g_gesture.Done();
 }
 
 // ---------------------------------------------------------------------------
@@ -230,9 +247,16 @@ bool PasteRoutinePresent()
     return GetProcAddress(GetModuleHandleA("zlvutil.dll"), "DlgDirPasteFileRtn") != nullptr;
 }
 
+// The middle of the item's label on the screen, with the item scrolled two rows below
+// the top: a drag resting within the tree's edge zones scrolls it, and the item with it.
 POINT ItemPoint(HWND tree, HTREEITEM item)
 {
     TreeView_EnsureVisible(tree, item);
+    HTREEITEM top = TreeView_GetParent(tree, item);
+    if (top && TreeView_GetParent(tree, top))
+        top = TreeView_GetParent(tree, top);
+    if (top)
+        TreeView_Select(tree, top, TVGN_FIRSTVISIBLE);
     PumpFor(50);
     RECT r = {};
     TreeView_GetItemRect(tree, item, &r, TRUE);
@@ -256,9 +280,7 @@ protected:
     TreeHost host;
 };
 
-// (Disabled: it passed in earlier runs, then hung or crashed in the drag loop twice under
-// the emulated 32-bit Wine; to be looked at.)
-TEST_F(TreeDrag, DISABLED_AFolderDraggedOutOfTheTreeReachesAnotherProgramsDropTarget)
+TEST_F(TreeDrag, AFolderDraggedOutOfTheTreeReachesAnotherProgramsDropTarget)
 {
     MakeFolders(root, {"out", "out\\dragme", "out\\other"});
     ASSERT_TRUE(host.Open(root + "\\out", 0, 60, 60));
@@ -272,7 +294,7 @@ TEST_F(TreeDrag, DISABLED_AFolderDraggedOutOfTheTreeReachesAnotherProgramsDropTa
     s.from = ItemPoint(host.tree, dragme);
     s.to = {520 + 120, 60 + 120};
     s.restMs = 400;
-    ASSERT_TRUE(RunDrag(&s, nullptr));
+    ASSERT_TRUE(RunDrag(s, nullptr));
     RevokeDragDrop(reader);
     DestroyWindow(reader);
     EXPECT_EQ(g_reader.drops, 1);
@@ -287,8 +309,7 @@ TEST_F(TreeDrag, DISABLED_AFolderDraggedOutOfTheTreeReachesAnotherProgramsDropTa
               ItemImage(host.tree, FindChild(host.tree, TreeView_GetSelection(host.tree), "other")));
 }
 
-// (Disabled: with the paste routine present the drop reported no move; to be looked at.)
-TEST_F(TreeDrag, DISABLED_FilesDroppedOnATreeFolderMoveThere)
+TEST_F(TreeDrag, FilesDroppedOnATreeFolderMoveThere)
 {
     if (!PasteRoutinePresent())
         GTEST_SKIP() << "this build of zlvutil has no paste routine";
@@ -320,7 +341,7 @@ TEST_F(TreeDrag, DISABLED_FilesDroppedOnATreeFolderMoveThere)
     s.from = {620, 140};
     s.to = ItemPoint(host.tree, target);
     s.restMs = 400;
-    ASSERT_TRUE(RunDrag(&s, &g_sourceRan));
+    ASSERT_TRUE(RunDrag(s, &g_sourceRan));
     CDDragUnacceptFiles(source);
     DestroyWindow(source);
     EXPECT_EQ(g_sourceResult, 1) << "moved";
