@@ -40,6 +40,7 @@ struct ExtractState {
     void *context;            // progress callback's context
     BYTE *writeBuffer;        // kFileBuffer bytes shared by the members in turn (may be null)
     int writeBufferInUse;     // 1 while a member's file holds writeBuffer
+    char madeFolder[INST_PATH_SIZE];  // the last member's folder, known to exist ("" none)
 };
 
 static int g_reason = INST_REASON_NONE;  // why the last extraction failed
@@ -344,6 +345,22 @@ static int MakeMemberFolders(const char *path, size_t folderLength)
     return 1;
 }
 
+// The length of path's folder part: up to its last separator (0 when it has none).
+static size_t FolderPartLength(const char *path)
+{
+    size_t last = 0;
+    for (size_t i = 0; path[i]; i++) {
+        unsigned char c = (unsigned char)path[i];
+        if (IsDBCSLeadByte(c) && path[i + 1]) {
+            i++;
+            continue;
+        }
+        if (c == '\\' || c == '/')
+            last = i;
+    }
+    return last;
+}
+
 static INT_PTR CopyFileNotice(ExtractState *state, FDINOTIFICATION *note)
 {
     const char *name = note->psz1;
@@ -357,8 +374,14 @@ static INT_PTR CopyFileNotice(ExtractState *state, FDINOTIFICATION *note)
     if (!InstJoinPath(path, sizeof path, state->folder, name))
         return -1;
     size_t folderLength = strlen(path) - strlen(name);
-    if (!MakeMemberFolders(path, folderLength))
-        return -1;
+    // (members come folder by folder: the folders of the one before are there already)
+    size_t memberFolder = FolderPartLength(path);
+    if (memberFolder != strlen(state->madeFolder) || memcmp(path, state->madeFolder, memberFolder) != 0) {
+        if (!MakeMemberFolders(path, folderLength))
+            return -1;
+        memcpy(state->madeFolder, path, memberFolder);
+        state->madeFolder[memberFolder] = 0;
+    }
     if (state->progress)
         state->progress(state->context, (uint32_t)note->cb);
     // A new file where the name is free (one call); else the file of that name is
@@ -484,6 +507,7 @@ int InstExtractCabinet(const char *cabPath, const char *targetFolder, InstFilter
         // (without the memory the members are written piece by piece)
         state.writeBuffer = (BYTE *)HeapAlloc(GetProcessHeap(), 0, kFileBuffer);
         state.writeBufferInUse = 0;
+        state.madeFolder[0] = 0;
         ok = FDICopy(fdi, name, folder, 0, CabNotify, nullptr, &state) ? 1 : 0;
         if (state.writeBuffer)
             HeapFree(GetProcessHeap(), 0, state.writeBuffer);
