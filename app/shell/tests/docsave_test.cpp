@@ -131,13 +131,28 @@ std::string Lower(std::string t)
 DWORD WINAPI AnswerLoop(void *arg)
 {
     Answerer *a = (Answerer *)arg;
+    // The last window answered: one that is slow to close (under load) is not answered and
+    // counted again; only the command is repeated when it is still up seconds later.
+    HWND answered = nullptr;
+    WPARAM answeredWith = IDCANCEL;
+    DWORD answeredAt = 0;
     while (!a->stop) {
         HWND box = nullptr;
         EnumWindows(FindModal, (LPARAM)&box);
+        if (box && box == answered) {
+            if (GetTickCount() - answeredAt > 5000) {
+                PostMessageA(box, WM_COMMAND, answeredWith, 0);
+                answeredAt = GetTickCount();
+            }
+            Sleep(20);
+            continue;
+        }
         if (!box) {
             Sleep(20);
             continue;
         }
+        answered = box;
+        answeredAt = GetTickCount();
         Sleep(150);
         char text[1024] = "";
         HWND edit = nullptr, combo = nullptr;
@@ -161,14 +176,16 @@ DWORD WINAPI AnswerLoop(void *arg)
             if (!shot.empty())
                 ScreenShot(shot);
             if (a->fileName.empty()) {
-                PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+                answeredWith = IDCANCEL;
             } else {
                 SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)a->fileName.c_str());
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                answeredWith = IDOK;
             }
+            PostMessageA(box, WM_COMMAND, answeredWith, 0);
         } else if (combo) {
             a->others++;
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            answeredWith = IDOK;
+            PostMessageA(box, WM_COMMAND, answeredWith, 0);
         } else {
             if (!shot.empty())
                 ScreenShot(shot);
@@ -176,7 +193,8 @@ DWORD WINAPI AnswerLoop(void *arg)
             a->titles.push_back(TextOf(box));
             int reply = a->replies[a->next < a->replies.size() ? a->next : a->replies.size() - 1];
             a->next++;
-            PostMessageA(box, WM_COMMAND, reply, 0);
+            answeredWith = (WPARAM)reply;
+            PostMessageA(box, WM_COMMAND, answeredWith, 0);
         }
         for (int i = 0; i < 150 && IsWindow(box) && IsWindowVisible(box); i++)
             Sleep(20);

@@ -226,7 +226,9 @@ int g_answer = IDCANCEL;
 int g_dialogs = 0;
 LRESULT CALLBACK AnswerDialogs(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE) {
+    // (only a dialog of this thread: when one of ours closes, this thread activates the
+    // next window, which may be another program's dialog)
+    if (code == HCBT_ACTIVATE && GetWindowThreadProcessId((HWND)wParam, nullptr) == GetCurrentThreadId()) {
         char cls[32];
         GetClassNameA((HWND)wParam, cls, sizeof cls);
         if (strcmp(cls, "#32770") == 0) {

@@ -232,8 +232,8 @@ struct BoxCatcher {
         char cls[32] = "";
         if (code == HCBT_ACTIVATE)
             GetClassNameA((HWND)w, cls, sizeof(cls));
-        // (only a box of this thread: a dialog of another program activated while ours
-        // is up has been seen to come through here too)
+        // (only a box of this thread: when ours closes, this thread activates the next
+        // window, which may be another program's dialog)
         if (code == HCBT_ACTIVATE && strcmp(cls, "#32770") == 0 &&
             GetWindowThreadProcessId((HWND)w, nullptr) == GetCurrentThreadId()) {
             HWND box = (HWND)w;
