@@ -155,3 +155,16 @@ bench_i386_imagemagick() {
         return 1
     fi
 }
+
+# bench_i386_thumbnails FOLDER SIZE PATTERN: prints the best time in ms (of RUNS runs) of
+# the 32-bit `mogrify -path FOLDER -thumbnail SIZE -format bmp PATTERN` under the emulator
+# (after bench_i386_imagemagick); fails when it did not write 1,000 thumbnails.
+bench_i386_thumbnails() {
+    mkdir -p "$1"
+    ms=$(best_ms sh -c "$IM32_ENV '$IM32/mogrify-im6.q16' -path '$1' -thumbnail $2 -format bmp '$3'")
+    if [ "$(ls "$1" | grep -c '\.bmp$')" -ne 1000 ]; then
+        echo "the 32-bit mogrify did not write the thumbnails" >&2
+        return 1
+    fi
+    echo "$ms"
+}

@@ -73,13 +73,8 @@ echo "(peer commands: mogrify -path THUMBS -thumbnail 120x120 -format bmp PICS/*
 if bench_emulated; then
     bench_i386_imagemagick || exit 1
     THUMBS32=$WORK/thumbs32
-    mkdir -p "$THUMBS32"
     RUNS=$RUNS32
-    peer32_make=$(best_ms sh -c "$IM32_ENV '$IM32/mogrify-im6.q16' -path '$THUMBS32' -thumbnail 120x120 -format bmp '$PICS/*.bmp'")
-    if [ "$(ls "$THUMBS32" | grep -c '\.bmp$')" -ne 1000 ]; then
-        echo "the 32-bit mogrify did not write the thumbnails" >&2
-        exit 1
-    fi
+    peer32_make=$(bench_i386_thumbnails "$THUMBS32" 120x120 "$PICS/*.bmp") || exit 1
     peer32_read=$(best_ms sh -c "$IM32_ENV '$IM32/convert-im6.q16' '$THUMBS32/*.bmp' null:")
     echo "32-bit code is emulated here: the same peer as a 32-bit program under the emulator:"
     bench_rate "$make_ms" "$peer32_make"

@@ -68,14 +68,8 @@ echo "(peer command: mogrify -path THUMBS -thumbnail 104x104 -format bmp PICS/*.
 # The same peer built for 32-bit x86, under the emulator that runs ours.
 if bench_emulated; then
     bench_i386_imagemagick || exit 1
-    THUMBS32=$WORK/thumbs32
-    mkdir -p "$THUMBS32"
     RUNS=$RUNS32
-    peer32=$(best_ms sh -c "$IM32_ENV '$IM32/mogrify-im6.q16' -path '$THUMBS32' -thumbnail 104x104 -format bmp '$PICS/*.jpg'")
-    if [ "$(ls "$THUMBS32" | grep -c '\.bmp$')" -ne 1000 ]; then
-        echo "the 32-bit mogrify did not write the thumbnails" >&2
-        exit 1
-    fi
+    peer32=$(bench_i386_thumbnails "$WORK/thumbs32" 104x104 "$PICS/*.jpg") || exit 1
     echo "32-bit code is emulated here: the same peer as a 32-bit program under the emulator:"
     bench_rate "$best_all" "$peer32"
     printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer32" "$ratio"
