@@ -592,9 +592,19 @@ TEST_F(NewPicTest, TheWholeScreenCapturedEqualsImportOfTheDisplay)
 {
     Start();
     PumpFor(500);
+    // The display read until two readings in a row agree: under load a window was seen
+    // still painting when a single reading was taken.
     std::string shot = TestWorkPath("capture_all.ppm");
-    Ppm p;
+    Ppm p, again;
     ASSERT_TRUE(ImportDisplay(shot, &p));
+    for (int i = 0; i < 5; i++) {
+        PumpFor(300);
+        ASSERT_TRUE(ImportDisplay(shot, &again));
+        bool same = again.w == p.w && again.h == p.h && again.rgb == p.rgb;
+        p = again;
+        if (same)
+            break;
+    }
     Driver drv;
     std::string title;
     drv.Start([&] {
