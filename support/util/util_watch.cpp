@@ -1,6 +1,14 @@
-// The folder-change watcher: a polled set of change notifications, no threads and no
+// The folder-change watcher: a polled set of change notifications, no callbacks and no
 // blocking waits. A caller adds folders, polls at its own pace, fetches the names of the
 // folders that changed and re-arms by dropping every watch and adding them again.
+//
+// The notifications are asked for by a thread of the watcher's own that does nothing but
+// wait for the next request. Wine completes a notification (a change, or its cancelling
+// when the handle is closed) by a call into the thread that asked for it, and interrupts
+// that thread with a signal when it is busy; under the emulated 32-bit Wine a thread so
+// interrupted was seen to go on with another thread's thread block and then hang. A thread
+// that is always waiting takes these calls inside its wait, without a signal, and the
+// caller's thread is never interrupted.
 #include <windows.h>
 #include <string.h>
 
@@ -29,6 +37,16 @@ struct Watcher {
     int unwatchedCount;
     int unwatchedCap;
     int idle;             // polls since the last change
+    // The asking thread (every field null when it could not be started: the caller's
+    // thread then asks itself).
+    HANDLE askThread;     // the thread
+    HANDLE askRequest;    // auto-reset event: a request (or the end) is ready
+    HANDLE askDone;       // auto-reset event: the request was carried out
+    int askEnd;           // 1: the thread is to end
+    const char *askPath;  // the request: FindFirstChangeNotification's arguments ...
+    BOOL askSubtree;
+    DWORD askFilter;
+    HANDLE askResult;     // ... and its result
 };
 
 // Polls without a change after which the unwatched entries are reported (the 6th poll).
@@ -66,6 +84,65 @@ bool HasDriveLetter(const char *path)
     return ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':';
 }
 
+DWORD WINAPI AskThread(void *param)
+{
+    Watcher *w = (Watcher *)param;
+    for (;;) {
+        WaitForSingleObject(w->askRequest, INFINITE);
+        if (w->askEnd)
+            break;
+        w->askResult = FindFirstChangeNotificationA(w->askPath, w->askSubtree, w->askFilter);
+        SetEvent(w->askDone);
+    }
+    return 0;
+}
+
+void CloseAsking(Watcher *w)
+{
+    if (w->askThread) {
+        w->askEnd = 1;
+        SetEvent(w->askRequest);
+        WaitForSingleObject(w->askThread, INFINITE);
+        CloseHandle(w->askThread);
+    }
+    if (w->askRequest)
+        CloseHandle(w->askRequest);
+    if (w->askDone)
+        CloseHandle(w->askDone);
+    w->askThread = w->askRequest = w->askDone = nullptr;
+}
+
+void StartAsking(Watcher *w)
+{
+    w->askRequest = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    w->askDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (w->askRequest && w->askDone)
+        w->askThread = CreateThread(nullptr, 64 * 1024, AskThread, w, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!w->askThread)
+        CloseAsking(w);
+}
+
+// FindFirstChangeNotification through the asking thread; INVALID_HANDLE_VALUE on failure.
+HANDLE AskNotification(Watcher *w, const char *path, BOOL subtree, DWORD filter)
+{
+    if (!w->askThread)
+        return FindFirstChangeNotificationA(path, subtree, filter);
+    w->askPath = path;
+    w->askSubtree = subtree;
+    w->askFilter = filter;
+    w->askResult = INVALID_HANDLE_VALUE;
+    SetEvent(w->askRequest);
+    HANDLE both[2] = {w->askDone, w->askThread};
+    if (WaitForMultipleObjects(2, both, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        // the thread is gone (the process is ending): ask here from now on
+        CloseHandle(w->askThread);
+        w->askThread = nullptr;
+        CloseAsking(w);
+        return FindFirstChangeNotificationA(path, subtree, filter);
+    }
+    return w->askResult;
+}
+
 }  // namespace
 
 extern "C" {
@@ -74,16 +151,21 @@ void *WINAPI DSOpenMngSync(int ignored)
 {
     (void)ignored;
     Watcher *w = (Watcher *)RasMalloc(sizeof(Watcher));
-    if (w)
-        memset(w, 0, sizeof(*w));
+    if (!w)
+        return nullptr;
+    memset(w, 0, sizeof(*w));
+    StartAsking(w);
     return w;
 }
 
 int WINAPI DSCloseMngSync(void *watcher)
 {
-    if (!watcher)
+    Watcher *w = (Watcher *)watcher;
+    if (!w)
         return 0;
-    RasFree(watcher);
+    DSDelHandleSync(w);  // (closed before the thread that asked for them ends)
+    CloseAsking(w);
+    RasFree(w);
     return 1;
 }
 
@@ -104,7 +186,14 @@ int WINAPI DSDelHandleSync(void *watcher)
         RasFree(w->handleEntry);
     if (w->unwatched)
         RasFree(w->unwatched);
-    memset(w, 0, sizeof(*w));
+    w->entries = nullptr;
+    w->entryCount = w->entryCap = 0;
+    w->handles = nullptr;
+    w->handleEntry = nullptr;
+    w->handleCount = w->handleCap = w->handleEntryCap = 0;
+    w->unwatched = nullptr;
+    w->unwatchedCount = w->unwatchedCap = 0;
+    w->idle = 0;
     return 0;
 }
 
@@ -143,7 +232,7 @@ int WINAPI DSAddHandleSync(const char *path, int subtree, DWORD filter, void *wa
         }
         subtree = 1;
     }
-    HANDLE h = FindFirstChangeNotificationA(watchPath, subtree ? TRUE : FALSE, filter);
+    HANDLE h = AskNotification(w, watchPath, subtree ? TRUE : FALSE, filter);
     if (h != INVALID_HANDLE_VALUE && h) {
         if (!Grow((void **)&w->handles, w->handleCount, &w->handleCap, sizeof(HANDLE)) ||
             !Grow((void **)&w->handleEntry, w->handleCount, &w->handleEntryCap, sizeof(int))) {

@@ -164,14 +164,16 @@ int WINAPI GetDirNameWithList2(HWND owner, const char *title, char *path, int ma
 int WINAPI GetDirNameWithList(HWND owner, char *path, int max);
 
 /* ---- folder-change watcher (util_watch.cpp) ----
- * Polled, no threads: add folders, poll with DSWaitForHandleSync at your own pace (the
+ * Polled, no callbacks: add folders, poll with DSWaitForHandleSync at your own pace (the
  * folder tree every 2000 ms), fetch the changed folders' names, then re-arm by
- * DSDelHandleSync and adding them again (a signalled watch stays signalled). */
+ * DSDelHandleSync and adding them again (a signalled watch stays signalled). A watcher
+ * keeps one waiting thread of its own that asks the system for the notifications, so
+ * that their completions never interrupt the caller's thread. */
 
 /* A new watcher (the argument is not read), null when memory is short. Free it with
  * DSCloseMngSync after DSDelHandleSync. */
 void *WINAPI DSOpenMngSync(int ignored);
-/* Frees the watcher record only; 1, 0 for null. */
+/* Closes every watch, ends the watcher's thread and frees the record; 1, 0 for null. */
 int WINAPI DSCloseMngSync(void *watcher);
 /* Watches path (a FindFirstChangeNotification filter); the same path in any case is
  * added once. On the NT family any filter but FILE_NOTIFY_CHANGE_DIR_NAME watches the

@@ -39,8 +39,8 @@ void Xdotool(const std::string &args)
 // A press, a drag and a release of the real mouse, played step by step from a timer of
 // the test's own thread: the steps go on inside the drag's modal loop, which dispatches
 // the timer, and the program starts no thread of its own. (Under the emulated 32-bit
-// Wine a thread of the process that takes a signal, as the tree's change watch brings,
-// after another thread was started has been seen to crash the program.)
+// Wine a thread of the process that takes a signal after another thread was started has
+// been seen to crash the program.)
 struct Gesture {
     enum Kind { Move, Down, Up, Rest };
     struct Step {

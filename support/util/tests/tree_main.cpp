@@ -1,7 +1,7 @@
 // The folder-tree tests' main. Under the emulated 32-bit Wine (QEMU user mode), a process
-// whose threads took signals (the tree's change watch is completed by one) was seen to
-// crash while it ended, in ExitProcess and in TerminateProcess alike, after every test
-// had passed: Wine ends the other threads of the process by signals too. Under Wine the
+// whose threads took signals was seen to crash while it ended, in ExitProcess and in
+// TerminateProcess alike, after every test had passed: Wine ends the other threads of the
+// process by signals too. Under Wine the
 // process therefore ends, once its results are out, through the host system's own exit
 // call, which ends every thread at once; the session's server sees it go as it sees any
 // process end.

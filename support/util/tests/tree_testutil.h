@@ -42,11 +42,10 @@ struct TreeHost {
 
 // Answers the next dialog or message box of this thread from a timer of this thread, which
 // its modal loop runs: records it as DialogAnswerer does (screenshot when shotName is
-// given), then calls answer. The folder tree watches its folder with change notifications,
-// whose completions Wine hands to the process by a signal; under the emulated 32-bit Wine a
-// signal taken by one thread after another thread was started was seen to leave it on the
-// other thread's segments (wrong thread block, "stack smashing detected", a crash at exit).
-// A tree test program therefore starts no threads of its own.
+// given), then calls answer. Under the emulated 32-bit Wine a signal taken by one thread
+// after another thread was started was seen to leave it on the other thread's segments
+// (wrong thread block, "stack smashing detected", a crash at exit). A tree test program
+// therefore starts no threads of its own.
 class SameThreadAnswerer {
 public:
     explicit SameThreadAnswerer(std::function<void(HWND)> answer, const std::string &shotName = "");

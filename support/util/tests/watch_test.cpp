@@ -1,6 +1,7 @@
 // zlvutil's folder-change watcher: real change notifications of the system, polled.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <stdio.h>
 
@@ -133,6 +134,62 @@ TEST(ZlvUtilWatch, UnwatchablePathsAreReportedEverySixthQuietPoll)
     std::vector<std::string> got = Names(k.w);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], missing);
+}
+
+// The threads of this process, as the system lists them.
+int ThreadCount()
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return -1;
+    int n = 0;
+    THREADENTRY32 t;
+    t.dwSize = sizeof(t);
+    for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t))
+        if (t.th32OwnerProcessID == GetCurrentProcessId())
+            n++;
+    CloseHandle(snap);
+    return n;
+}
+
+TEST(ZlvUtilWatch, ChangesAndClosingNeverDisturbTheCallersThread)
+{
+    // The system completes a notification (a change, or its cancelling when the handle is
+    // closed) in the thread that asked for it. The caller's thread here stays busy, never
+    // waiting, while both happen: it must go on as itself, and closing the watcher must
+    // end the thread the watcher keeps.
+    std::string dir = WorkDir() + "\\watched_busy";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    RemoveDirectoryA((dir + "\\new").c_str());
+    const DWORD self = GetCurrentThreadId();
+    const int threadsBefore = ThreadCount();
+    void *w = DSOpenMngSync(0);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(ThreadCount(), threadsBefore + 1);
+    for (int round = 0; round < 3; round++) {
+        ASSERT_EQ(DSAddHandleSync(dir.c_str(), 0, FILE_NOTIFY_CHANGE_DIR_NAME, w), 1);
+        BOOL changed = round % 2 ? RemoveDirectoryA((dir + "\\new").c_str())
+                                 : CreateDirectoryA((dir + "\\new").c_str(), nullptr);
+        ASSERT_TRUE(changed) << "round " << round << " error " << GetLastError();
+        volatile unsigned spin = 0;
+        DWORD start = GetTickCount();
+        bool seen = false;
+        while (!seen && GetTickCount() - start < 5000) {
+            for (int i = 0; i < 100000; i++)
+                spin = spin + i;
+            seen = DSWaitForHandleSync(w) == 1;
+        }
+        EXPECT_TRUE(seen) << "round " << round;
+        EXPECT_EQ(GetCurrentThreadId(), self) << "round " << round;
+        DSDelHandleSync(w);
+        EXPECT_EQ(GetCurrentThreadId(), self) << "round " << round;
+    }
+    // closing also closes watches still open
+    ASSERT_EQ(DSAddHandleSync(dir.c_str(), 0, FILE_NOTIFY_CHANGE_DIR_NAME, w), 1);
+    EXPECT_EQ(DSCloseMngSync(w), 1);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(GetCurrentThreadId(), self);
+    RemoveDirectoryA((dir + "\\new").c_str());
 }
 
 TEST(ZlvUtilWatch, NullWatcher)
