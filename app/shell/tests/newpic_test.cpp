@@ -590,10 +590,15 @@ TEST_F(NewPicTest, AHandedOverPictureKeepsItsPixelsAndResolution)
 
 TEST_F(NewPicTest, TheWholeScreenCapturedEqualsImportOfTheDisplay)
 {
+    // The pointer is put where no window will be before the main window opens: an earlier
+    // test program had left it over a tool button of the new window, which stayed drawn
+    // raised (hot) in the display's reading and was flat again by the capture.
+    ASSERT_TRUE(TestRunUnix("/usr/bin/xdotool mousemove " + std::to_string(GetSystemMetrics(SM_CXSCREEN) - 1) + " " +
+                                std::to_string(GetSystemMetrics(SM_CYSCREEN) - 1),
+                            30000));
     Start();
     PumpFor(500);
-    // The display read until two readings in a row agree: under load a window was seen
-    // still painting when a single reading was taken.
+    // The display read until two readings in a row agree (a window may still be painting).
     std::string shot = TestWorkPath("capture_all.ppm");
     Ppm p, again;
     ASSERT_TRUE(ImportDisplay(shot, &p));
