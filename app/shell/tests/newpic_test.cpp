@@ -598,18 +598,9 @@ TEST_F(NewPicTest, TheWholeScreenCapturedEqualsImportOfTheDisplay)
                             30000));
     Start();
     PumpFor(500);
-    // The display read until two readings in a row agree (a window may still be painting).
     std::string shot = TestWorkPath("capture_all.ppm");
-    Ppm p, again;
+    Ppm p;
     ASSERT_TRUE(ImportDisplay(shot, &p));
-    for (int i = 0; i < 5; i++) {
-        PumpFor(300);
-        ASSERT_TRUE(ImportDisplay(shot, &again));
-        bool same = again.w == p.w && again.h == p.h && again.rgb == p.rgb;
-        p = again;
-        if (same)
-            break;
-    }
     Driver drv;
     std::string title;
     drv.Start([&] {
