@@ -1177,7 +1177,7 @@ struct Rebuild {
                 int32_t length = 37 + (int32_t)GetU32(rec.p + 32);
                 int32_t place = table.Find(name);
                 if (place >= 0)
-                    continue;  // (a second record of one name is left to the compaction)
+                    continue;  // (a second record of one name is used by no live chain: freed)
                 uint8_t *copy = (uint8_t *)RasMalloc(length);
                 if (!copy)
                     break;
@@ -1189,24 +1189,109 @@ struct Rebuild {
                 }
             }
         }
-        if (h.table)
-            bf.Release(h.table);
         words.Release();
         rec.Release();
-        h.table = 0;
-        h.count = 0;
-        h.bigCount = 0;
-        for (int32_t i = 0; i < table.n; i++)
-            if (table.p[i].Big())
-                h.bigCount++;
+    }
+
+    // The number of blocks of the chain at first when it can be read, is of type want and
+    // uses no block that a live chain holds; else 0.
+    int32_t Fits(const uint8_t *used, uint32_t first, uint32_t want) const
+    {
+        uint32_t type = 0;
+        if (!bf.Read(first, nullptr, nullptr, &type, nullptr) || type != want)
+            return 0;
+        int32_t count = 0;
+        for (uint32_t cur = first; cur; cur = bf.Word(cur), count++)
+            if (used[cur / MVSN_BLOCK])
+                return 0;
+        return count;
+    }
+
+    // Marks (on 1) or unmarks (on 0) the blocks of a chain that Fits took.
+    void Mark(uint8_t *used, uint32_t first, uint8_t on) const
+    {
+        for (uint32_t cur = first; cur; cur = bf.Word(cur))
+            used[cur / MVSN_BLOCK] = on;
+    }
+
+    // The free list made from the live chains: every block that the header, the folder
+    // name and the kept records with their thumbnails do not use is free, whatever the
+    // file's own free list says (one that names a live block would have the next chain
+    // written over it), and chains that nothing reaches any more (behind a damaged table,
+    // records left over) are taken back. A record or thumbnail that shares a block with a
+    // chain taken before it is dropped; so is a thumbnail whose image data cannot be read.
+    // Sets nameOk when the header's folder-name chain is whole. 0 when memory runs out.
+    int FreeFromLiveChains(int *nameOk)
+    {
+        int32_t blocks = bf.Length() / MVSN_BLOCK;
+        uint8_t *used = (uint8_t *)RasMalloc(blocks);
+        if (!used)
+            return 0;
+        memset(used, 0, blocks);
+        used[0] = 1;
+        int32_t nameBlocks = h.nameChain ? Fits(used, h.nameChain, MvsnChainFolder) : 0;
+        *nameOk = nameBlocks > 0 && (int64_t)h.nameLength + 1 <= MVSN_FIRST_DATA + (int64_t)(nameBlocks - 1) *
+                                                                                   MVSN_LATER_DATA;
+        if (*nameOk)
+            Mark(used, h.nameChain, 1);
+        for (int32_t i = 0; i < table.n; i++) {
+            TableItem &item = table.p[i];
+            if (!Fits(used, item.chain, MvsnChainRecord)) {
+                table.RemoveAt(i--);
+                continue;
+            }
+            Mark(used, item.chain, 1);
+            for (int big = 1; big >= 0; big--) {
+                uint32_t at = big ? item.Big() : item.Small();
+                if (!at)
+                    continue;
+                MvsnImageDescriptor d;
+                int whole = Fits(used, at, MvsnChainDescriptor) && ReadDescriptor(bf, at, &d);
+                if (whole) {
+                    Mark(used, at, 1);
+                    whole = Fits(used, d.data, MvsnChainImage) > 0;
+                    if (whole) {
+                        Mark(used, d.data, 1);
+                        if (bf.Word(d.data + 12) != at)
+                            bf.SetWord(d.data + 12, at);  // (its owner word names its descriptor)
+                    } else {
+                        Mark(used, at, 0);
+                    }
+                }
+                if (!whole) {
+                    PutU32(item.rec + (big ? 24 : 28), 0);
+                    bf.Patch(item.chain, 24, item.rec + 24, 8);
+                }
+            }
+        }
+        // the old table and free-list chains are released like any chain: their first
+        // blocks lose the previous-block and type words
+        if (h.table && Fits(used, h.table, MvsnChainTable)) {
+            bf.SetWord(h.table + 4, 0);
+            bf.SetWord(h.table + 8, 0);
+        }
+        if (h.freeList && Fits(used, h.freeList, MvsnChainFree)) {
+            bf.SetWord(h.freeList + 4, 0);
+            bf.SetWord(h.freeList + 8, 0);
+        }
+        bf.free.n = 0;
+        int ok = 1;
+        for (int32_t b = 1; ok && b < blocks; b++)
+            if (!used[b])
+                ok = bf.free.Push((uint32_t)b * MVSN_BLOCK);
+        RasFree(used);
+        bf.Trim();
+        return ok;
     }
 
     int Run()
     {
         Bytes &file = *bf.file;
-        // 1. header
-        if (ReadHeader(file, &h)) {
+        // 1. header; a file that is not whole blocks keeps its whole blocks (no chain can
+        // use the piece after them) and grows by whole blocks again
+        if (ReadHeader(file, &h) && file.n >= MVSN_BLOCK) {
             memset(file.p, 0, MVSN_HEADER);
+            file.n -= file.n % MVSN_BLOCK;
         } else {
             memset(&h, 0, sizeof(h));
             memcpy(h.magic, "SKMV", 4);
@@ -1223,25 +1308,26 @@ struct Rebuild {
             if (!h.nameChain)
                 return 0;
         }
-        // 2. free list: damaged addresses (0, misaligned, the header, past the end) are dropped
-        if (h.freeList) {
-            Bytes words;
-            uint32_t type = 0;
-            if (bf.Read(h.freeList, &words, nullptr, &type, nullptr) && type == MvsnChainFree) {
-                for (int32_t i = 0; i + 4 <= words.n; i += 4) {
-                    uint32_t a = GetU32(words.p + i);
-                    if (a == 0)
-                        break;
-                    if (bf.BlockOk(a))
-                        bf.AddFree(a);
-                }
-                bf.Release(h.freeList);
-            }
-            words.Release();
-            h.freeList = 0;
-        }
-        // 3. entry table
+        // 2-3. entry table, then the free list: every block no live chain uses
         ReadTable();
+        int nameOk = 0;
+        if (!FreeFromLiveChains(&nameOk))
+            return 0;
+        h.freeList = 0;
+        h.table = 0;
+        h.count = 0;
+        h.bigCount = 0;
+        for (int32_t i = 0; i < table.n; i++)
+            if (table.p[i].Big())
+                h.bigCount++;
+        if (!nameOk) {
+            // (the header names no whole folder-name chain: the file would not open again)
+            size_t n = strlen(store->folder);
+            h.nameLength = (uint32_t)n;
+            h.nameChain = bf.Write((const uint8_t *)store->folder, (int32_t)n + 1, MvsnChainFolder, 0);
+            if (!h.nameChain)
+                return 0;
+        }
         // 4. entries matched to their records
         for (int i = 0; i < store->count; i++) {
             RasSamnairEntry *e = store->entries[i];
@@ -1279,7 +1365,7 @@ struct Rebuild {
                        MvsnCompareNames((const char *)name.p, store->folder) == 0;
             name.Release();
             if (!same) {
-                if (readable)
+                if (readable && type == MvsnChainFolder)
                     bf.Release(h.nameChain);
                 size_t n = strlen(store->folder);
                 h.nameLength = (uint32_t)n;

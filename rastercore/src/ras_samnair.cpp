@@ -302,13 +302,14 @@ RasSamnair *MakeStore(const char *path, const char *folder, int read, int first,
         return s;
     RasLibraryEntry *t = FileExists(path) ? StoreType(GetRasFileType(path, 1)) : nullptr;
     if (t && t->openSn) {
-        if (t->openSn(s, path, first)) {
-            // the plug-in gives the folder it found in the file: ours holds
-            char *own = CopyOf(folder);
-            if (own) {
-                RasFree(s->folder);
-                s->folder = own;
-            }
+        int taken = t->openSn(s, path, first);
+        // the plug-in gives the folder text it found in the file, also when the rest of
+        // the file then failed: ours holds either way (without memory for it, none, and
+        // the close takes the folder it is given)
+        char *own = CopyOf(folder);
+        RasFree(s->folder);
+        s->folder = own;
+        if (taken) {
             if (prune)
                 Prune(s);
         } else {

@@ -602,6 +602,123 @@ TEST(Mvsn, DamagedFreeListDoesNotMakeTheWriterOverwriteLiveBlocks)
     RasSamnairClose(s, folder.c_str(), MvsnType(), 0);
 }
 
+// The folder text a store file holds, read through its header's folder-name chain; ""
+// when that is no whole folder-name chain.
+std::string StoredFolder(const std::string &path)
+{
+    std::vector<unsigned char> f = TestReadFile(path);
+    auto u32 = [&](size_t at) {
+        uint32_t x = 0;
+        if (at + 4 <= f.size())
+            memcpy(&x, &f[at], 4);
+        return x;
+    };
+    if (f.size() < 64)
+        return "";
+    uint32_t length = u32(32), at = u32(36);
+    if (u32(at + 4) != 0 || u32(at + 8) != 2)
+        return "";
+    std::string data;
+    for (int blocks = 0; at && at % 64 == 0 && at + 64 <= f.size() && blocks < 64; blocks++) {
+        size_t head = blocks ? 8 : 16;
+        data.append((const char *)&f[at + head], 64 - head);
+        at = u32(at);
+    }
+    if (at || data.size() <= length || data[length] != 0)
+        return "";
+    return data.substr(0, length);
+}
+
+// One hand-made damaged store holding a.bmp (big) and d.tga (small), rewritten twice.
+struct DamagedCase {
+    const char *fixture;
+    int entries;         // taken at open
+    size_t finalAtMost;  // the file with one small thumbnail added, 0 = no bound
+};
+
+void RewriteDamaged(const DamagedCase &c)
+{
+    struct Pic {
+        const char *name;
+        int big;
+    };
+    const Pic pics[] = {{"a.bmp", 1}, {"d.tga", 0}};
+    std::string folder = Folder(std::string("written/damaged_") + c.fixture);
+    std::string store = folder + "\\MV.MVSD";
+    std::vector<unsigned char> bytes = TestReadFile(FixturePath(std::string("mvsn/") + c.fixture + ".mvsn"));
+    ASSERT_TRUE(TestWriteFile(store, bytes.data(), bytes.size()));
+    std::vector<std::vector<unsigned char>> want;
+    for (const Pic &p : pics) {
+        Touch(folder + "\\" + p.name, 5000);
+        std::string slot = p.big ? "big" : "small";
+        want.push_back(TestReadFile(FixturePath("mvsn/codings.mvsn." + std::string(p.name) + "." + slot + ".bmif")));
+        if (c.entries) {
+            ASSERT_TRUE(
+                TestWriteFile(store + "." + p.name + "." + slot + ".bmif", want.back().data(), want.back().size()));
+        }
+    }
+    auto expectWhole = [&](RasSamnair *s) {
+        for (int i = 0; i < 2 && c.entries; i++) {
+            RasSamnairEntry *e = RasSamnairGet(s, pics[i].name);
+            ASSERT_NE(e, nullptr) << pics[i].name;
+            BMIF *b = RasSamnairGetBMIF(pics[i].big, 1, e);
+            EXPECT_TRUE(SameBmif(b, (const BMIF *)want[i].data())) << pics[i].name;
+            RasFree(b);
+        }
+    };
+    // opened (the store's folder is the one asked for, whatever the file says) and
+    // written back unchanged
+    RasSamnair *s = RasSamnairOpen(folder.c_str(), 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->folder, folder.c_str());
+    ASSERT_EQ(s->count, c.entries);
+    ASSERT_EQ(RasSamnairClose(s, folder.c_str(), MvsnType(), 1), 1);
+    size_t size = Bytes(store).size();
+    EXPECT_EQ(size % 64, 0u);
+    EXPECT_NE(StoredFolder(store), "");
+    // read again with every thumbnail; one more added
+    s = RasSamnairOpen(folder.c_str(), 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->count, c.entries);
+    expectWhole(s);
+    Touch(folder + "\\new.bmp", 5000);
+    BMIF *t = Picture(40, 30, 3);
+    SaveBmif(store + ".new.bmp.big.bmif", t);
+    BMIF *added = Copy(t);
+    EXPECT_NE(RasSamnairPut2(1, s, "new.bmp", 1, 5000, 400, 300, GetRasFileType("x.bmp", 0), 0, 0, 0, 0, 1, t),
+              nullptr);
+    ASSERT_EQ(RasSamnairClose(s, folder.c_str(), MvsnType(), 1), 1);
+    size = Bytes(store).size();
+    EXPECT_EQ(size % 64, 0u);
+    if (c.finalAtMost) {
+        EXPECT_LE(size, c.finalAtMost) << "the dead chains are taken back";
+    }
+    EXPECT_EQ(StoredFolder(store), folder);
+    s = RasSamnairOpen(folder.c_str(), 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->count, c.entries + 1);
+    expectWhole(s);
+    BMIF *b = RasSamnairGetBMIF(1, 1, RasSamnairGet(s, "new.bmp"));
+    EXPECT_TRUE(SameBmif(b, added));
+    RasFree(b);
+    RasFree(added);
+    RasSamnairClose(s, folder.c_str(), MvsnType(), 0);
+}
+
+TEST(Mvsn, DamagedStoresAreRewrittenWithoutLosingWhatIsWhole)
+{
+    // free lists naming live blocks, a table word naming the folder-name chain, a table
+    // leading out of the file (every chain behind it dead), a length not whole blocks
+    const DamagedCase cases[] = {
+        {"free_name", 2, 0},        {"free_image", 2, 0},      {"free_table", 2, 0},
+        {"table_is_name", 0, 2048}, {"table_broken", 0, 2048}, {"odd_length", 2, 0},
+    };
+    for (const DamagedCase &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        RewriteDamaged(c);
+    }
+}
+
 TEST(Mvsn, ContactSheetGeometry)
 {
     // 150 thumbnails of at most 100 x 100: cells of 105, 12 x 12 per page, a pause

@@ -264,11 +264,15 @@ class Writer:
         if big:
             self.big += 1
 
-    def finish(self, free=()):
+    def finish(self, free=(), free_of=None):
+        """free: the free list's addresses; free_of(name chain, table chain): the same,
+        named after the chains finish writes."""
         fb = self.folder.encode('cp932') + b'\0'
         name_chain = self.chain(fb, 2)
         self.records.sort()
         table = self.chain(b''.join(struct.pack('<I', c) for _, c in self.records), 3) if self.records else 0
+        if free_of:
+            free = free_of(name_chain, table)
         free_chain = self.chain(b''.join(struct.pack('<I', a) for a in free) + b'\0\0\0\0', 4) if free else 0
         head = b'SKMV' + self.version + struct.pack('<8I', len(self.data), BLOCK, self.big, len(self.records),
                                                   table, free_chain, len(fb) - 1, name_chain)
@@ -363,6 +367,52 @@ def make_fixtures(folder):
     spare = len(w.data)
     w.data += b'\xab' * BLOCK
     write(os.path.join(folder, 'badfree.mvsn'), w.finish(free=(100, spare, 0x40000000, 0x7fffffc0)))
+
+    # the same two pictures (a.bmp big, d.tga small) in damaged stores that a writer must
+    # rewrite without losing what is still whole
+    def two_pictures():
+        w = Writer('C:\\pics')
+        at = {}
+        for name, (raw, method) in sorted(pics.items()):
+            if method != 8 and method != 0:
+                continue
+            _, tw, th, _, bits = struct.unpack_from('<IiiHH', raw, 0)
+            big = tw > 100 or th > 100
+            at[name + '.data'] = len(w.data)
+            t = w.thumb(raw, method, zlib.compress(raw) if method == 8 else None, bits, tw, th, bigsize=big)
+            at[name + '.record'] = len(w.data)
+            if big:
+                w.entry(name, big=t)
+            else:
+                w.entry(name, small=t)
+        return w, at
+
+    # free lists that name blocks still in use: the folder name; the first two blocks of
+    # an image chain and a record; the entry table (the last block before the free list)
+    w, at = two_pictures()
+    write(os.path.join(folder, 'free_name.mvsn'), w.finish(free_of=lambda name, table: [name]))
+    w, at = two_pictures()
+    image = at['a.bmp.data']
+    write(os.path.join(folder, 'free_image.mvsn'),
+          w.finish(free=sorted([image, image + BLOCK, at['d.tga.record']])))
+    w, at = two_pictures()
+    write(os.path.join(folder, 'free_table.mvsn'), w.finish(free_of=lambda name, table: [table]))
+    # the table word names the folder-name chain
+    w, at = two_pictures()
+    data = bytearray(w.finish())
+    struct.pack_into('<I', data, 24, struct.unpack_from('<I', data, 36)[0])
+    write(os.path.join(folder, 'table_is_name.mvsn'), bytes(data))
+    # an entry table whose chain leads out of the file: every chain behind it is dead
+    w, at = two_pictures()
+    data = bytearray(w.finish())
+    table = struct.unpack_from('<I', data, 24)[0]
+    struct.pack_into('<I', data, table, len(data) + 10 * BLOCK)
+    write(os.path.join(folder, 'table_broken.mvsn'), bytes(data))
+    # a whole store and 10 bytes more, its length word counting them
+    w, at = two_pictures()
+    data = bytearray(w.finish()) + b'\0' * 10
+    struct.pack_into('<I', data, 8, len(data))
+    write(os.path.join(folder, 'odd_length.mvsn'), bytes(data))
     # thumbnails that decode to nothing: a contact sheet of one blank frame
     w = Writer('C:\\pics')
     raw = bmif(20, 20, 24, 3)
