@@ -23,6 +23,11 @@ const double kDefaultMmPerPixel = 25.4 / 120;
 
 IniHooks g_hooks;
 
+// A settings file that exists but could not be read at start-up (too large, held open
+// by another program): the save at exit leaves it alone rather than putting the
+// defaults in its place.
+bool g_fileUnread = false;
+
 // ---------------------------------------------------------------------------
 // Keys
 // ---------------------------------------------------------------------------
@@ -523,14 +528,18 @@ void ReadLine(const char *line, ReadState *state)
             *FieldInt(*k) = number;
         break;
     case KShort:
+        // (a number past 16 bits is held at the nearest end, never wrapped into range)
         number = StrToInt(value, &ok);
         if (ok)
-            *FieldShort(*k) = (int16_t)number;
+            *FieldShort(*k) = (int16_t)(number > INT16_MAX ? INT16_MAX : number < INT16_MIN ? INT16_MIN : number);
         break;
     case KDelay:
         number = StrToInt(value, &ok);
-        if (ok)
-            *FieldInt(*k) = (int32_t)((long long)number * 6000 / (int)k->bit);
+        if (ok) {
+            // the delay in 1/6000 s may not fit 32 bits: held at the nearest end
+            long long held = (long long)number * 6000 / (int)k->bit;
+            *FieldInt(*k) = (int32_t)(held > INT32_MAX ? INT32_MAX : held < INT32_MIN ? INT32_MIN : held);
+        }
         break;
     case KTwoBits:
         number = StrToInt(value, &ok);
@@ -578,6 +587,8 @@ void CheckWindow()
     int wx, wy, ww, wh;
     ScrGetWorkArea(&wx, &wy, &ww, &wh);
     IniSettings &s = AppIni;
+    // (in 64 bits: a place near the ends of the 32-bit range must not wrap round)
+    int64_t right = (int64_t)wx + ww, bottom = (int64_t)wy + wh;
     if (s.EditWidth < 200)
         s.EditWidth = 200;
     if (s.EditWidth > ww)
@@ -586,10 +597,10 @@ void CheckWindow()
         s.EditHeight = 200;
     if (s.EditHeight > wh)
         s.EditHeight = wh;
-    if (s.EditX + s.EditWidth > wx + ww)
-        s.EditX = wx + ww - s.EditWidth;
-    if (s.EditY + s.EditHeight > wy + wh)
-        s.EditY = wy + wh - s.EditHeight;
+    if ((int64_t)s.EditX + s.EditWidth > right)
+        s.EditX = (int32_t)(right - s.EditWidth);
+    if ((int64_t)s.EditY + s.EditHeight > bottom)
+        s.EditY = (int32_t)(bottom - s.EditHeight);
     if (s.EditX < wx)
         s.EditX = wx;
     if (s.EditY < wy)
@@ -906,6 +917,7 @@ int IniLoad(int *displayDepth)
     Log("    load ini : %s", path);
     int size = 0;
     char *data = path[0] ? ReadWhole(path, &size) : nullptr;
+    g_fileUnread = !data && path[0] && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
     if (!data)
         return 0;
     ReadState state = {0, false};
@@ -935,6 +947,12 @@ int IniSave(void)
     char path[kPath];
     if (!SettingsPath(path, sizeof(path)))
         return 0;
+    if (g_fileUnread) {
+        // what the user set there was never loaded: writing now would replace it with
+        // the defaults of this run
+        Log("    save ini skipped (file not read) : %s", path);
+        return 0;
+    }
     Log("    save ini : %s", path);
     Text t = {nullptr, 0, 0, false};
     for (int i = 0; i < kKeyCount; i++)

@@ -184,7 +184,9 @@ void IniSetDefaults(int displayDepth);
    1 when a file was read, 0 when there was none (the defaults stand). */
 int IniLoad(int *displayDepth);
 
-/* Writes the settings file; 1 on success. On failure the old file stays as it was. */
+/* Writes the settings file; 1 on success. On failure the old file stays as it was. A file
+   that exists but that the last IniLoad could not read (too large, held open by another
+   program) is left as it is (0): its settings were never loaded. */
 int IniSave(void);
 
 #ifdef __cplusplus

@@ -320,6 +320,80 @@ TEST_F(Settings, FileInEachLanguageLoadsWithRangesAndColourForms)
     }
 }
 
+TEST_F(Settings, ValuesAtTheEndsOfTheirRangeNeitherWrapNorTurnNegative)
+{
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    WorkArea(&wx, &wy, &ww, &wh);
+    struct Case {
+        const char *text;
+        int32_t editX, editY;       // the window after the work-area check
+        int32_t delay, aniDelay;    // held, in 1/6000 s
+        const char *written;        // the delay lines written back
+        int16_t pitch, quality, bpp;
+    };
+    const Case cases[] = {
+        // a window far right and down is brought into the work area
+        {"EditX=2147483600\nEditY=2147483647\nEditWidth=200\nEditHeight=200\n"
+         "delayTime=2000000000\ndelayAniTime=1000000000\n",
+         wx + ww - 200, wy + wh - 200, INT32_MAX, INT32_MAX, "\ndelayTime=35791394\ndelayAniTime=21474836\n", 45,
+         75, 24},
+        {"EditX=-2147483648\nEditY=-2147483647\nEditWidth=200\nEditHeight=200\n"
+         "delayTime=-2000000000\ndelayAniTime=357913\n",
+         wx, wy, INT32_MIN, 35791300, "\ndelayTime=-35791394\ndelayAniTime=357913\n", 45, 75, 24},
+        // 16-bit values past their range are held at its end, then checked (wrapped, each
+        // would pass its check: 100, 100, 8)
+        {"AnglePitch=65636\njpegQuality=65636\naviSaveBpp=65544\n", 50, 50, 1200, 2000,
+         "\ndelayTime=20\ndelayAniTime=20\n", 45, 75, 24},
+        {"AnglePitch=-70000\njpegQuality=-65436\naviSaveBpp=-65504\n", 50, 50, 1200, 2000,
+         "\ndelayTime=20\ndelayAniTime=20\n", -32768, 75, 24},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        Write(c.text);
+        int depth = 24;
+        ASSERT_EQ(1, IniLoad(&depth));
+        const IniSettings &s = AppIni;
+        EXPECT_EQ(c.editX, s.EditX);
+        EXPECT_EQ(c.editY, s.EditY);
+        EXPECT_EQ(c.delay, s.delayTime);
+        EXPECT_EQ(c.aniDelay, s.delayAniTime);
+        EXPECT_EQ(c.pitch, s.AnglePitch);
+        EXPECT_EQ(c.quality, s.jpegQuality);
+        EXPECT_EQ(c.bpp, s.aviSaveBpp);
+        ASSERT_EQ(1, IniSave());
+        EXPECT_NE(std::string::npos, ReadText(path).find(c.written)) << ReadText(path);
+    }
+}
+
+TEST_F(Settings, FileThatCouldNotBeReadIsNotOverwrittenAtExit)
+{
+    // The user's file holds settings of its own; at start-up it is too large to be read,
+    // or another program holds it open without sharing.
+    const std::string mine = "undoMax=321\nEditWidth=640\n";
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "too large");
+        std::string text = locked ? mine : mine + std::string((4 << 20) + 16, '\n');
+        Write(text);
+        HANDLE lock = INVALID_HANDLE_VALUE;
+        if (locked) {
+            lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+        }
+        EXPECT_EQ(0, Load());
+        EXPECT_EQ(50, AppIni.undoMax) << "the defaults stand for this run";
+        if (locked)
+            CloseHandle(lock);
+        EXPECT_EQ(0, IniSave());
+        EXPECT_TRUE(ReadText(path) == text) << "the file is kept as the user left it";
+    }
+    // Once it can be read again it is read, and saved at exit as usual.
+    ASSERT_EQ(1, Load());
+    EXPECT_EQ(321, AppIni.undoMax);
+    AppIni.undoMax = 123;
+    ASSERT_EQ(1, IniSave());
+    EXPECT_NE(std::string::npos, ReadText(path).find("\nundoMax=123\n"));
+}
+
 TEST_F(Settings, LanguageSwitchDropsShortcutsWrittenInTheOther)
 {
     SetLanguage(false);
