@@ -90,8 +90,9 @@ diff -r "$SRC" "$OURS" >/dev/null || { echo "our extraction differs from the sou
 diff -r "$SRC" "$PEER" >/dev/null || { echo "cabextract's extraction differs from the source files" >&2; exit 1; }
 # row CASE OURS WHOLE PEER [shown]: one line of the table; the ratio counts towards the
 # worst unless "shown" (the replacing case is not the same work for both: the installer
-# deletes each file it replaces, as it must for a read-only one, where cabextract writes
-# over it in place).
+# writes each member under a temporary name and renames it over the old file once it is
+# complete, so a failed update keeps the old file, where cabextract writes over it in
+# place).
 row() {
     if [ "${5:-}" = shown ]; then
         ratio=$(awk -v a="$2" -v b="$4" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
@@ -123,6 +124,6 @@ if bench_emulated; then
     echo "(32-bit code is emulated here: the peer above is cabextract built for 32-bit x86, run under"
     echo " the same emulator; its start alone, cabextract --version, takes $start32 ms)"
 fi
-echo "(ratios in brackets are shown, not rated: replacing, the installer deletes each old file"
-echo " first, as it must for a read-only one, where cabextract writes over it in place)"
+echo "(ratios in brackets are shown, not rated: replacing, the installer writes each member beside"
+echo " the old file and renames it over that one when complete, where cabextract writes over it in place)"
 bench_worst

@@ -15,6 +15,8 @@
 // slower.)
 static const DWORD kFileBuffer = 64 * 1024;
 
+struct ExtractState;
+
 // One file opened through the callbacks (the cabinet library's handle is a pointer to
 // it). A file opened for reading only (the cabinet) is read through a buffer of its own;
 // a member being written is gathered in the extraction's write buffer and written when
@@ -30,6 +32,8 @@ struct CabFile {
     DWORD size;        // read: size of the file (0xFFFFFFFF: not known)
     int writing;       // 1: opened for writing
     int ownsBuffer;    // 1: buffer is freed with the file (else the extraction owns it)
+    ExtractState *owner;  // a member's file: the extraction writing it (else null)
+    DWORD written;     // write: bytes the cabinet library has handed over
 };
 
 // State of one extraction, handed to the notification callback.
@@ -41,6 +45,10 @@ struct ExtractState {
     BYTE *writeBuffer;        // kFileBuffer bytes shared by the members in turn (may be null)
     int writeBufferInUse;     // 1 while a member's file holds writeBuffer
     char madeFolder[INST_PATH_SIZE];  // the last member's folder, known to exist ("" none)
+    CabFile *member;          // the member's file while it is open (null: none)
+    char memberTemp[INST_PATH_SIZE];  // the temporary file the member is written to ("" none)
+    char memberPath[INST_PATH_SIZE];  // the member's own path, which the temporary file replaces
+    DWORD memberSize;         // the member's uncompressed size, as its entry gives it
 };
 
 static int g_reason = INST_REASON_NONE;  // why the last extraction failed
@@ -103,16 +111,19 @@ static int FlushFile(CabFile *file)
 }
 
 // Closes the file and frees it; 0 when the last bytes could not be written or the close
-// failed. state: the extraction whose write buffer the file may hold (may be null).
-static int CloseFile(CabFile *file, ExtractState *state)
+// failed. A member's file gives its extraction's write buffer back and is no longer
+// its open member.
+static int CloseFile(CabFile *file)
 {
     int ok = FlushFile(file);
     if (!CloseHandle(file->handle))
         ok = 0;
     if (file->ownsBuffer && file->buffer)
         HeapFree(GetProcessHeap(), 0, file->buffer);
-    else if (state && file->buffer)
-        state->writeBufferInUse = 0;
+    else if (file->owner && file->buffer)
+        file->owner->writeBufferInUse = 0;
+    if (file->owner && file->owner->member == file)
+        file->owner->member = nullptr;
     HeapFree(GetProcessHeap(), 0, file);
     return ok;
 }
@@ -231,17 +242,19 @@ static FNWRITE(CabWrite)
             return (UINT)-1;
         memcpy(file->buffer + file->filled, pv, cb);
         file->filled += cb;
+        file->written += cb;
         return cb;
     }
     DWORD put = 0;
     if (!FlushFile(file) || !WriteFile(file->handle, pv, cb, &put, nullptr))
         return (UINT)-1;
+    file->written += put;
     return put;
 }
 
 static FNCLOSE(CabClose)
 {
-    return CloseFile((CabFile *)hf, nullptr) ? 0 : -1;
+    return CloseFile((CabFile *)hf) ? 0 : -1;
 }
 
 static FNSEEK(CabSeek)
@@ -278,25 +291,55 @@ int InstIsReservedName(const char *name)
            lstrcmpiA(name, "$mask") == 0;
 }
 
+// 1 when the part of a member name (length bytes, no separator) names a device in every
+// folder: CON, PRN, AUX, NUL, COM1-9 or LPT1-9 in any case, alone or before an extension,
+// with the blanks and dots the system strips from the end of a name. Such a part never
+// makes a file: the member's bytes would go to the device.
+static int IsDeviceName(const char *part, int length)
+{
+    int base = 0;
+    while (base < length && part[base] != '.')
+        base++;
+    while (base > 0 && part[base - 1] == ' ')
+        base--;
+    char upper[4];
+    if (base != 3 && base != 4)
+        return 0;
+    for (int i = 0; i < 3; i++) {
+        char c = part[i];
+        upper[i] = c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+    }
+    upper[3] = 0;
+    if (base == 3)
+        return !strcmp(upper, "CON") || !strcmp(upper, "PRN") || !strcmp(upper, "AUX") ||
+               !strcmp(upper, "NUL");
+    return part[3] >= '1' && part[3] <= '9' && (!strcmp(upper, "COM") || !strcmp(upper, "LPT"));
+}
+
 int InstIsSafeMemberName(const char *name)
 {
     if (!name || !name[0] || name[0] == '\\' || name[0] == '/')
         return 0;
     // Walk the parts between separators; a part made of dots (and blanks, which the
-    // system strips from the end of a name) alone could climb out of the folder.
+    // system strips from the end of a name) alone could climb out of the folder, and a
+    // device's name leads out of the file system altogether.
     int partStart = 1;
     int onlyDots = 1;
     int dots = 0;
+    int partFrom = 0;
     for (int i = 0;; i++) {
         unsigned char c = (unsigned char)name[i];
         if (c == 0 || c == '\\' || c == '/') {
             if (!partStart && onlyDots && dots >= 2)
+                return 0;
+            if (IsDeviceName(name + partFrom, i - partFrom))
                 return 0;
             if (c == 0)
                 break;
             partStart = 1;
             onlyDots = 1;
             dots = 0;
+            partFrom = i + 1;
             continue;
         }
         if (c == ':')
@@ -361,6 +404,63 @@ static size_t FolderPartLength(const char *path)
     return last;
 }
 
+// Creates the file a member is written to: a free name "~inst<n>.tmp" in the folder of
+// the member's path (path's first folderLength bytes, its separator included), never the
+// member's own name. The name goes to temp (INST_PATH_SIZE). INVALID_HANDLE_VALUE when
+// no such file can be made.
+static HANDLE CreateMemberTemp(const char *path, size_t folderLength, char *temp)
+{
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+    if (folderLength + 32 > INST_PATH_SIZE)
+        return INVALID_HANDLE_VALUE;
+    memcpy(temp, path, folderLength);
+    for (unsigned n = 0; n < 1000; n++) {
+        snprintf(temp + folderLength, INST_PATH_SIZE - folderLength, "~inst%u.tmp", n);
+        if (lstrcmpiA(temp, path) == 0)
+            continue;
+        HANDLE h = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            return h;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    temp[0] = 0;
+    return INVALID_HANDLE_VALUE;
+}
+
+// Deletes a member's temporary file (which may carry the member's read-only attribute).
+static void DeleteMemberTemp(ExtractState *state)
+{
+    if (!state->memberTemp[0])
+        return;
+    SetFileAttributesA(state->memberTemp, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(state->memberTemp);
+    state->memberTemp[0] = 0;
+}
+
+// Puts the complete member's temporary file in the place of its name, replacing a file
+// there; a read-only one loses that attribute only for the replacement and gets it back
+// when it could not be replaced. 0 when the member could not be put in place.
+static int PutMemberInPlace(ExtractState *state)
+{
+    if (MoveFileExA(state->memberTemp, state->memberPath, MOVEFILE_REPLACE_EXISTING)) {
+        state->memberTemp[0] = 0;
+        return 1;
+    }
+    DWORD old = GetFileAttributesA(state->memberPath);
+    if (old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY) ||
+        !(old & FILE_ATTRIBUTE_READONLY))
+        return 0;
+    SetFileAttributesA(state->memberPath, old & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExA(state->memberTemp, state->memberPath, MOVEFILE_REPLACE_EXISTING)) {
+        state->memberTemp[0] = 0;
+        return 1;
+    }
+    SetFileAttributesA(state->memberPath, old);
+    return 0;
+}
+
 static INT_PTR CopyFileNotice(ExtractState *state, FDINOTIFICATION *note)
 {
     const char *name = note->psz1;
@@ -370,8 +470,8 @@ static INT_PTR CopyFileNotice(ExtractState *state, FDINOTIFICATION *note)
         SetReason(INST_REASON_UNSAFE_NAME, name);
         return -1;
     }
-    char path[INST_PATH_SIZE];
-    if (!InstJoinPath(path, sizeof path, state->folder, name))
+    char *path = state->memberPath;
+    if (!InstJoinPath(path, INST_PATH_SIZE, state->folder, name))
         return -1;
     size_t folderLength = strlen(path) - strlen(name);
     // (members come folder by folder: the folders of the one before are there already)
@@ -384,19 +484,11 @@ static INT_PTR CopyFileNotice(ExtractState *state, FDINOTIFICATION *note)
     }
     if (state->progress)
         state->progress(state->context, (uint32_t)note->cb);
-    // A new file where the name is free (one call); else the file of that name is
-    // deleted (read-only cleared first) and the member's made in its place.
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        DWORD attr = GetFileAttributesA(path);
-        if (attr != INVALID_FILE_ATTRIBUTES) {
-            if (attr & FILE_ATTRIBUTE_READONLY)
-                SetFileAttributesA(path, attr & ~FILE_ATTRIBUTE_READONLY);
-            DeleteFileA(path);
-        }
-        h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
-    }
+    // The member is written beside its place under a temporary name and replaces a file
+    // of its name only when it is complete (CloseFileNotice): a cabinet that breaks off
+    // inside the member leaves that file as it was.
+    int hasSeparator = memberFolder > 0 || path[0] == '\\' || path[0] == '/';
+    HANDLE h = CreateMemberTemp(path, hasSeparator ? memberFolder + 1 : 0, state->memberTemp);
     if (h == INVALID_HANDLE_VALUE)
         return -1;
     BYTE *buffer = nullptr;
@@ -405,16 +497,25 @@ static INT_PTR CopyFileNotice(ExtractState *state, FDINOTIFICATION *note)
         state->writeBufferInUse = 1;
     }
     INT_PTR hf = WrapFile(h, 1, buffer, 0);
-    if (hf == -1 && buffer)
-        state->writeBufferInUse = 0;
+    if (hf == -1) {
+        if (buffer)
+            state->writeBufferInUse = 0;
+        DeleteMemberTemp(state);
+        return -1;
+    }
+    state->member = (CabFile *)hf;
+    state->member->owner = state;
+    state->memberSize = (DWORD)note->cb;
     return hf;
 }
 
 static INT_PTR CloseFileNotice(ExtractState *state, FDINOTIFICATION *note)
 {
     CabFile *file = (CabFile *)note->hf;
-    // The member's last bytes first: a write that fails fails the extraction.
-    int ok = FlushFile(file);
+    // The member's last bytes first: a write that fails fails the extraction. A member
+    // the library closes short of its size (its data ended early: the cabinet library
+    // can report the close of a member it could not finish) is not put in place.
+    int ok = FlushFile(file) && file->written == state->memberSize;
     // Through the handle that wrote the member, in one call: creation time the member's
     // (local) date and time, last write now, last access left; the attributes the
     // member's masked to read-only, hidden, system and archive.
@@ -435,24 +536,24 @@ static INT_PTR CloseFileNotice(ExtractState *state, FDINOTIFICATION *note)
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     info.FileAttributes = attr ? attr : FILE_ATTRIBUTE_NORMAL;
     BOOL set = ok && SetFileInformationByHandle(file->handle, FileBasicInfo, &info, sizeof info);
-    if (!CloseFile(file, state))
+    if (!CloseFile(file))
         ok = 0;
     if (ok && !set) {
         // (where the handle would not take them: the times through the file opened
         // again, then the attributes by name)
-        char path[INST_PATH_SIZE];
-        if (!InstJoinPath(path, sizeof path, state->folder, note->psz1))
-            return FALSE;
-        HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileA(state->memberTemp, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             if (info.CreationTime.QuadPart)
                 SetFileTime(h, (FILETIME *)&info.CreationTime, nullptr,
                             (FILETIME *)&info.LastWriteTime);
             CloseHandle(h);
         }
-        SetFileAttributesA(path, info.FileAttributes);
+        SetFileAttributesA(state->memberTemp, info.FileAttributes);
     }
+    if (ok && !PutMemberInPlace(state))
+        ok = 0;
+    DeleteMemberTemp(state);  // (only what was not put in place)
     return ok ? TRUE : FALSE;
 }
 
@@ -508,7 +609,21 @@ int InstExtractCabinet(const char *cabPath, const char *targetFolder, InstFilter
         state.writeBuffer = (BYTE *)HeapAlloc(GetProcessHeap(), 0, kFileBuffer);
         state.writeBufferInUse = 0;
         state.madeFolder[0] = 0;
+        state.member = nullptr;
+        state.memberTemp[0] = 0;
+        state.memberPath[0] = 0;
+        state.memberSize = 0;
         ok = FDICopy(fdi, name, folder, 0, CabNotify, nullptr, &state) ? 1 : 0;
+        // A member the copy broke off in: its file closed (when the library did not)
+        // and removed; the file of its name was never touched.
+        if (state.member) {
+            CloseFile(state.member);
+            ok = 0;
+        }
+        if (state.memberTemp[0]) {
+            DeleteMemberTemp(&state);
+            ok = 0;
+        }
         if (state.writeBuffer)
             HeapFree(GetProcessHeap(), 0, state.writeBuffer);
     } while (0);

@@ -133,8 +133,11 @@ int InstCopyCabinet(const char *targetPath, const char *installerPath);
 
 // Extracts every member that filter accepts (all when null) into targetFolder (empty:
 // the current folder), creating subfolders. Member names that could lead outside the
-// folder (a ".." part, a drive or stream colon, a leading separator) stop the extraction
-// with INST_REASON_UNSAFE_NAME and nothing of that member written. 0 on failure.
+// folder (a ".." part, a drive or stream colon, a leading separator, a device name such
+// as NUL or COM1 in any part) stop the extraction with INST_REASON_UNSAFE_NAME and
+// nothing of that member written. Each member is written under a temporary name beside
+// its place and replaces a file of its name (read-only too) only once it is complete: a
+// member that fails leaves the old file as it was and no temporary file. 0 on failure.
 int InstExtractCabinet(const char *cabPath, const char *targetFolder, InstFilterFn filter,
                        InstProgressFn progress, void *context);
 // Creates the half's installation folder and extracts every member but "$", "$bmp" and
@@ -147,7 +150,8 @@ int InstInstallFiles(const InstHalf *half, const char *cabPath, InstProgressFn p
 int InstExtractSplash(char *picturePath, char *maskPath, const char *cabPath);
 // 1 for the members that are never installed: "$", "$bmp", "$mask" (any case).
 int InstIsReservedName(const char *name);
-// 1 when a member name stays inside the folder it is extracted into.
+// 1 when a member name stays inside the folder it is extracted into and names a file
+// there (no part of it is a device name).
 int InstIsSafeMemberName(const char *name);
 // The reason of the last failed extraction (INST_REASON_*) and the member name that
 // caused it (empty when none); cleared when an extraction starts.

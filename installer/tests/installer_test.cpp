@@ -487,8 +487,10 @@ TEST(InstExtract, SplashMembersOnly)
 
 TEST(InstExtract, UnsafeNamesWriteNothingOutside)
 {
-    const char *cabs[] = {"evil_dotdot", "evil_deep",   "evil_slash", "evil_drive", "evil_drive_rel",
-                          "evil_abs",    "evil_unc",    "evil_dots",  "evil_stream"};
+    const char *cabs[] = {"evil_dotdot",   "evil_deep",     "evil_slash",     "evil_drive",
+                          "evil_drive_rel", "evil_abs",     "evil_unc",       "evil_dots",
+                          "evil_stream",   "evil_nul",      "evil_com1",      "evil_aux_sub",
+                          "evil_lpt_dots", "evil_con_blank", "evil_prn_deep"};
     for (const char *name : cabs) {
         std::string base = FreshFolder(std::string("evil\\") + name);
         std::string folder = base + "\\target";
@@ -515,9 +517,76 @@ TEST(InstExtract, UnsafeNamesWriteNothingOutside)
         {"a.txt", 1}, {"sub\\a.txt", 1}, {"sub/a.txt", 1}, {"a..b.txt", 1}, {".hidden", 1},
         {".\\a.txt", 1}, {"..", 0}, {"..\\a", 0}, {"a\\..", 0}, {"a/../b", 0}, {". .\\a", 0},
         {"\\a", 0}, {"/a", 0}, {"C:a", 0}, {"a:b", 0}, {"", 0}, {"... \\a", 0},
+        // device names, in any part, any case, with an extension, with the dots and
+        // blanks the system strips
+        {"NUL", 0}, {"nul.txt", 0}, {"sub\\aux.txt", 0}, {"CON\\a.txt", 0}, {"a/Prn", 0},
+        {"COM1", 0}, {"com9.dat", 0}, {"LPT1 ", 0}, {"lpt5.", 0}, {"aux .txt", 0},
+        {"con.tar.gz", 0}, {"nul...", 0},
+        // ... and names that only look like them
+        {"COM10", 1}, {"COM0", 1}, {"LPT", 1}, {"console.txt", 1}, {"nul1", 1}, {"xaux", 1},
+        {"sub\\auxiliary\\con_.txt", 1}, {"a.nul", 1}, {"CO M1", 1},
     };
     for (const Row &r : rows)
         EXPECT_EQ(InstIsSafeMemberName(r.name), r.safe) << r.name;
+}
+
+// A cabinet that breaks off inside a member (cut short, or a member said to be larger
+// than its data) fails, and the file that member would have replaced is as it was: a
+// failed update never costs a working installation, and leaves no temporary file.
+TEST(InstExtract, FailedMemberLeavesTheOldFile)
+{
+    struct Row {
+        const char *cab;  // breaks off inside sub\app.bin
+        DWORD oldAttr;    // attributes of the installed copy
+    } rows[] = {
+        {"update_cut.cab", FILE_ATTRIBUTE_NORMAL},
+        {"update_long.cab", FILE_ATTRIBUTE_NORMAL},
+        {"update_cut.cab", FILE_ATTRIBUTE_READONLY},
+    };
+    for (const Row &r : rows) {
+        std::string folder = FreshFolder("update");
+        TestMakeDirs(folder + "\\sub");
+        std::string app = folder + "\\sub\\app.bin";
+        ASSERT_TRUE(TestWriteFile(app, "old working copy", 16));
+        SetFileAttributesA(app.c_str(), r.oldAttr);
+        EXPECT_EQ(InstExtractCabinet(Fixture(r.cab).c_str(), folder.c_str(), nullptr, nullptr,
+                                     nullptr), 0) << r.cab;
+        std::string kept = ReadBytes(app);
+        EXPECT_TRUE(kept == "old working copy")
+            << r.cab << ": the old file is intact (" << kept.size() << " bytes)";
+        EXPECT_EQ(GetFileAttributesA(app.c_str()) & FILE_ATTRIBUTE_READONLY,
+                  r.oldAttr & FILE_ATTRIBUTE_READONLY) << r.cab;
+        std::vector<std::string> after = {"keep.txt", "sub\\app.bin"};
+        EXPECT_EQ(ListFiles(folder), after) << r.cab << ": the member before stays, nothing else";
+
+        // The whole cabinet then replaces it (read-only or not), leaving nothing else.
+        ASSERT_EQ(InstExtractCabinet(Fixture("update.cab").c_str(), folder.c_str(), nullptr,
+                                     nullptr, nullptr), 1) << r.cab;
+        EXPECT_EQ(ReadBytes(app).size(), 100000u) << r.cab;
+        EXPECT_EQ(ReadBytes(folder + "\\keep.txt"), "new keep");
+        EXPECT_EQ(ListFiles(folder), after) << r.cab;
+    }
+
+    // Into a fresh folder: no part of the member under its name, no temporary file.
+    std::string fresh = FreshFolder("update_fresh");
+    EXPECT_EQ(InstExtractCabinet(Fixture("update_long.cab").c_str(), fresh.c_str(), nullptr,
+                                 nullptr, nullptr), 0);
+    std::vector<std::string> kept = {"keep.txt"};
+    EXPECT_EQ(ListFiles(fresh), kept);
+
+    // An MSZIP cabinet cut inside its second member, over a complete earlier installation.
+    std::string large = FreshFolder("update_large");
+    ASSERT_EQ(InstExtractCabinet(Fixture("large.cab").c_str(), large.c_str(), nullptr, nullptr,
+                                 nullptr), 1);
+    EXPECT_EQ(InstExtractCabinet(Fixture("large_cut.cab").c_str(), large.c_str(), nullptr,
+                                 nullptr, nullptr), 0);
+    std::vector<std::string> all = {"big\\mixed.bin", "big\\noise.bin", "small.txt"};
+    EXPECT_EQ(ListFiles(large), all);
+    for (const std::string &name : all) {
+        std::string got = ReadBytes(large + "\\" + name);
+        EXPECT_TRUE(got == ReadBytes(Fixture("large\\" + name)))
+            << name << ": " << got.size() << " bytes";
+    }
 }
 
 namespace {

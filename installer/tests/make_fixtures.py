@@ -38,14 +38,16 @@ def gcab(cab, folder, names):
         return f.read()
 
 
-def raw_cab(members):
+def raw_cab(members, declared=None):
     """An MSCF cabinet with one uncompressed folder; members are (name bytes, data, date,
-    time, attributes). Names are written as given, which gcab would not allow."""
+    time, attributes). Names are written as given, which gcab would not allow. declared
+    maps a member's name to the size its entry gives instead of its data's."""
     data = b''.join(m[1] for m in members)
     entries = b''
     offset = 0
     for name, body, date, tm, attr in members:
-        entries += struct.pack('<IIHHHH', len(body), offset, 0, date, tm, attr) + name + b'\0'
+        size = (declared or {}).get(name, len(body))
+        entries += struct.pack('<IIHHHH', size, offset, 0, date, tm, attr) + name + b'\0'
         offset += len(body)
     blocks = b''
     pos = 0
@@ -194,6 +196,13 @@ def main():
         'evil_unc': b'\\\\server\\share\\evil7.txt',
         'evil_dots': b'sub\\...\\..\\evil8.txt',
         'evil_stream': b'ok.txt:evil9',
+        # device names: the member's bytes would go to the device, not into a file
+        'evil_nul': b'NUL',
+        'evil_com1': b'COM1',
+        'evil_aux_sub': b'sub\\aux.txt',
+        'evil_lpt_dots': b'Lpt9.log. ',
+        'evil_con_blank': b'con .txt\\x.txt',
+        'evil_prn_deep': b'sub\\Prn.a.b\\x.txt',
     }
     for name, member in evil.items():
         write(os.path.join(out, name + '.cab'),
@@ -201,6 +210,19 @@ def main():
     evil_cab = raw_cab([first, (b'..\\evil1.txt', b'must not be written', d1, t1, 0x20)])
     write(os.path.join(out, 'evil.pkg'),
           instpack.build(STUB, evil_cab, [half('悪い', 'C:\\x'), half('Evil Test', 'C:\\x')]))
+
+    # ---- An update that breaks off inside a member: cut short, or a member said to be
+    # larger than its data (its data blocks end first) ----
+    update = [(b'keep.txt', b'new keep', d1, t1, 0x20),
+              (b'sub\\app.bin', bytes(rnd.getrandbits(8) for _ in range(100000)), d1, t1, 0x20)]
+    update_cab = raw_cab(update)
+    write(os.path.join(out, 'update.cab'), update_cab)
+    write(os.path.join(out, 'update_cut.cab'), update_cab[:-30000])
+    write(os.path.join(out, 'update_long.cab'), raw_cab(update, {b'sub\\app.bin': 200000}))
+    # (and an MSZIP cabinet cut inside its second member, big/noise.bin)
+    with open(os.path.join(out, 'large.cab'), 'rb') as f:
+        large_cab = f.read()
+    write(os.path.join(out, 'large_cut.cab'), large_cab[:len(large_cab) * 9 // 10])
 
     # ---- Reserved members, "$BMP" in capitals among them ----
     reserved = raw_cab([(b'$BMP', b'picture', d1, t1, 0x20), (b'$mask', b'mask', d1, t1, 0x20),

@@ -238,6 +238,79 @@ bool InsideOf(const char *target, const char *source)
     return target[n] == 0 || target[n] == '\\' || (n > 0 && source[n - 1] == '\\');
 }
 
+// The final path of an existing file or folder into out (kPath): links followed, short
+// names long, every name in the case it is stored in. Where the file system gives no
+// final path, the long path name.
+bool FinalPath(const char *path, char *out)
+{
+    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        char final[kPath];
+        DWORD n = GetFinalPathNameByHandleA(h, final, kPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        CloseHandle(h);
+        if (n > 0 && n < (DWORD)kPath) {
+            // (given as "\\?\C:\..." or "\\?\UNC\server\...")
+            if (!strncmp(final, "\\\\?\\UNC\\", 8))
+                snprintf(out, kPath, "\\\\%s", final + 8);
+            else
+                lstrcpynA(out, strncmp(final, "\\\\?\\", 4) ? final : final + 4, kPath);
+            return true;
+        }
+    }
+    DWORD n = GetLongPathNameA(path, out, kPath);
+    return n > 0 && n < (DWORD)kPath;
+}
+
+// path as the file system resolves it (FinalPath): the deepest part of it that exists
+// resolved, the parts below that do not exist yet appended as written; no trailing
+// backslash but a root's. False when not even the root resolves.
+bool ResolvedPath(const char *path, char *out)
+{
+    char full[kPath];
+    DWORD n = GetFullPathNameA(path, kPath, full, nullptr);
+    if (n == 0 || n >= (DWORD)kPath)
+        return false;
+    int cut = (int)n;
+    while (cut > 3 && full[cut - 1] == '\\' && !TextIsDbcsPair(full + cut - 2))
+        full[--cut] = 0;
+    for (;;) {
+        char part[kPath], final[kPath];
+        memcpy(part, full, cut);
+        part[cut] = 0;
+        if (FinalPath(part, final)) {
+            const char *rest = full + cut;
+            size_t f = strlen(final);
+            if (f > 0 && final[f - 1] == '\\' && rest[0] == '\\')
+                rest++;
+            int w = snprintf(out, kPath, "%s%s", final, rest);
+            return w > 0 && w < kPath;
+        }
+        // one level up: the part's last backslash (a drive's root keeps its own)
+        int slash = StrFindChar(part, cut, '\\', 0);
+        if (slash <= 1 || cut <= 3)
+            return false;
+        cut = (slash == 2 && part[1] == ':') ? 3 : slash;
+    }
+}
+
+// Where target lies from the folder source: 2 at the same place, 1 inside it, 0
+// elsewhere; by the paths as written and, as one folder has many spellings (another
+// case, a short name, a link on the way), by the paths the file system resolves.
+int Placement(const char *target, const char *source)
+{
+    if (lstrcmpiA(target, source) == 0)
+        return 2;
+    if (InsideOf(target, source))
+        return 1;
+    char resolvedTarget[kPath], resolvedSource[kPath];
+    if (!ResolvedPath(source, resolvedSource) || !ResolvedPath(target, resolvedTarget))
+        return 0;
+    if (lstrcmpiA(resolvedTarget, resolvedSource) == 0)
+        return 2;
+    return InsideOf(resolvedTarget, resolvedSource) ? 1 : 0;
+}
+
 // The failure message in zlvutil's language; 0.
 int Fail(HWND owner, ZlvPasteOwnerProc ownerCb, const char *text, const char *textJ, const char *caption,
          const char *captionJ)
@@ -259,12 +332,15 @@ int WINAPI moveFileWithAllowAnotherDrive(const char *source, const char *target,
 {
     if (!source || !target)
         return 0;
+    // A folder never goes into itself, however either path is spelt: the entry by entry
+    // fallback would nest it in itself level after level, the user's files with it.
+    DWORD a = GetFileAttributesA(source);
+    int place = a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) ? Placement(target, source) : 0;
+    if (place == 1)
+        return 0;
     if (MoveFileA(source, target))
         return 1;
-    if (!allowCopy)
-        return 0;
-    DWORD a = GetFileAttributesA(source);
-    if (a == INVALID_FILE_ATTRIBUTES)
+    if (!allowCopy || a == INVALID_FILE_ATTRIBUTES || place)
         return 0;
     if (!(a & FILE_ATTRIBUTE_DIRECTORY))
         return CopyOver(source, target) ? 1 : 0;
@@ -340,7 +416,10 @@ int WINAPI DlgDirPasteFileRtn(int move, int allowCopy, int multiple, int *action
 
     int result;
     if (IsFolder(source)) {
-        if (InsideOf(target, source))
+        int place = Placement(target, source);
+        if (place == 2)
+            return 1;  // (its own place, spelt another way: as for the same spelling)
+        if (place)
             return Fail(owner, ownerCb, kTextOwnChild, kTextOwnChildJ, move ? kCapMoveFolder : kCapCopyFolder,
                         move ? kCapMoveFolderJ : kCapCopyFolderJ);
         if (move) {

@@ -224,7 +224,8 @@ typedef int(CALLBACK *ZlvPasteCancelProc)(int action);
 
 /* Moves (move nonzero) or copies one dropped item into destination, asking about a name
  * clash (GetYesAllNo2, with the "all" buttons when multiple) unless *action already
- * answers it. mappedName, when not null, replaces the source's file name; targetOut
+ * answers it. A folder into itself or its own sub-folder, by any spelling of the paths,
+ * is refused with the own-child message. mappedName, when not null, replaces the source's file name; targetOut
  * (512 bytes, may be null) receives the final target path. A file replacing an existing
  * one is complete before the old one goes. Failures are shown in zlvutil's language.
  * Nonzero when done or skipped, 0 on failure or without a destination. Any callback may
@@ -235,7 +236,9 @@ int WINAPI DlgDirPasteFileRtn(int move, int allowCopy, int multiple, int *action
                               char *targetOut);
 /* MoveFile; when that fails and allowCopy is set, a file is copied (the source stays)
  * and a folder is moved entry by entry and removed when all went well. Reparse points
- * inside are never entered. Nonzero on success. */
+ * inside are never entered. A folder is never moved into itself, however either path is
+ * spelt (case, short names, links): the paths are compared as the file system resolves
+ * them before anything moves. Nonzero on success. */
 int WINAPI moveFileWithAllowAnotherDrive(const char *source, const char *target, int allowCopy,
                                          ZlvPasteNotifyProc notify, ZlvPasteCancelProc cancel);
 

@@ -289,6 +289,66 @@ TEST_F(ZlvUtilMove, FolderIntoItsOwnChildIsRefusedInBothLanguages)
     EXPECT_EQ(Entries(src + "\\sub"), (std::vector<std::string>{"x.txt"}));
 }
 
+// A folder is never put into itself through another spelling of its path (another case,
+// its short name, a link to it on the way): the drop shows the own-child failure, the
+// plain move refuses, and nothing has moved. (The entry-by-entry fallback would nest the
+// folder in itself level after level, moving the user's files into the nesting.)
+TEST_F(ZlvUtilMove, FolderIntoItselfThroughAnotherSpellingIsRefused)
+{
+    std::string folder = root + "\\FolderWithALongName";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "\\sub").c_str(), nullptr);
+    Write(folder + "\\a.txt", "A");
+    Write(folder + "\\sub\\b.txt", "B");
+    char shortBuf[MAX_PATH] = "";
+    ASSERT_NE(GetShortPathNameA(folder.c_str(), shortBuf, sizeof(shortBuf)), 0u);
+    std::string shortName = shortBuf;
+    ASSERT_NE(shortName.substr(shortName.rfind('\\')), "\\FolderWithALongName");
+    std::string upper = folder;
+    CharUpperA(&upper[0]);
+    std::string link = root + "\\link";
+    ASSERT_TRUE(HostSymlink(folder, link));
+    ASSERT_NE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << "the link shows as a folder";
+
+    struct {
+        std::string destination;
+        int move;
+    } rows[] = {
+        {upper + "\\SUB", 1},    {shortName + "\\sub", 1}, {link + "\\sub", 1},
+        {link, 1},               {shortName + "\\sub", 0}, {link + "\\sub", 0},
+    };
+    for (auto &r : rows) {
+        int action = 0;
+        {
+            DialogAnswerer a([](HWND d) { ClickButton(d, IDOK); });
+            EXPECT_EQ(Paste(r.move, &action, folder, r.destination), 0) << r.destination;
+            ASSERT_TRUE(a.Wait()) << r.destination;
+            EXPECT_TRUE(a.seen.HasText(L"Can't copy or move to own child directory.")) << r.destination;
+            EXPECT_EQ(a.seen.caption, r.move ? L"Move Folder" : L"Copy Folder") << r.destination;
+        }
+        if (r.move) {
+            EXPECT_EQ(moveFileWithAllowAnotherDrive(folder.c_str(), (r.destination + "\\inner").c_str(), 1,
+                                                    nullptr, nullptr),
+                      0)
+                << r.destination;
+        }
+        EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a.txt", "sub"})) << r.destination;
+        EXPECT_EQ(Entries(folder + "\\sub"), (std::vector<std::string>{"b.txt"})) << r.destination;
+    }
+    // the folder's own place spelt another way: nothing to do
+    int action = 0;
+    EXPECT_EQ(Paste(1, &action, folder, shortName.substr(0, shortName.rfind('\\'))), 1);
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a.txt", "sub"}));
+    HostUnlink(link);
+
+    // elsewhere, through another spelling, the move goes on
+    std::string upperDst = dst;
+    CharUpperA(&upperDst[0]);
+    EXPECT_EQ(Paste(1, &action, folder, upperDst), 1);
+    EXPECT_FALSE(Exists(folder));
+    EXPECT_EQ(Read(dst + "\\FolderWithALongName\\sub\\b.txt"), "B");
+}
+
 TEST_F(ZlvUtilMove, FolderCopyAndEntryByEntryMoveDoNotFollowJunctions)
 {
     std::string outside = root + "\\outside";
