@@ -107,7 +107,8 @@ bench_section() {
 }
 
 # bench_table_row WORK OURS-MS PEER PEER-MS RATIO [GOAL]: one row for the table of
-# run_all.sh (appended to the file BENCH_TABLE names, when it names one).
+# run_all.sh (appended to the file BENCH_TABLE names, when it names one). bench_report
+# adds one for each native line, its work named BENCH_WORK_PREFIX and the case label.
 BENCH_WORK=""
 bench_table_row() {
     [ -n "${BENCH_TABLE:-}" ] || return 0
@@ -193,9 +194,9 @@ bench_report() {
     bench_rate "$file" "$5"
     printf "$1" "$2" "$shown" "$4" "$5" "$ratio"
     # (a row without a case label is another peer of the case before)
-    [ -n "$2" ] && BENCH_WORK=$2
+    if [ -n "$2" ]; then BENCH_WORK=$2; fi
     if [ "$BENCH_SECTION" = native ]; then
-        bench_table_row "$BENCH_WORK" "$file" "$4" "$5" "$ratio"
+        bench_table_row "${BENCH_WORK_PREFIX:-}$BENCH_WORK" "$file" "$4" "$5" "$ratio"
     fi
 }
 

@@ -52,6 +52,7 @@ table() {
 
 bench64_wine_start
 bench_section native
+BENCH_WORK_PREFIX="JPEG "
 table wine64_run "$BUILD64/bench/jpeg_bench.exe"
 if ! bench_native_only; then
     bench_wine_start

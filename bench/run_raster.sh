@@ -68,6 +68,7 @@ table() {
 
 bench64_wine_start
 bench_section native
+BENCH_WORK_PREFIX="4000x3000: "
 table wine64_run "$BUILD64/bench/raster_bench.exe"
 if ! bench_native_only; then
     bench_wine_start
