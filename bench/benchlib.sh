@@ -96,8 +96,10 @@ bench_native_only() {
 # bench_section native|emulated: the heading of the figures that follow. The ratios of the
 # native section are the ones bench_worst takes; the others are shown for information.
 BENCH_SECTION=native
+BENCH_NATIVE_SHOWN=0
 bench_section() {
     BENCH_SECTION=$1
+    if [ "$1" = native ]; then BENCH_NATIVE_SHOWN=1; fi
     echo
     if [ "$1" = native ]; then
         echo "native: our code as a 64-bit program under the 64-bit Wine (its start-up left out), the peers native"
@@ -201,8 +203,13 @@ bench_report() {
 }
 
 bench_worst() {
-    echo "worst native ratio: $worst (goal: at most 1)"
+    if [ "$BENCH_NATIVE_SHOWN" = 1 ]; then
+        echo "worst native ratio: $worst (goal: at most 1)"
+    else
+        echo "worst ratio: $worst (goal: at most 1)"
+    fi
 }
+
 
 # bench_emulated: true when this machine runs 32-bit programs (and so our code under
 # Wine) through the QEMU user-mode emulator, where a native 64-bit peer is not a fair
@@ -210,6 +217,15 @@ bench_worst() {
 bench_emulated() {
     grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null
 }
+
+# The benchmarks that time the whole application (its windows, its start-up, the
+# installer, the support servers) have no 64-bit build: they run the 32-bit program, and
+# their table rows say so where its code runs through the emulator.
+if bench_emulated; then
+    BENCH_EMULATED_NOTE=" (32-bit, emulated)"
+else
+    BENCH_EMULATED_NOTE=" (32-bit)"
+fi
 
 # bench_i386_peers PACKAGE...: unpacks the 32-bit x86 builds of the peer's packages
 # (programs and their libraries) into a folder of the build, once, and prints that
