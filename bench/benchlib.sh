@@ -25,15 +25,21 @@ bench_plasma() {
 
 # bench_wine_start: Xvfb and wineserver up (stopped when the script ends), the shipped
 # DLLs found through WINEPATH.
+PIX_BENCH32_STARTED=""
 bench_wine_start() {
     trap bench_stop EXIT INT TERM
+    PIX_BENCH32_STARTED=1
     pix_env_start
     export WINEPATH="Z:$(echo "$BUILD/out" | tr / '\\')"
 }
 
+# (the 32-bit session is stopped only when this script started it: a script that ran the
+# 64-bit build alone must not stop the wineserver of a test run in the same build)
 bench_stop() {
     bench64_stop
-    pix_env_stop
+    if [ -n "$PIX_BENCH32_STARTED" ]; then
+        pix_env_stop
+    fi
 }
 
 # ---- The 64-bit build: our code timed natively ----
