@@ -25,10 +25,102 @@ bench_plasma() {
 
 # bench_wine_start: Xvfb and wineserver up (stopped when the script ends), the shipped
 # DLLs found through WINEPATH.
+PIX_BENCH32_STARTED=""
 bench_wine_start() {
-    trap pix_env_stop EXIT INT TERM
+    trap bench_stop EXIT INT TERM
+    PIX_BENCH32_STARTED=1
     pix_env_start
     export WINEPATH="Z:$(echo "$BUILD/out" | tr / '\\')"
+}
+
+# (the 32-bit session is stopped only when this script started it: a script that ran the
+# 64-bit build alone must not stop the wineserver of a test run in the same build)
+bench_stop() {
+    bench64_stop
+    if [ -n "$PIX_BENCH32_STARTED" ]; then
+        pix_env_stop
+    fi
+}
+
+# ---- The 64-bit build: our code timed natively ----
+# On machines whose kernel runs no 32-bit programs, 32-bit code (ours under Wine and
+# the 32-bit peers alike) runs through QEMU, and its figures measure the emulator as much
+# as the code. The same sources built for x86-64 (build/bench64, configured by the
+# scripts only) run natively under the 64-bit Wine, in a 64-bit prefix of their own:
+# those are the headline figures, against the native peers. The 32-bit figures follow
+# for information unless BENCH_NATIVE_ONLY=1.
+BUILD64=$BUILD/bench64
+PIX_BENCH64_SERVER=""
+
+# bench64_build TARGET...: the 64-bit build (configured once) of the given targets.
+bench64_build() {
+    sh "$ROOT/scripts/setup.sh"
+    if [ ! -f "$BUILD64/CMakeCache.txt" ]; then
+        cmake -S "$ROOT" -B "$BUILD64" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" >/dev/null
+    fi
+    cmake --build "$BUILD64" -j "$(nproc)" --target "$@" >/dev/null
+}
+
+# wine64_run PROGRAM ARG...: runs a program of the 64-bit build under the 64-bit Wine in
+# the build's 64-bit prefix (its DLLs found through WINEPATH).
+wine64_run() {
+    WINEPREFIX=$BUILD64/wineprefix WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 \
+        WINEPATH="Z:$(echo "$BUILD64/out" | tr / '\\')" /usr/lib/wine/wine64 "$@"
+}
+
+# bench64_wine_start: the 64-bit prefix (made once, about half a minute) and a wineserver
+# kept running for it while the script runs (stopped when it ends). Needs no display:
+# the benchmark programs of this build are console programs.
+bench64_wine_start() {
+    trap bench_stop EXIT INT TERM
+    if [ ! -f "$BUILD64/wineprefix/system.reg" ]; then
+        echo "creating the 64-bit Wine prefix $BUILD64/wineprefix ($(date +%T))"
+        mkdir -p "$BUILD64"
+        WINEPREFIX=$BUILD64/wineprefix WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 \
+            timeout 600 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null ||
+            echo "note: the 64-bit prefix's set-up did not finish cleanly" >&2
+        WINEPREFIX=$BUILD64/wineprefix timeout 120 wineserver -w || true
+    fi
+    WINEPREFIX=$BUILD64/wineprefix wineserver -p >/dev/null 2>&1 </dev/null &
+    PIX_BENCH64_SERVER=1
+    # (Wine's own services started now, outside any timing)
+    wine64_run cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+
+bench64_stop() {
+    if [ -n "$PIX_BENCH64_SERVER" ]; then
+        WINEPREFIX=$BUILD64/wineprefix wineserver -k >/dev/null 2>&1 || true
+        PIX_BENCH64_SERVER=""
+    fi
+}
+
+# bench_native_only: true when the caller asked for the native figures alone.
+bench_native_only() {
+    [ "${BENCH_NATIVE_ONLY:-0}" = 1 ]
+}
+
+# bench_section native|emulated: the heading of the figures that follow. The ratios of the
+# native section are the ones bench_worst takes; the others are shown for information.
+BENCH_SECTION=native
+BENCH_NATIVE_SHOWN=0
+bench_section() {
+    BENCH_SECTION=$1
+    if [ "$1" = native ]; then BENCH_NATIVE_SHOWN=1; fi
+    echo
+    if [ "$1" = native ]; then
+        echo "native: our code as a 64-bit program under the 64-bit Wine (its start-up left out), the peers native"
+    else
+        echo "for information: our code as the 32-bit program that ships, under the 32-bit Wine$(bench_emulated && echo ' (emulated here)')"
+    fi
+}
+
+# bench_table_row WORK OURS-MS PEER PEER-MS RATIO [GOAL]: one row for the table of
+# run_all.sh (appended to the file BENCH_TABLE names, when it names one). bench_report
+# adds one for each native line, its work named BENCH_WORK_PREFIX and the case label.
+BENCH_WORK=""
+bench_table_row() {
+    [ -n "${BENCH_TABLE:-}" ] || return 0
+    printf '%s|%s|%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" "$5" "${6:-at most 1}" >> "$BENCH_TABLE"
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -88,7 +180,9 @@ bench_best_run() {
 worst=0
 bench_rate() {
     ratio=$(awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-    worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
+    if [ "$BENCH_SECTION" = native ]; then
+        worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
+    fi
 }
 
 # bench_report FORMAT CASE-LABEL OURS PEER-LABEL PEER-MS: one line of the table; OURS is
@@ -107,11 +201,21 @@ bench_report() {
     esac
     bench_rate "$file" "$5"
     printf "$1" "$2" "$shown" "$4" "$5" "$ratio"
+    # (a row without a case label is another peer of the case before)
+    if [ -n "$2" ]; then BENCH_WORK=$2; fi
+    if [ "$BENCH_SECTION" = native ]; then
+        bench_table_row "${BENCH_WORK_PREFIX:-}$BENCH_WORK" "$file" "$4" "$5" "$ratio"
+    fi
 }
 
 bench_worst() {
-    echo "worst ratio: $worst (goal: at most 1)"
+    if [ "$BENCH_NATIVE_SHOWN" = 1 ]; then
+        echo "worst native ratio: $worst (goal: at most 1)"
+    else
+        echo "worst ratio: $worst (goal: at most 1)"
+    fi
 }
+
 
 # bench_emulated: true when this machine runs 32-bit programs (and so our code under
 # Wine) through the QEMU user-mode emulator, where a native 64-bit peer is not a fair
@@ -119,6 +223,15 @@ bench_worst() {
 bench_emulated() {
     grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null
 }
+
+# The benchmarks that time the whole application (its windows, its start-up, the
+# installer, the support servers) have no 64-bit build: they run the 32-bit program, and
+# their table rows say so where its code runs through the emulator.
+if bench_emulated; then
+    BENCH_EMULATED_NOTE=" (32-bit, emulated)"
+else
+    BENCH_EMULATED_NOTE=" (32-bit)"
+fi
 
 # bench_i386_peers PACKAGE...: unpacks the 32-bit x86 builds of the peer's packages
 # (programs and their libraries) into a folder of the build, once, and prints that

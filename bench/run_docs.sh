@@ -53,6 +53,7 @@ bench_rate "$ours" "$peer"
 printf '%-34s %-26s %-36s %9s %7s\n' "200 x 640x480 GIF, composited" \
     "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" composite_ms))" \
     "convert -coalesce null:" "$peer" "$ratio"
+bench_table_row "200 x 640x480 GIF opened, composited$BENCH_EMULATED_NOTE" "$ours" "convert -coalesce null:" "$peer" "$ratio"
 line=$(wine "$BIN" jpeg "Z:$JPG" "$RUNS" | tr -d '\r')
 ours=$(bench_field "$line" file_ms)
 peer=$(best_ms convert "$JPG" -resize 1000x1000 null:)
@@ -60,8 +61,11 @@ bench_rate "$ours" "$peer"
 printf '%-34s %-26s %-36s %9s %7s\n' "4000x3000 JPEG, fitted to window" \
     "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" draw_ms))" \
     "convert -resize 1000x1000 null:" "$peer" "$ratio"
+bench_table_row "4000x3000 JPEG opened, fitted to window$BENCH_EMULATED_NOTE" "$ours" "convert -resize 1000x1000 null:" "$peer" "$ratio"
 bench_worst
 line=$(wine "$BIN" memory "Z:$JPG" | tr -d '\r')
 echo "memory: 4000x3000 24-bit picture open and drawn: $(bench_field "$line" private_mb) MB private beyond" \
      "the program's before it, raw $(bench_field "$line" raw_mb) MB, ratio $(bench_field "$line" ratio)" \
      "(goal: at most 1.5)"
+bench_table_row "memory of a 4000x3000 picture open and drawn$BENCH_EMULATED_NOTE" "$(bench_field "$line" private_mb) MB" \
+    "the raw picture" "$(bench_field "$line" raw_mb) MB" "$(bench_field "$line" ratio)" "at most 1.5"

@@ -13,12 +13,14 @@
 # Peers are timed as whole runs (start-up included, output to a file); ours is timed inside
 # the program around the plug-in's entry (file reading or writing included; Wine's own
 # start-up is left out). Each time is the best of RUNS runs (default 3). Ratio = ours /
-# peer's; below 1 means we are faster.
+# peer's; below 1 means we are faster. The native figures (our 64-bit build under the
+# 64-bit Wine) come first and are rated; the 32-bit program's follow for information (not
+# with BENCH_NATIVE_ONLY=1).
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
-bench_build format_bench fmtbmp fmtgif
-BIN=$BUILD/bench/format_bench.exe
+bench64_build format_bench fmtbmp fmtgif
+bench_native_only || bench_build format_bench fmtbmp fmtgif
 WORK=$BUILD/bench/formats.work
 mkdir -p "$WORK"
 GIF=$WORK/anim200.gif
@@ -72,29 +74,41 @@ if [ ! -s "$BMP" ]; then
     mv "$BMP.tmp" "$BMP"
 fi
 
-bench_wine_start
-
-# ours CASE IN OUT: best time in ms of RUNS repeats inside one run.
+# ours RUNNER BIN CASE IN OUT: best time in ms of RUNS repeats inside one run.
 ours() {
-    line=$(wine "$BIN" "$1" "Z:$2" "Z:$3" "$RUNS" | tr -d '\r')
+    line=$("$1" "$2" "$3" "Z:$4" "Z:$5" "$RUNS" | tr -d '\r')
     ms=$(bench_field "$line" ms)
     if [ -z "$ms" ]; then echo "format_bench failed: $line" >&2; exit 1; fi
     echo "$ms"
 }
 
-printf '%-28s %10s %-30s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
 report() { bench_report '%-28s %10s %-30s %9s %7s\n' "$@"; }
 
-report "GIF 200 x 400x400 decode" "$(ours gifload "$GIF" "$WORK/unused.gif")" "giftopnm --image=all" \
-    "$(best_ms sh -c "giftopnm --image=all '$GIF' > '$WORK/netpbm_frames.ppm'")"
-report "GIF 200 x 400x400 encode" "$(ours gifsave "$GIF" "$WORK/ours.gif")" "pamtogif (frames in one)" \
-    "$(best_ms sh -c "pamtogif '$STACK' > '$WORK/netpbm_stacked.gif'")"
-report "GIF decode + encode" "$(ours gifboth "$GIF" "$WORK/ours2.gif")" "gifsicle -U" \
-    "$(best_ms gifsicle -U "$GIF" -o "$WORK/gifsicle.gif")"
-echo "sizes: ours $(wc -c < "$WORK/ours.gif"), gifsicle $(wc -c < "$WORK/gifsicle.gif"), pamtogif (one picture) $(wc -c < "$WORK/netpbm_stacked.gif") bytes"
-report "BMP 8000x8000x24 load" "$(ours bmpload "$BMP" "$WORK/unused.bmp")" "bmptopnm" \
-    "$(best_ms sh -c "bmptopnm '$BMP' > '$WORK/netpbm_big.ppm'")"
-report "BMP 8000x8000x24 save" "$(ours bmpsave "$BMP" "$WORK/ours_big.bmp")" "ppmtobmp" \
-    "$(best_ms sh -c "ppmtobmp -bpp 24 '$PPM' > '$WORK/netpbm_big.bmp'")"
-if cmp -s "$WORK/ours_big.bmp" "$BMP"; then echo "(our saved BMP is byte for byte the input)"; fi
+# The peers, timed once.
+p_giftopnm=$(best_ms sh -c "giftopnm --image=all '$GIF' > '$WORK/netpbm_frames.ppm'")
+p_pamtogif=$(best_ms sh -c "pamtogif '$STACK' > '$WORK/netpbm_stacked.gif'")
+p_gifsicle=$(best_ms gifsicle -U "$GIF" -o "$WORK/gifsicle.gif")
+p_bmptopnm=$(best_ms sh -c "bmptopnm '$BMP' > '$WORK/netpbm_big.ppm'")
+p_ppmtobmp=$(best_ms sh -c "ppmtobmp -bpp 24 '$PPM' > '$WORK/netpbm_big.bmp'")
+
+# table RUNNER BIN: every case of that build against them.
+table() {
+    printf '%-28s %10s %-30s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
+    report "GIF 200 x 400x400 decode" "$(ours "$1" "$2" gifload "$GIF" "$WORK/unused.gif")" "giftopnm --image=all" "$p_giftopnm"
+    report "GIF 200 x 400x400 encode" "$(ours "$1" "$2" gifsave "$GIF" "$WORK/ours.gif")" "pamtogif (frames in one)" "$p_pamtogif"
+    report "GIF decode + encode" "$(ours "$1" "$2" gifboth "$GIF" "$WORK/ours2.gif")" "gifsicle -U" "$p_gifsicle"
+    echo "sizes: ours $(wc -c < "$WORK/ours.gif"), gifsicle $(wc -c < "$WORK/gifsicle.gif"), pamtogif (one picture) $(wc -c < "$WORK/netpbm_stacked.gif") bytes"
+    report "BMP 8000x8000x24 load" "$(ours "$1" "$2" bmpload "$BMP" "$WORK/unused.bmp")" "bmptopnm" "$p_bmptopnm"
+    report "BMP 8000x8000x24 save" "$(ours "$1" "$2" bmpsave "$BMP" "$WORK/ours_big.bmp")" "ppmtobmp" "$p_ppmtobmp"
+    if cmp -s "$WORK/ours_big.bmp" "$BMP"; then echo "(our saved BMP is byte for byte the input)"; fi
+}
+
+bench64_wine_start
+bench_section native
+table wine64_run "$BUILD64/bench/format_bench.exe"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    table wine "$BUILD/bench/format_bench.exe"
+fi
 bench_worst

@@ -104,11 +104,12 @@ row() {
 }
 printf '%-22s %10s %16s %10s %7s\n' "case" "ours ms" "ours+start ms" "peer ms" "ratio"
 row "extract, empty folder" "$fresh" "$fresh_whole" "$fresh_peer"
+bench_table_row "installer, 50 MB cabinet extracted$BENCH_EMULATED_NOTE" "$fresh" "cabextract -q -d" "$fresh_peer" "$ratio"
 row "extract, replacing" "$over" "$over_whole" "$over_peer" shown
 echo "(peer command: cabextract -q -d FOLDER CABINET; both results equal the source files)"
 # Where our code runs under the 32-bit emulator, the 32-bit build of cabextract under the
 # same emulator is the fair yardstick (the ratios above are then against a native program).
-if bench_emulated; then
+if bench_emulated && ! bench_native_only; then
     peers=$(bench_i386_peers cabextract libmspack0)
     PEER32=$WORK/peer32
     rm -rf "$PEER32"

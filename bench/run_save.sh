@@ -70,9 +70,10 @@ size_ratio=$(awk -v a="$ours_bytes" -v b="$peer_bytes" 'BEGIN { printf "%.2f", a
 printf '%-40s %9s %-22s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
 printf '%-40s %9s %-22s %9s %7s\n' "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2" "$peer" "$ratio"
 echo "size: ours $ours_bytes bytes, gifsicle -O2 $peer_bytes bytes, ratio $size_ratio (goal: at most 1.1)"
+bench_table_row "200 x 640x480 GIF saved, compacted$BENCH_EMULATED_NOTE" "$ours" "gifsicle -O2" "$peer" "$ratio"
 # Where our code runs under the 32-bit emulator, the 32-bit gifsicle under that emulator
 # gives the fair time (the ratio above is then against a native program).
-if bench_emulated; then
+if bench_emulated && ! bench_native_only; then
     peers=$(bench_i386_peers gifsicle)
     peer32=$(best_ms "$peers/usr/bin/gifsicle" -O2 "$GIF" -o "$WORK/gifsicle32.gif")
     bench_rate "$ours" "$peer32"

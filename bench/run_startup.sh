@@ -18,4 +18,6 @@ export LANG=ja_JP.UTF-8
 BIN=$BUILD/bench/startup_bench.exe
 ours=$(wine "$BIN" GlimmoClass "$(winepath -w "$BUILD/out/glimmo.exe")" "$RUNS" | tr -d '\r')
 peer=$(wine "$BIN" Notepad "notepad.exe" "$RUNS" | tr -d '\r')
-echo "start-up to the main window: glimmo ${ours} ms, notepad ${peer} ms, ratio $(awk "BEGIN { printf \"%.2f\", $ours / $peer }") (goal: at most 1.5)"
+ratio=$(awk "BEGIN { printf \"%.2f\", $ours / $peer }")
+echo "start-up to the main window: glimmo ${ours} ms, notepad ${peer} ms, ratio $ratio (goal: at most 1.5)"
+bench_table_row "start-up to the main window$BENCH_EMULATED_NOTE" "$ours" "Wine's notepad" "$peer" "$ratio" "at most 1.5"

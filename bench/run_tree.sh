@@ -54,3 +54,4 @@ printf '%-52s %10s\n' "expand: $FOLDERS folders listed and sent (ms)" "$bestexpa
 printf '%-52s %10s\n' "a new client's first batch, $FOLDERS folders (ms)" "$bestbatch"
 printf '%-52s %10s\n' "find -type d on the same tree (ms)" "$peer"
 echo "ratio server batch / find: $ratio"
+bench_table_row "folder-tree server, a client's batch of $FOLDERS folders$BENCH_EMULATED_NOTE" "$bestbatch" "find -type d" "$peer" "$ratio" "(shown)"

@@ -64,9 +64,11 @@ bench_rate "$best_all" "$peer"
 printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer" "$ratio"
 printf '%-16s %10s\n' "visible cells" "$best_vis"
 echo "longest gap between dispatches in the dialog: $best_gap ms (goal: under 100 ms)"
+bench_table_row "open-picture grid, 1,000 cells$BENCH_EMULATED_NOTE" "$best_all" "mogrify -thumbnail 104x104" "$peer" "$ratio"
+bench_table_row "open-picture grid, longest gap$BENCH_EMULATED_NOTE" "$best_gap" "" "" "" "under 100 ms"
 echo "(peer command: mogrify -path THUMBS -thumbnail 104x104 -format bmp PICS/*.jpg)"
 # The same peer built for 32-bit x86, under the emulator that runs ours.
-if bench_emulated; then
+if bench_emulated && ! bench_native_only; then
     bench_i386_imagemagick || exit 1
     RUNS=$RUNS32
     peer32=$(bench_i386_thumbnails "$WORK/thumbs32" 104x104 "$PICS/*.jpg") || exit 1

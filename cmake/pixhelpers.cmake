@@ -11,9 +11,27 @@
 # start-up (the linker's automatic bases had put several plug-ins onto system DLLs and onto
 # each other). IMAGE_SLOT is the room kept for the DLL in MB (default 4); a DLL that
 # outgrows its room overlaps the next one, which the image-base test reports.
+#
+# In the 64-bit benchmark build there is one calling convention and no decoration: the
+# DLL is built from a copy of its .def with the decorations taken off.
 set_property(GLOBAL PROPERTY PIX_NEXT_IMAGE_BASE_MB 1280)  # 0x50000000
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(PIX_DLLTOOL x86_64-w64-mingw32-dlltool)
+else()
+  set(PIX_DLLTOOL i686-w64-mingw32-dlltool)
+endif()
 function(pix_add_dll name)
   cmake_parse_arguments(A "" "OUTPUT_NAME;DEF;DIR;IMAGE_SLOT" "SOURCES;LIBS" ${ARGN})
+  get_filename_component(deffile ${A_DEF} ABSOLUTE)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    file(READ ${deffile} deftext)
+    string(REGEX REPLACE "([A-Za-z0-9_])@[0-9]+" "\\1" deftext "${deftext}")
+    get_filename_component(defname ${deffile} NAME)
+    set(deffile ${CMAKE_CURRENT_BINARY_DIR}/${name}_64/${defname})
+    file(CONFIGURE OUTPUT ${deffile} CONTENT "${deftext}" @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${A_DEF})
+    set(A_DEF ${deffile})
+  endif()
   add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
   if(NOT A_IMAGE_SLOT)
     set(A_IMAGE_SLOT 4)
@@ -42,9 +60,8 @@ function(pix_add_dll name)
                           ARCHIVE_OUTPUT_DIRECTORY ${A_DIR}/lib)
   endif()
   get_target_property(dllname ${name} OUTPUT_NAME)
-  get_filename_component(deffile ${A_DEF} ABSOLUTE)
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND i686-w64-mingw32-dlltool -k --def ${deffile} --dllname ${dllname}
+    COMMAND ${PIX_DLLTOOL} -k --def ${deffile} --dllname ${dllname}
             --output-lib $<TARGET_LINKER_FILE:${name}>
     VERBATIM)
   # A shipped DLL's export table is checked against its .def: plain names only, nothing

@@ -162,3 +162,13 @@ pix_configure_build() {
           >/dev/null
     cmake --build "$BUILD" -j "$(nproc)"
 }
+
+# The benchmarks' 64-bit build (build/bench64: the libraries the benchmarks time and the
+# benchmark programs, no tests), configured once and compiled.
+pix_configure_build64() {
+    if [ ! -f "$BUILD/bench64/CMakeCache.txt" ]; then
+        cmake -S "$ROOT" -B "$BUILD/bench64" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
+              >/dev/null
+    fi
+    cmake --build "$BUILD/bench64" -j "$(nproc)"
+}

@@ -4,13 +4,14 @@
 # reads every format the tests hand it. Quick when everything is already there.
 set -eu
 
-# Build: cross compilers, CMake, Wine with its 32-bit part, a virtual display.
+# Build: cross compilers, CMake, Wine with its 32-bit part (and its 64-bit part, which
+# runs the benchmarks' 64-bit build natively), a virtual display.
 BUILD_PACKAGES="cmake make mingw-w64 wine wine32:i386 wine64 xvfb xauth x11-utils
 libz-mingw-w64-dev googletest"
 # Independent tools the tests and benchmarks check our results against.
 # (ImageMagick reads metafiles only through its extra codecs.)
 TOOL_PACKAGES="imagemagick libmagickcore-6.q16-6-extra netpbm gifsicle giflib-tools
-libjpeg-turbo-progs libimage-exiftool-perl icoutils ffmpeg gcab cabextract python3
+libjpeg-turbo-progs libvips-tools libimage-exiftool-perl icoutils ffmpeg gcab cabextract python3
 python3-pil fonts-ipafont-gothic liblnk-utils xdotool locales
 cups printer-driver-cups-pdf libcups2:i386 poppler-utils"
 PACKAGES="$BUILD_PACKAGES $TOOL_PACKAGES"
@@ -27,6 +28,8 @@ ppmtoppm:netpbm ppmtobmp:netpbm ppmtoxpm:netpbm ppmtopcx:netpbm ppmtopict:netpbm
 pnminvert:netpbm pnmtorast:netpbm pnmtopnm:netpbm bmptopnm:netpbm giftopnm:netpbm
 tgatoppm:netpbm rasttopnm:netpbm pcxtoppm:netpbm xpmtoppm:netpbm
 gifsicle:gifsicle gifbuild:giflib-tools djpeg:libjpeg-turbo-progs cjpeg:libjpeg-turbo-progs
+vips:libvips-tools vipsthumbnail:libvips-tools x86_64-w64-mingw32-g++-posix:mingw-w64
+x86_64-w64-mingw32-dlltool:mingw-w64
 exiftool:libimage-exiftool-perl icotool:icoutils ffmpeg:ffmpeg
 ffprobe:ffmpeg gcab:gcab cabextract:cabextract python3:python3
 xdotool:xdotool winepath:wine lnkinfo:liblnk-utils localedef:libc-bin

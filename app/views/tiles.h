@@ -82,12 +82,11 @@ typedef struct TileRect {
     int32_t x, y, width, height;
 } TileRect;
 
-#ifdef __cplusplus
-static_assert(sizeof(TileImageTile) == 8 && sizeof(TileImage) == 20, "TileImage layout");
-static_assert(sizeof(PlaneTile) == 12 && sizeof(Plane) == 20, "Plane layout");
-static_assert(sizeof(DibSection) == 8 + 40 + 1024, "DibSection layout");
-static_assert(offsetof(DibSection, header) == 8 && offsetof(DibSection, palette) == 48, "DibSection layout");
-#endif
+/* (records with pointers: pinned for the 32-bit build, the compiler's layout in 64 bits) */
+PIX_LAYOUT32_ASSERT(sizeof(TileImageTile) == 8 && sizeof(TileImage) == 20, "TileImage layout");
+PIX_LAYOUT32_ASSERT(sizeof(PlaneTile) == 12 && sizeof(Plane) == 20, "Plane layout");
+PIX_LAYOUT32_ASSERT(sizeof(DibSection) == 8 + 40 + 1024, "DibSection layout");
+PIX_LAYOUT32_ASSERT(offsetof(DibSection, header) == 8 && offsetof(DibSection, palette) == 48, "DibSection layout");
 
 /* ------------------------------------------------------------------ callbacks */
 

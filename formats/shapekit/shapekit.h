@@ -95,18 +95,28 @@ int SK_API VecMakeToRas(RasFileData *data, int width, int height, int exact, Vec
 #ifdef __cplusplus
 }
 
-static_assert(sizeof(VecPage) == 8, "page entry");
-static_assert(sizeof(VecFileData) == 128, "vector record");
-static_assert(offsetof(VecFileData, width) == 12 && offsetof(VecFileData, height) == 16, "size fields");
-static_assert(offsetof(VecFileData, unitsX) == 20 && offsetof(VecFileData, unitsY) == 28, "units");
-static_assert(offsetof(VecFileData, coreCapacity) == 36 && offsetof(VecFileData, cores) == 44, "cores");
-static_assert(offsetof(VecFileData, mark) == 48 && offsetof(VecFileData, flags) == 52, "mark and flags");
-static_assert(offsetof(VecFileData, author) == 64 && offsetof(VecFileData, description) == 80, "texts");
-static_assert(offsetof(VecFileData, typeIndex) == 84 && offsetof(VecFileData, owner) == 88, "type and owner");
-static_assert(offsetof(VecFileData, progress) == 100, "progress");
-static_assert(offsetof(VecFileData, mark) - offsetof(RasFileData, mark) ==
+/* (pinned for the 32-bit build; the compiler's layout in the 64-bit one) */
+PIX_LAYOUT32_ASSERT(sizeof(VecPage) == 8, "page entry");
+PIX_LAYOUT32_ASSERT(sizeof(VecFileData) == 128, "vector record");
+PIX_LAYOUT32_ASSERT(offsetof(VecFileData, width) == 12 && offsetof(VecFileData, height) == 16, "size fields");
+PIX_LAYOUT32_ASSERT(offsetof(VecFileData, unitsX) == 20 && offsetof(VecFileData, unitsY) == 28, "units");
+PIX_LAYOUT32_ASSERT(offsetof(VecFileData, coreCapacity) == 36 && offsetof(VecFileData, cores) == 44, "cores");
+PIX_LAYOUT32_ASSERT(offsetof(VecFileData, mark) == 48 && offsetof(VecFileData, flags) == 52, "mark and flags");
+PIX_LAYOUT32_ASSERT(offsetof(VecFileData, author) == 64 && offsetof(VecFileData, description) == 80, "texts");
+PIX_LAYOUT32_ASSERT(offsetof(VecFileData, typeIndex) == 84 && offsetof(VecFileData, owner) == 88, "type and owner");
+PIX_LAYOUT32_ASSERT(offsetof(VecFileData, progress) == 100, "progress");
+PIX_LAYOUT32_ASSERT(offsetof(VecFileData, mark) - offsetof(RasFileData, mark) ==
                   offsetof(VecFileData, progress) - offsetof(RasFileData, progress),
               "the tail repeats the load/save record");
+#ifdef _WIN64
+/* The places the raster core fills in the record by offset (its RAS_VEC_*), as the
+ * compiler lays the record out in the 64-bit build. */
+static_assert(sizeof(VecFileData) == 168, "vector record");
+static_assert(offsetof(VecFileData, width) == 16 && offsetof(VecFileData, height) == 20, "size fields");
+static_assert(offsetof(VecFileData, mark) == 56 && offsetof(VecFileData, flags) == 60, "mark and flags");
+static_assert(offsetof(VecFileData, typeIndex) == 112 && offsetof(VecFileData, owner) == 116, "type and owner");
+static_assert(offsetof(VecFileData, progress) == 136, "progress");
+#endif
 #endif
 
 #endif

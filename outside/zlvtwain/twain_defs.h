@@ -81,8 +81,11 @@ static_assert(sizeof(TwIdentity) == 156, "TW_IDENTITY layout");
 static_assert(offsetof(TwIdentity, protocolMajor) == 46, "TW_IDENTITY layout");
 static_assert(offsetof(TwIdentity, manufacturer) == 54, "TW_IDENTITY layout");
 static_assert(offsetof(TwIdentity, productName) == 122, "TW_IDENTITY layout");
+#ifndef _WIN64
+/* (records with a handle or pointer: the 32-bit layout; the compiler's in 64 bits) */
 static_assert(sizeof(TwUserInterface) == 8, "TW_USERINTERFACE layout");
 static_assert(sizeof(TwEvent) == 6, "TW_EVENT layout");
+#endif
 static_assert(sizeof(TwPendingXfers) == 6, "TW_PENDINGXFERS layout");
 static_assert(sizeof(TwImageInfo) == 42, "TW_IMAGEINFO layout");
 

@@ -122,9 +122,9 @@ static int TransferOne(Manager *m, TwIdentity *source, HWND window, int *sent)
     TwImageInfo info;
     memset(&info, 0, sizeof info);
     int haveInfo = m->entry(&g_app, source, TW_DG_IMAGE, TW_DAT_IMAGEINFO, TW_MSG_GET, &info) == TWRC_SUCCESS;
-    uint32_t handle = 0;  // the protocol's TW_HANDLE of a 32-bit program
-    int rc = m->entry(&g_app, source, TW_DG_IMAGE, TW_DAT_IMAGENATIVEXFER, TW_MSG_GET, &handle);
-    HGLOBAL block = (HGLOBAL)(UINT_PTR)handle;
+    // (the protocol's TW_HANDLE is a handle-sized field: 4 bytes here, 8 in a 64-bit build)
+    HGLOBAL block = nullptr;
+    int rc = m->entry(&g_app, source, TW_DG_IMAGE, TW_DAT_IMAGENATIVEXFER, TW_MSG_GET, &block);
     if (rc != TWRC_XFERDONE) {
         if (block)
             GlobalFree(block);

@@ -2,7 +2,8 @@
  * pixhub: the raster core shared by every program, plug-in and support library.
  *
  * Records that cross library boundaries have fixed byte layouts (32-bit Windows,
- * little-endian, 32-bit pointers); the static_asserts at the end pin them.
+ * little-endian, 32-bit pointers); the static_asserts at the end pin them (records
+ * holding pointers for the 32-bit build only).
  * Every exported function is stdcall and exported under its plain name.
  * Every block handed across a library boundary comes from RasMalloc and is
  * released with RasFree, whichever library allocated it.
@@ -651,67 +652,74 @@ void RASAPI RasSamnairOneFree(RasSamnair *store, int index);
 #else
 #define PIX_LAYOUT_ASSERT(expr, msg) _Static_assert(expr, msg)
 #endif
-PIX_LAYOUT_ASSERT(sizeof(void *) == 4, "32-bit target only");
+/* Records that hold pointers are pinned for the 32-bit program that ships; the 64-bit
+ * build, made only to time the code natively, takes the compiler's layout for them. */
+#ifdef _WIN64
+#define PIX_LAYOUT32_ASSERT(expr, msg) PIX_LAYOUT_ASSERT(1, msg)
+#else
+#define PIX_LAYOUT32_ASSERT(expr, msg) PIX_LAYOUT_ASSERT(expr, msg)
+#endif
+PIX_LAYOUT32_ASSERT(sizeof(void *) == 4, "32-bit target");
 PIX_LAYOUT_ASSERT(sizeof(BMIF) == 40, "BITMAPINFOHEADER");
-PIX_LAYOUT_ASSERT(sizeof(RasFileKoma) == 32, "RasFileKoma");
-PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, image) == 8, "RasFileKoma.image");
-PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, alpha) == 12, "RasFileKoma.alpha");
-PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, flags) == 16, "RasFileKoma.flags");
-PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, keyBlue) == 20, "RasFileKoma.key");
-PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, keyRed) == 22, "RasFileKoma.keyRed");
-PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, delay) == 24, "RasFileKoma.delay");
-PIX_LAYOUT_ASSERT(offsetof(RasFileKoma, comment) == 28, "RasFileKoma.comment");
-PIX_LAYOUT_ASSERT(sizeof(RasFileData) == 104, "RasFileData");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, koma) == 4, "RasFileData.koma");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, width) == 8, "RasFileData.width");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, resX) == 16, "RasFileData.resX");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, mark) == 24, "RasFileData.mark");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, flags) == 28, "RasFileData.flags");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, jpegQuality) == 32, "RasFileData.jpegQuality");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, tiffAlgorithm) == 34, "RasFileData.tiffAlgorithm");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, loopCount) == 36, "RasFileData.loopCount");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, author) == 40, "RasFileData.author");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, description) == 56, "RasFileData.description");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, typeIndex) == 60, "RasFileData.typeIndex");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, owner) == 64, "RasFileData.owner");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, infoKind) == 68, "RasFileData.infoKind");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, info) == 72, "RasFileData.info");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, progress) == 76, "RasFileData.progress");
-PIX_LAYOUT_ASSERT(offsetof(RasFileData, reserved) == 80, "RasFileData.reserved");
-PIX_LAYOUT_ASSERT(sizeof(RasFileMultiData) == 124, "RasFileMultiData");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, koma) == 12, "RasFileMultiData.koma");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, endReached) == 16, "RasFileMultiData.endReached");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, width) == 20, "RasFileMultiData.width");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, mark) == 36, "RasFileMultiData.mark");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, flags) == 40, "RasFileMultiData.flags");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, jpegQuality) == 44, "RasFileMultiData.jpegQuality");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, loopCount) == 48, "RasFileMultiData.loopCount");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, author) == 52, "RasFileMultiData.author");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, description) == 68, "RasFileMultiData.description");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, typeIndex) == 72, "RasFileMultiData.typeIndex");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, owner) == 76, "RasFileMultiData.owner");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, infoKind) == 80, "RasFileMultiData.infoKind");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, info) == 84, "RasFileMultiData.info");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, progress) == 88, "RasFileMultiData.progress");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, totalFrames) == 116, "RasFileMultiData.totalFrames");
-PIX_LAYOUT_ASSERT(offsetof(RasFileMultiData, state) == 120, "RasFileMultiData.state");
-PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, copyright) == 16, "RasLibraryEntry.copyright");
-PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, spec) == 272, "RasLibraryEntry.spec");
-PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, link) == 280, "RasLibraryEntry.link");
-PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, nameJapanese) == 288, "RasLibraryEntry.nameJapanese");
-PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, nameEnglish) == 416, "RasLibraryEntry.nameEnglish");
-PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, filter) == 544, "RasLibraryEntry.filter");
-PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, filterLength) == 1056, "RasLibraryEntry.filterLength");
-PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, module) == 1084, "RasLibraryEntry.module");
-PIX_LAYOUT_ASSERT(offsetof(RasLibraryEntry, libInit) == 1088, "RasLibraryEntry.libInit");
-PIX_LAYOUT_ASSERT(sizeof(RasLibraryEntry) == 1152, "RasLibraryEntry");
-PIX_LAYOUT_ASSERT(sizeof(RasSamnairSlot) == 24, "RasSamnairSlot");
-PIX_LAYOUT_ASSERT(offsetof(RasSamnairSlot, offset) == 16, "RasSamnairSlot.offset");
-PIX_LAYOUT_ASSERT(sizeof(RasSamnairEntry) == 84, "RasSamnairEntry");
-PIX_LAYOUT_ASSERT(offsetof(RasSamnairEntry, flags) == 32, "RasSamnairEntry.flags");
-PIX_LAYOUT_ASSERT(offsetof(RasSamnairEntry, big) == 36, "RasSamnairEntry.big");
-PIX_LAYOUT_ASSERT(offsetof(RasSamnairEntry, small) == 60, "RasSamnairEntry.small");
-PIX_LAYOUT_ASSERT(sizeof(RasSamnair) == 28, "RasSamnair");
-PIX_LAYOUT_ASSERT(offsetof(RasSamnair, entries) == 20, "RasSamnair.entries");
+PIX_LAYOUT32_ASSERT(sizeof(RasFileKoma) == 32, "RasFileKoma");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileKoma, image) == 8, "RasFileKoma.image");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileKoma, alpha) == 12, "RasFileKoma.alpha");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileKoma, flags) == 16, "RasFileKoma.flags");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileKoma, keyBlue) == 20, "RasFileKoma.key");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileKoma, keyRed) == 22, "RasFileKoma.keyRed");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileKoma, delay) == 24, "RasFileKoma.delay");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileKoma, comment) == 28, "RasFileKoma.comment");
+PIX_LAYOUT32_ASSERT(sizeof(RasFileData) == 104, "RasFileData");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, koma) == 4, "RasFileData.koma");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, width) == 8, "RasFileData.width");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, resX) == 16, "RasFileData.resX");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, mark) == 24, "RasFileData.mark");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, flags) == 28, "RasFileData.flags");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, jpegQuality) == 32, "RasFileData.jpegQuality");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, tiffAlgorithm) == 34, "RasFileData.tiffAlgorithm");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, loopCount) == 36, "RasFileData.loopCount");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, author) == 40, "RasFileData.author");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, description) == 56, "RasFileData.description");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, typeIndex) == 60, "RasFileData.typeIndex");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, owner) == 64, "RasFileData.owner");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, infoKind) == 68, "RasFileData.infoKind");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, info) == 72, "RasFileData.info");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, progress) == 76, "RasFileData.progress");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileData, reserved) == 80, "RasFileData.reserved");
+PIX_LAYOUT32_ASSERT(sizeof(RasFileMultiData) == 124, "RasFileMultiData");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, koma) == 12, "RasFileMultiData.koma");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, endReached) == 16, "RasFileMultiData.endReached");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, width) == 20, "RasFileMultiData.width");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, mark) == 36, "RasFileMultiData.mark");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, flags) == 40, "RasFileMultiData.flags");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, jpegQuality) == 44, "RasFileMultiData.jpegQuality");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, loopCount) == 48, "RasFileMultiData.loopCount");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, author) == 52, "RasFileMultiData.author");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, description) == 68, "RasFileMultiData.description");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, typeIndex) == 72, "RasFileMultiData.typeIndex");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, owner) == 76, "RasFileMultiData.owner");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, infoKind) == 80, "RasFileMultiData.infoKind");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, info) == 84, "RasFileMultiData.info");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, progress) == 88, "RasFileMultiData.progress");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, totalFrames) == 116, "RasFileMultiData.totalFrames");
+PIX_LAYOUT32_ASSERT(offsetof(RasFileMultiData, state) == 120, "RasFileMultiData.state");
+PIX_LAYOUT32_ASSERT(offsetof(RasLibraryEntry, copyright) == 16, "RasLibraryEntry.copyright");
+PIX_LAYOUT32_ASSERT(offsetof(RasLibraryEntry, spec) == 272, "RasLibraryEntry.spec");
+PIX_LAYOUT32_ASSERT(offsetof(RasLibraryEntry, link) == 280, "RasLibraryEntry.link");
+PIX_LAYOUT32_ASSERT(offsetof(RasLibraryEntry, nameJapanese) == 288, "RasLibraryEntry.nameJapanese");
+PIX_LAYOUT32_ASSERT(offsetof(RasLibraryEntry, nameEnglish) == 416, "RasLibraryEntry.nameEnglish");
+PIX_LAYOUT32_ASSERT(offsetof(RasLibraryEntry, filter) == 544, "RasLibraryEntry.filter");
+PIX_LAYOUT32_ASSERT(offsetof(RasLibraryEntry, filterLength) == 1056, "RasLibraryEntry.filterLength");
+PIX_LAYOUT32_ASSERT(offsetof(RasLibraryEntry, module) == 1084, "RasLibraryEntry.module");
+PIX_LAYOUT32_ASSERT(offsetof(RasLibraryEntry, libInit) == 1088, "RasLibraryEntry.libInit");
+PIX_LAYOUT32_ASSERT(sizeof(RasLibraryEntry) == 1152, "RasLibraryEntry");
+PIX_LAYOUT32_ASSERT(sizeof(RasSamnairSlot) == 24, "RasSamnairSlot");
+PIX_LAYOUT32_ASSERT(offsetof(RasSamnairSlot, offset) == 16, "RasSamnairSlot.offset");
+PIX_LAYOUT32_ASSERT(sizeof(RasSamnairEntry) == 84, "RasSamnairEntry");
+PIX_LAYOUT32_ASSERT(offsetof(RasSamnairEntry, flags) == 32, "RasSamnairEntry.flags");
+PIX_LAYOUT32_ASSERT(offsetof(RasSamnairEntry, big) == 36, "RasSamnairEntry.big");
+PIX_LAYOUT32_ASSERT(offsetof(RasSamnairEntry, small) == 60, "RasSamnairEntry.small");
+PIX_LAYOUT32_ASSERT(sizeof(RasSamnair) == 28, "RasSamnair");
+PIX_LAYOUT32_ASSERT(offsetof(RasSamnair, entries) == 20, "RasSamnair.entries");
 
 #endif /* PIXHUB_H */

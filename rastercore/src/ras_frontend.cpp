@@ -221,8 +221,8 @@ int WINAPI RasFileLoadVecData(const char *path, RasProgressProc progress, int fl
     HWND owner = RasRegOwner();
     memcpy(v + RAS_VEC_MARK, &mark, 4);
     memcpy(v + RAS_VEC_FLAGS, &flags, 4);
-    memcpy(v + RAS_VEC_OWNER, &owner, 4);
-    memcpy(v + RAS_VEC_PROGRESS, &progress, 4);
+    memcpy(v + RAS_VEC_OWNER, &owner, sizeof(owner));
+    memcpy(v + RAS_VEC_PROGRESS, &progress, sizeof(progress));
     int type = GetRasFileType(path, 1);
     RasLibraryEntry *e = RasRegActive(type);
     if (!e || !e->loadVector || !e->loadVector(path, vec))

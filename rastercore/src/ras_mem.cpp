@@ -35,7 +35,7 @@ struct BlockHeader {
     HANDLE heap;   // heap the block came from; 0 for a virtual block
     int32_t size;  // size the caller asked for
 };
-static_assert(sizeof(BlockHeader) == 12, "block header is 12 bytes");
+static_assert(sizeof(BlockHeader) == 3 * sizeof(void *), "block header: three words (12 bytes in 32 bits)");
 
 // A kept block of g_heap that holds need bytes and is at most twice that, taken out
 // of its slot; null when none fits.

@@ -14,7 +14,19 @@
 /* Box that whole loads render vector pictures into. */
 #define RAS_VECTOR_BOX_W 1280
 #define RAS_VECTOR_BOX_H 1024
-/* Size of the vector record of the plug-in interface and the places the core fills. */
+/* Size of the vector record of the plug-in interface and the places the core fills
+ * (the record is the vector library's, VecFileData; shapekit.h pins the same places). */
+#ifdef _WIN64
+/* (the 64-bit benchmark build: the compiler's layout of the record) */
+#define RAS_VEC_SIZE 168
+#define RAS_VEC_WIDTH 16
+#define RAS_VEC_HEIGHT 20
+#define RAS_VEC_MARK 56
+#define RAS_VEC_FLAGS 60
+#define RAS_VEC_TYPE 112
+#define RAS_VEC_OWNER 116
+#define RAS_VEC_PROGRESS 136
+#else
 #define RAS_VEC_SIZE 128
 #define RAS_VEC_WIDTH 12
 #define RAS_VEC_HEIGHT 16
@@ -23,6 +35,7 @@
 #define RAS_VEC_TYPE 84
 #define RAS_VEC_OWNER 88
 #define RAS_VEC_PROGRESS 100
+#endif
 
 /* Entry points of the vector library, bound by name when it is present. */
 typedef int(WINAPI *RasShapekitInitializeProc)(void);
