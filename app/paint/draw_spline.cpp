@@ -92,6 +92,13 @@ int DrawSplineSubdivide(DrawRealPoint a, DrawRealPoint b, DrawRealPoint c, DrawR
     double r1 = 0.0, r2 = 0.0;
     int has1 = DrawSplineTangentPoint(a, b, d, &x1, &r1);
     int has2 = DrawSplineTangentPoint(c, b, d, &x2, &r2);
+    // Collinear points have normals parallel to the bisector, but the bisector's sine and
+    // cosine are inexact at most angles: the normals then meet far away, the arc point
+    // lands on b itself and the halves bend in a random direction. Their exact test
+    // keeps such a piece straight.
+    double cross = (a.x - b.x) * (c.y - b.y) - (a.y - b.y) * (c.x - b.x);
+    if (cross == 0.0)
+        has1 = has2 = 0;
     if (has1 && has2 && r1 > 1.5 && r2 > 1.5) {
         DrawRealPoint x = r1 <= r2 ? x1 : x2;
         double r = r1 <= r2 ? r1 : r2;
