@@ -202,6 +202,43 @@ TEST(DrawDash, CutMovesWithTheShape)
         }
 }
 
+// The same stroke drawn through the tiles (moved by each piece's origin) and in one piece
+// on a plain DC gives the same pixels: no seam at the tile border x = 256.
+const POINT kSeamStroke[] = {{200, 10}, {251, 33}, {263, 47}, {300, 20}, {258, 5}};
+int g_seamPattern;
+
+int DrawSeamPiece(HDC dc, int x, int y, int width, int height)
+{
+    int ox, oy;
+    TileGetDrawOrigin(&ox, &oy);
+    POINT moved[5];
+    for (int i = 0; i < 5; i++)
+        moved[i] = {kSeamStroke[i].x - ox, kSeamStroke[i].y - oy};
+    DrawPolyline(dc, 5, moved, 5, g_seamPattern, g_seamPattern % 2, RGB(200, 0, 0));
+    return 1;
+}
+
+TEST(DrawDash, NoSeamAtTileBorders)
+{
+    for (g_seamPattern = 1; g_seamPattern <= 4; g_seamPattern++) {
+        TileImage *t = TileImageCreate(24, 320, 60, 0, nullptr);
+        ASSERT_NE(nullptr, t);
+        TileImageFill(t, kWhite, 0, 0, 320, 60);
+        TileImageDrawGdi(t, nullptr, 0, 0, 320, 60, DrawSeamPiece, nullptr, nullptr);
+        TestCanvas c(320, 60);
+        DrawPolyline(c.dc, 5, kSeamStroke, 5, g_seamPattern, g_seamPattern % 2, RGB(200, 0, 0));
+        int differ = 0;
+        for (int y = 0; y < 60; y++)
+            for (int x = 0; x < 320; x++) {
+                const BYTE *p = TileImagePixelPtr(t, x, y);
+                differ += RGB(p[2], p[1], p[0]) != c.Pixel(x, y);
+            }
+        EXPECT_EQ(0, differ) << "pattern " << g_seamPattern;
+        EXPECT_GT(c.Count(RGB(200, 0, 0)), 100);
+        TileImageFree(t);
+    }
+}
+
 TEST(DrawDash, RepeatsDropped)
 {
     POINT p[] = {{1, 1}, {1, 1}, {2, 2}, {2, 2}, {2, 2}, {1, 1}};
