@@ -358,9 +358,11 @@ void TextGlyph(HDC dc, int x, int y, int bx, int by, int offsetCount, const Text
         RasFree(mask);
     } else if (code != ' ' && !unscaled && g.points) {
         int gx = x + TextRound(xScale * bx), gy = y + TextRound(yScale * by);
+        // (scaled about the glyph position, then moved there: the same glyph at every
+        // position, whatever the sign of the coordinates)
         for (int i = 0; i < g.pointCount; i++) {
-            g.points[i].x = TextRound(gx + xScale * g.points[i].x);
-            g.points[i].y = TextRound(gy + yScale * g.points[i].y);
+            g.points[i].x = gx + TextRound(xScale * g.points[i].x);
+            g.points[i].y = gy + TextRound(yScale * g.points[i].y);
         }
         for (int k = 0; k < offsetCount; k++) {
             for (int i = 0; i < g.pointCount; i++)

@@ -50,15 +50,31 @@ int TextRound(double v)
     return (int)(v >= 0 ? v + 0.5 : v - 0.5);
 }
 
-// (px, py) turned about (cx, cy) by tenths of a degree, counter-clockwise on the screen.
-void TextRotatePoint(int cx, int cy, int angle, int px, int py, int *x, int *y)
+// The vector (px, py) turned by tenths of a degree, counter-clockwise on the screen.
+// Everything is turned about (0, 0) and then moved to its place, so that a text drawn
+// at another position (another tile piece) is the same text moved, pixel for pixel.
+void TextRotatePoint(int angle, int px, int py, int *x, int *y)
 {
     if (angle == 0) {
         *x = px, *y = py;
         return;
     }
-    POINT centre = {cx, cy};
-    RasRotateVecsCalc(&centre, angle / 10.0, px, py, px, py, x, y, nullptr, nullptr, nullptr);
+    POINT zero = {0, 0};
+    RasRotateVecsCalc(&zero, angle / 10.0, px, py, px, py, x, y, nullptr, nullptr, nullptr);
+}
+
+// The rectangle (x0, y0)-(x1, y1) given relative to (originX, originY), turned about that
+// origin: its bounding box and its closed outline, in place (either may be null).
+void TextRotateRect(int originX, int originY, int angle, int x0, int y0, int x1, int y1, int *box, POINT *corners)
+{
+    POINT zero = {0, 0}, c[5];
+    int l, t, r, b;
+    RasRotateVecsCalc(&zero, angle / 10.0, x0, y0, x1, y1, &l, &t, &r, &b, c);
+    if (box)
+        box[0] = l + originX, box[1] = t + originY, box[2] = r + originX, box[3] = b + originY;
+    if (corners)
+        for (int i = 0; i < 5; i++)
+            corners[i].x = c[i].x + originX, corners[i].y = c[i].y + originY;
 }
 
 bool IsTrueType(const TEXTMETRICA *tm)
@@ -282,10 +298,10 @@ void TextShadowPass(HDC dc, const TextPassContext *c, int x, int y, const char *
     SIZE size;
     int firstA;
     TextExtent(dc, line, length, &c->metrics, c->italic, c->trueType, &size, &firstA);
-    int x0 = x + TextRound(firstA * c->xScale), y0 = y;
-    int x1 = x0 + TextRound(size.cx * c->xScale), y1 = y0 + TextRound(size.cy * c->yScale);
-    POINT centre = {x, y}, corners[5];
-    RasRotateVecsCalc(&centre, c->angle / 10.0, x0, y0, x1, y1, nullptr, nullptr, nullptr, nullptr, corners);
+    int x0 = TextRound(firstA * c->xScale);
+    POINT corners[5];
+    TextRotateRect(x, y, c->angle, x0, 0, x0 + TextRound(size.cx * c->xScale), TextRound(size.cy * c->yScale),
+                   nullptr, corners);
     HPEN pen = CreatePen(PS_SOLID, 1, c->secondColour);
     HBRUSH brush = CreateSolidBrush(c->secondColour);
     HGDIOBJ oldPen = pen ? SelectObject(dc, pen) : nullptr;
@@ -467,21 +483,19 @@ void TextMeasureLine(HDC dc, int originX, int originY, const char *text, int len
                      int height, const TEXTMETRICA *metrics, int italic, int trueType, int angle, int style, int dx,
                      int dy, int *x, int *y, int *w, int *h)
 {
-    POINT origin = {originX, originY};
-    int l, t, r, b;
+    int box[4];
     if (length <= 0) {
-        RasRotateVecsCalc(&origin, angle / 10.0, originX, originY, originX, originY + TextRound(height * yScale), &l,
-                          &t, &r, &b, nullptr);
-        *x = l, *y = t, *w = r - l, *h = b - t;
+        TextRotateRect(originX, originY, angle, 0, 0, 0, TextRound(height * yScale), box, nullptr);
+        *x = box[0], *y = box[1], *w = box[2] - box[0], *h = box[3] - box[1];
         return;
     }
     SIZE size;
     int firstA;
     TextExtent(dc, text, length, metrics, italic, trueType, &size, &firstA);
-    int x0 = originX + TextRound(firstA * xScale), y0 = originY;
-    RasRotateVecsCalc(&origin, angle / 10.0, x0, y0, x0 + TextRound(size.cx * xScale),
-                      y0 + TextRound(size.cy * yScale), &l, &t, &r, &b, nullptr);
-    *x = l, *y = t, *w = r - l + 1, *h = b - t + 1;
+    int x0 = TextRound(firstA * xScale);
+    TextRotateRect(originX, originY, angle, x0, 0, x0 + TextRound(size.cx * xScale), TextRound(size.cy * yScale),
+                   box, nullptr);
+    *x = box[0], *y = box[1], *w = box[2] - box[0] + 1, *h = box[3] - box[1] + 1;
     if (style != 0) {
         *w += dx < 0 ? -dx : dx;
         *h += dy < 0 ? -dy : dy;
@@ -511,7 +525,7 @@ void TextMeasure(HDC dc, const char *text, double xScale, double yScale, int wid
         int next;
         int n = TextNextLine(text, length, pos, &next);
         int ox, oy;
-        TextRotatePoint(0, 0, a, 0, TextRound(line * (double)height * yScale), &ox, &oy);
+        TextRotatePoint(a, 0, TextRound(line * (double)height * yScale), &ox, &oy);
         int lx, ly, lw, lh;
         TextMeasureLine(dc, ox, oy, text + pos, n, xScale, yScale, height, &tm, italic, trueType, a, style, dx, dy,
                         &lx, &ly, &lw, &lh);
@@ -612,7 +626,8 @@ void TextDraw(HDC dc, int x, int y, const char *text, double xScale, double ySca
             int next;
             int n = TextNextLine(text, length, pos, &next);
             int ox, oy;
-            TextRotatePoint(x, y, c.angle, x, y + TextRound(line * (double)c.metrics.tmHeight * yScale), &ox, &oy);
+            TextRotatePoint(c.angle, 0, TextRound(line * (double)c.metrics.tmHeight * yScale), &ox, &oy);
+            ox += x, oy += y;
             if (pass == 0)
                 TextShadowPass(dc, &c, ox, oy, text + pos, n);
             else

@@ -172,6 +172,10 @@ TEST_F(TextTest, DrawsInsideTheMeasuredBox)
         {"latin glyph", 0x20, kLatin, "Hello, gjy World!", 24, 400, 0, 0, 1.0, 0, 0, 0, 0},
         {"latin glyph bold italic 30", 0x20, kLatin, "Wolf fjord", 28, 700, 1, 300, 1.0, 0, 0, 0, 0},
         {"japanese glyph two lines", 0x20, kJapanese, "表示の確認\r\n表計算ソフト", 24, 400, 0, 0, 1.0, 0, 0, 0, 0},
+        {"latin glyph eight lines", 0x20, kLatin, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\ngjy8", 19, 400, 0, 0, 1.0, 0, 0,
+         0, 0},
+        {"japanese text-out eight lines", 0x10, kJapanese, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n表8", 17, 400, 0, 0,
+         1.0, 0, 0, 0, 0},
         {"japanese glyph 90", 0x20, kJapanese, "縦書き表\r\nABC", 22, 400, 0, 900, 1.0, 0, 0, 0, 0},
         {"japanese glyph 225", 0x20, kJapanese, "ソ表\\示", 22, 400, 0, 2250, 1.0, 0, 0, 0, 0},
         {"latin glyph shadow", 0x20, kLatin, "Shadow", 24, 400, 0, 0, 1.0, 0, 1, -3, 2},
@@ -278,21 +282,28 @@ TEST_F(TextTest, GlyphPathKeepsDoubleBytePairsWhole)
 }
 
 // The line width sums double-byte characters as one code each: the extent of "表\" is
-// the platform's extent of the two characters, and of "表表" twice that of "表".
+// the platform's extent of those two characters (texts without overhangs).
 TEST_F(TextTest, ExtentCountsPairsAsOneCharacter)
 {
     Canvas c(8, 8);
     ASSERT_TRUE(c.Ok());
-    for (const char *face : {kJapanese, kLatin}) {
+    struct Case {
+        const char *face;
+        const char *texts[3];
+    } cases[] = {{kJapanese, {"表\\", "表表", "ア表\\イ"}}, {kLatin, {"Wool\\word", "abc", "m\\n"}}};
+    for (const Case &k : cases) {
+        const char *face = k.face;
         SCOPED_TRACE(face);
         PlainFont f(c.dc, face, 30);
         TEXTMETRICA tm;
         GetTextMetricsA(c.dc, &tm);
-        for (const char *text : {"表\\", "表表", "ア表\\イ"}) {
+        for (const char *text : k.texts) {
             SCOPED_TRACE(text);
             SIZE ours;
             int firstA;
-            TextExtent(c.dc, text, (int)strlen(text), &tm, 0, 0, &ours, &firstA);
+            // (as a TrueType line is measured: the advance of the last character counted whole)
+            TextExtent(c.dc, text, (int)strlen(text), &tm, 0, 1, &ours, &firstA);
+            EXPECT_EQ(0, firstA);
             std::wstring w = Wide(text);
             SIZE theirs;
             GetTextExtentPoint32W(c.dc, w.c_str(), (int)w.size(), &theirs);
@@ -479,11 +490,13 @@ TEST_F(TextTest, TrailingLineBreakMeasuresOneMoreLine)
         int ox, oy, sx, sy, ox2, oy2, sx2, sy2;
         TextMeasure(c.dc, text, 1, 1, 0, 20, 400, 0, 0, kJapanese, 0, 0, 0, &ox, &oy, &sx, &sy);
         TextMeasure(c.dc, more.c_str(), 1, 1, 0, 20, 400, 0, 0, kJapanese, 0, 0, 0, &ox2, &oy2, &sx2, &sy2);
+        // the empty last line reaches one pitch (the requested height) further down
+        int lines = 1 + (strchr(text, '\r') != nullptr);
         EXPECT_EQ(ox, ox2);
         EXPECT_EQ(oy, oy2);
         EXPECT_EQ(sx, sx2);
-        EXPECT_GE(sy2, sy + 20 - 1);
-        EXPECT_LE(sy2, sy + 20 + 1);
+        EXPECT_LT(oy + sy, oy2 + sy2);
+        EXPECT_EQ((lines + 1) * 20 + 1, oy2 + sy2);
     }
     int ox, oy, sx, sy;
     TextMeasure(c.dc, "", 1, 1, 0, 20, 400, 0, 0, kLatin, 0, 0, 0, &ox, &oy, &sx, &sy);
