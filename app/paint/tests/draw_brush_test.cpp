@@ -280,6 +280,33 @@ TEST(PenBrush, SampleStartsThePatternAtItsCorner)
     RasFree(hatch);
 }
 
+TEST(PenBrush, TiledPictureFillsTheRectangleOnly)
+{
+    // a missing file gives the 8 x 8 hatch, tiled unscaled from the rectangle's corner
+    const char *name = "Z:\\no\\such\\tile.bmp";
+    BMIF *hatch = PenMakeHatchPicture(2, 0xFF0000, 0x0000FF);
+    TestCanvas c(30, 20);
+    PenTilePictureAt(c.dc, 2, 3, 20, 12, name);
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 30; x++) {
+            bool inside = x >= 2 && x <= 20 && y >= 3 && y <= 12;
+            EXPECT_EQ(inside ? BmifPixel(hatch, (x - 2) % 8, (y - 3) % 8) : kWhite, c.Pixel(x, y)) << x << "," << y;
+        }
+    // fitted into a 4 x 4 rectangle: one half-size copy, nothing outside
+    c.Clear(kWhite);
+    PenTilePicture(c.dc, 5, 5, 8, 8, name, 1);
+    int outside = 0, changed = 0;
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 30; x++) {
+            bool inside = x >= 5 && x <= 8 && y >= 5 && y <= 8;
+            outside += !inside && c.Pixel(x, y) != kWhite;
+            changed += inside && c.Pixel(x, y) != kWhite;
+        }
+    EXPECT_EQ(0, outside);
+    EXPECT_EQ(16, changed);
+    RasFree(hatch);
+}
+
 TEST(PenBrush, MarkColours)
 {
     int elements[2] = {COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT};
