@@ -16,7 +16,7 @@ Writes, into OUTDIR:
   raster/     a 300 x 270 picture with alpha, its mirror images (convert -flip, -flop),
               quarter turns (pamflip -ccw, -r180, -cw), cyclic shifts (convert -roll) and
               a 3x enlargement of a corner of it (convert -sample 300%).
-  warp/       a 256 x 200 picture whose red byte is the column and green byte the row,
+  warp/       a 128 x 100 picture whose red byte is the column and green byte the row,
               and its perspective warps onto general quads by ImageMagick with point
               sampling (convert -filter point -interpolate nearest-neighbor -distort
               Perspective), as PPM plus coverage PGM; cases.txt: "name x0 y0 x1 y1 x2 y2
@@ -271,15 +271,15 @@ def map_difference(source, target, w, h):
 
 def warp_fixtures(out):
     os.makedirs(out, exist_ok=True)
-    w, h = 256, 200
+    w, h = 128, 100
     grad = os.path.join(out, "grad.ppm")
     write_ppm(grad, w, h, [v for y in range(h) for x in range(w) for v in (x, y, (x * 7 + y * 13) & 255)])
     corners = [(0, 0), (w - 1, 0), (w - 1, h - 1), (0, h - 1)]
     quads = {
-        "mild": [(3, 2), (258, 0), (262, 203), (0, 199)],
-        "keystone": [(10, 4), (250, 20), (262, 215), (3, 190)],
-        "turned": [(40, 0), (280, 30), (260, 240), (0, 200)],
-        "shifted": [(-40, -30), (230, -25), (240, 160), (-35, 175)],
+        "mild": [(2, 1), (129, 0), (131, 101), (0, 99)],
+        "keystone": [(5, 2), (125, 10), (131, 107), (1, 95)],
+        "turned": [(20, 0), (140, 15), (130, 120), (0, 100)],
+        "shifted": [(-20, -15), (115, -12), (120, 80), (-17, 87)],
     }
     with open(os.path.join(out, "cases.txt"), "w") as f:
         for name, quad in quads.items():
