@@ -4,6 +4,7 @@
 #include "draw_brush.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 static double g_zoomX = 1.0, g_zoomY = 1.0; // pattern zoom (previews set the view's zoom)
@@ -135,8 +136,7 @@ static void DefaultPicturePath(char *path, int size)
             cut = i;
     }
     module[cut] = 0;
-    wsprintfA(path, "%s\\brushpic.bmp", module);
-    (void)size;
+    snprintf(path, (size_t)size, "%s\\brushpic.bmp", module);
 }
 
 BMIF *PenLoadBrushPicture(const char *file)
