@@ -645,6 +645,8 @@ void TextDraw(HDC dc, int x, int y, const char *text, double xScale, double ySca
     SelectObject(dc, previousFont);
 }
 
+}  // extern "C"
+
 void DrawBmifToDc(HDC dc, const BMIF *image, int x, int y, int width, int height, DWORD rop)
 {
     if (!dc || !image)
@@ -652,5 +654,3 @@ void DrawBmifToDc(HDC dc, const BMIF *image, int x, int y, int width, int height
     BlitDib(dc, x, y, width, height, 0, 0, width, height, RasBmifBits(image), (const BITMAPINFO *)image,
             DIB_RGB_COLORS, rop);
 }
-
-}  // extern "C"

@@ -102,10 +102,6 @@ int TextSystemKind(void);
 /* The angle a font is drawn at: 0 when the metrics are not those of a TrueType font. */
 int TextRasterFontAngle(const TEXTMETRICA *metrics, int angle);
 
-/* Draws a whole packed DIB unscaled at (x, y) with the raster operation, through the
-   strip blits (BlitDib). */
-void DrawBmifToDc(HDC dc, const BMIF *image, int x, int y, int width, int height, DWORD rop);
-
 /* ------------------------------------------------------------------ glyph path (draw_glyph.cpp) */
 
 /* Draws one line glyph by glyph at every offset: origin (x, y), the baseline's depth below
@@ -147,6 +143,10 @@ BMIF *TextMaskAtOffsets(const BMIF *mask, int offsetCount, const TextOffset *off
 
 #ifdef __cplusplus
 }
+
+/* Draws a whole packed DIB unscaled at (x, y) with the raster operation, through the
+   strip blits (BlitDib). (C++ linkage: the shell declares and calls it so.) */
+void DrawBmifToDc(HDC dc, const BMIF *image, int x, int y, int width, int height, DWORD rop);
 #endif
 
 #endif

@@ -626,4 +626,29 @@ TEST(TextOutlineTest, FixedPointRounding)
     }
 }
 
+// Several offsets of an unscaled glyph become one mask holding every copy: the union of
+// the glyph moved by each offset, in the box from the least to the greatest offset.
+TEST(TextMaskTest, CopiesAtOffsetsInOneMask)
+{
+    // a 3 x 2 glyph, rows top-down padded to 32 bits: X.X / .X.
+    const BYTE rows[8] = {0xA0, 0, 0, 0, 0x40, 0, 0, 0};
+    BMIF *glyph = TextGlyphBitmap(rows, 3, 2);
+    ASSERT_NE(nullptr, glyph);
+    const TextOffset offsets[] = {{-1, 0}, {0, 1}, {2, 2}};
+    BMIF *all = TextMaskAtOffsets(glyph, 3, offsets, -1, 0, 3 + 3, 2 + 2);
+    ASSERT_NE(nullptr, all);
+    ASSERT_EQ(6, all->biWidth);
+    ASSERT_EQ(4, all->biHeight);
+    const char *want[4] = {"X.X...", ".X.X..", "..XX.X", "....X."};
+    const BYTE *bits = RasBmifBits(all);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 6; x++) {
+            const BYTE *row = bits + (size_t)(3 - y) * RasStride(6, 1);
+            int set = (row[x / 8] >> (7 - x % 8)) & 1;
+            EXPECT_EQ(want[y][x] == 'X', set == 1) << x << "," << y;
+        }
+    RasFree(all);
+    RasFree(glyph);
+}
+
 }  // namespace
