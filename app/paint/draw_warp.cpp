@@ -379,6 +379,52 @@ int ClipHalf(const DrawRealPoint *in, int n, DrawRealPoint *out, int axis, doubl
     return m;
 }
 
+// +1 or -1 for a convex quad turning that way at every corner, 0 for any other.
+int ConvexTurn(const DrawRealPoint q[4])
+{
+    int sign = 0;
+    for (int k = 0; k < 4; ++k) {
+        const DrawRealPoint &a = q[k], &b = q[(k + 1) % 4], &c = q[(k + 2) % 4];
+        double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s == 0 || (sign && s != sign))
+            return 0;
+        sign = s;
+    }
+    return sign;
+}
+
+// Whether p lies inside the convex quad or on its sides.
+inline bool InsideConvex(const DrawRealPoint q[4], int turn, DrawRealPoint p)
+{
+    for (int k = 0; k < 4; ++k) {
+        const DrawRealPoint &a = q[k], &b = q[(k + 1) % 4];
+        double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (cross * turn < 0)
+            return false;
+    }
+    return true;
+}
+
+// An output pixel corner mapped into the source.
+struct GridPoint {
+    DrawRealPoint source; // its place in the source quad's form
+    bool solved;          // it has a place in the target quad's form
+    bool inside;          // that place lies within the target quad
+};
+
+// The corners (c, row) of a row of output pixels, c = 0 .. width.
+void GridRow(const Bilinear &ft, const Bilinear &fs, int width, int row, GridPoint *out)
+{
+    for (int c = 0; c <= width; ++c) {
+        double u, v;
+        out[c].solved = BilinearInverse(ft, {(double)c, (double)row}, &u, &v);
+        out[c].inside = out[c].solved && InUnit(u, v);
+        if (out[c].solved)
+            out[c].source = BilinearAt(fs, u, v);
+    }
+}
+
 }  // namespace
 
 double WarpCoverage(const DrawRealPoint quad[4], int x, int y)
@@ -389,14 +435,21 @@ double WarpCoverage(const DrawRealPoint quad[4], int x, int y)
         allInside = quad[k].x >= x0 && quad[k].x <= x1 && quad[k].y >= y0 && quad[k].y <= y1;
     if (allInside)
         return fabs(PolygonArea(quad, 4));
-    // The square inside the quad: its four corners inside the quad's parameter square.
-    Bilinear f;
-    MakeBilinear(quad, &f);
+    // The square inside the quad: its four corners inside the quad (for a convex quad by
+    // the sides, else by the quad's bilinear parameters).
     const DrawRealPoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     bool covered = true;
-    for (int k = 0; k < 4 && covered; ++k) {
-        double u, v;
-        covered = BilinearInverse(f, corners[k], &u, &v) && InUnit(u, v);
+    int turn = ConvexTurn(quad);
+    if (turn) {
+        for (int k = 0; k < 4 && covered; ++k)
+            covered = InsideConvex(quad, turn, corners[k]);
+    } else {
+        Bilinear f;
+        MakeBilinear(quad, &f);
+        for (int k = 0; k < 4 && covered; ++k) {
+            double u, v;
+            covered = BilinearInverse(f, corners[k], &u, &v) && InUnit(u, v);
+        }
     }
     if (covered)
         return 1;
@@ -529,9 +582,23 @@ int WarpBilinear(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *i
     Bilinear ft, fs;
     MakeBilinear(target, &ft);
     MakeBilinear(source, &fs);
+    // Smooth: the source points of the output pixel corners, one row of corners above and
+    // one below the pixels of a row (each corner is shared by four pixels).
+    GridPoint *above = nullptr, *below = nullptr;
+    if (smooth) {
+        above = (GridPoint *)RasMalloc((outWidth + 1) * (int)sizeof(GridPoint) * 2);
+        if (!above) {
+            FreeOutput(&o);
+            return 0;
+        }
+        below = above + outWidth + 1;
+        GridRow(ft, fs, outWidth, 0, above);
+    }
     WarpProgress progress;
     ProgressStart(&progress);
     for (int r = 0; r < outHeight; ++r) {
+        if (smooth)
+            GridRow(ft, fs, outWidth, r + 1, below);
         for (int col = 0; col < outWidth; ++col) {
             if (!smooth) {
                 double u, v;
@@ -544,27 +611,24 @@ int WarpBilinear(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *i
                 PutNearest(s, o, col, r, x, y);
                 continue;
             }
-            const double off[4][2] = {{0, 0}, {0.999999, 0}, {0.999999, 0.999999}, {0, 0.999999}};
-            DrawRealPoint quad[4];
-            bool any = false, all = true;
-            for (int k = 0; k < 4 && all; ++k) {
-                double u, v;
-                if (!BilinearInverse(ft, {col + off[k][0], r + off[k][1]}, &u, &v)) {
-                    all = false;
-                    break;
-                }
-                any = any || InUnit(u, v);
-                quad[k] = BilinearAt(fs, u, v);
-            }
-            if (!all || !any)
+            const GridPoint *g[4] = {&above[col], &above[col + 1], &below[col + 1], &below[col]};
+            if (!g[0]->solved || !g[1]->solved || !g[2]->solved || !g[3]->solved ||
+                !(g[0]->inside || g[1]->inside || g[2]->inside || g[3]->inside))
                 continue;
+            const DrawRealPoint quad[4] = {g[0]->source, g[1]->source, g[2]->source, g[3]->source};
             WarpSums sums;
             SumFootprint(s, quad, &sums);
             if (sums.total > 0)
                 PutSmooth(o, col, r, sums);
         }
+        if (smooth) {
+            GridPoint *t = above;
+            above = below;
+            below = t;
+        }
         ProgressRow(&progress, r, outHeight);
     }
+    RasFree(above < below ? above : below);
     ProgressStop(&progress);
     HandOver(&o, outImage, outMask, outAlpha);
     return 1;
