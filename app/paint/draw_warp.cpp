@@ -132,6 +132,9 @@ inline void PutNearest(const WarpSource &s, WarpOutput &o, int c, int r, int x, 
             s.alpha ? s.alpha[AlphaIndex(s.image.width, s.image.height, x, y)] : 255;
 }
 
+double CoverageOf(const DrawRealPoint quad[4], int turn, int x, int y);
+int ConvexTurn(const DrawRealPoint q[4]);
+
 // Coverage-weighted sums of the source pixels under a footprint quad.
 struct WarpSums {
     double b, g, r, a; // weighted channels
@@ -156,13 +159,14 @@ void SumFootprint(const WarpSource &s, const DrawRealPoint quad[4], WarpSums *su
         x1 = s.image.width - 1;
     if (y1 > s.image.height - 1)
         y1 = s.image.height - 1;
+    int turn = ConvexTurn(quad); // one footprint, many candidate pixels
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const BYTE *colour;
             bool isBackground;
             if (!Selected(s, x, y, &colour, &isBackground) || isBackground)
                 continue;
-            double w = WarpCoverage(quad, x, y);
+            double w = CoverageOf(quad, turn, x, y);
             if (w <= 0)
                 continue;
             sums->b += w * colour[0];
@@ -425,9 +429,8 @@ void GridRow(const Bilinear &ft, const Bilinear &fs, int width, int row, GridPoi
     }
 }
 
-}  // namespace
-
-double WarpCoverage(const DrawRealPoint quad[4], int x, int y)
+// WarpCoverage with the quad's turn known (ConvexTurn).
+double CoverageOf(const DrawRealPoint quad[4], int turn, int x, int y)
 {
     double x0 = x, y0 = y, x1 = x0 + 1, y1 = y0 + 1;
     bool allInside = true;
@@ -439,7 +442,6 @@ double WarpCoverage(const DrawRealPoint quad[4], int x, int y)
     // the sides, else by the quad's bilinear parameters).
     const DrawRealPoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     bool covered = true;
-    int turn = ConvexTurn(quad);
     if (turn) {
         for (int k = 0; k < 4 && covered; ++k)
             covered = InsideConvex(quad, turn, corners[k]);
@@ -460,6 +462,13 @@ double WarpCoverage(const DrawRealPoint quad[4], int x, int y)
     n = ClipHalf(b, n, a, 1, y0, true);
     n = ClipHalf(a, n, b, 1, y1, false);
     return n < 3 ? 0 : fabs(PolygonArea(b, n));
+}
+
+}  // namespace
+
+double WarpCoverage(const DrawRealPoint quad[4], int x, int y)
+{
+    return CoverageOf(quad, ConvexTurn(quad), x, y);
 }
 
 int DrawSegmentCross(DrawRealPoint a, DrawRealPoint b, DrawRealPoint c, DrawRealPoint d, DrawRealPoint *out,
