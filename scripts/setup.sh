@@ -12,7 +12,7 @@ libz-mingw-w64-dev googletest"
 # (ImageMagick reads metafiles only through its extra codecs.)
 TOOL_PACKAGES="imagemagick libmagickcore-6.q16-6-extra netpbm gifsicle giflib-tools
 libjpeg-turbo-progs libvips-tools libimage-exiftool-perl icoutils ffmpeg gcab cabextract python3
-python3-pil fonts-ipafont-gothic liblnk-utils xdotool locales
+python3-pil fonts-ipafont-gothic fonts-dejavu-core liblnk-utils xdotool locales
 cups printer-driver-cups-pdf libcups2:i386 poppler-utils"
 PACKAGES="$BUILD_PACKAGES $TOOL_PACKAGES"
 

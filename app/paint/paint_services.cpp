@@ -2,8 +2,8 @@
  * Paint tools, attribute bar and option panels in their least form: the attribute bar is
  * a bevelled strip of its final height that shows the position, size and zoom the views
  * report, the panels create nothing and the tool handlers accept the calls without
- * drawing. The stroke point list and the rubber rectangle of the in-progress previews
- * are whole: the Zoom tool of the views uses them.
+ * drawing. The rubber rectangle of the in-progress previews is whole: the Zoom tool of
+ * the views uses it with the stroke point list of the drawing engine.
  */
 #include "../shell/shell.h"
 #include "../shell/services.h"
@@ -12,72 +12,6 @@
 
 #include <stdio.h>
 #include <string.h>
-
-// ---- the stroke point list ----
-
-static POINT *g_points;   // RasMalloc array of g_pointCap points
-static int g_pointCount, g_pointCap;
-
-int PenPointsGrow(void)
-{
-    int cap = g_pointCap ? g_pointCap * 2 : 2048;
-    POINT *n = (POINT *)RasMalloc(cap * (int)sizeof(POINT));
-    if (!n)
-        return 0;
-    if (g_points) {
-        memcpy(n, g_points, sizeof(POINT) * (size_t)g_pointCap);
-        RasFree(g_points);
-    }
-    g_points = n;
-    g_pointCap = cap;
-    return 1;
-}
-
-void PenPointsInit(void)
-{
-    PenPointsFree();
-    PenPointsGrow();
-}
-
-void PenPointsFree(void)
-{
-    if (g_points)
-        RasFree(g_points);
-    g_points = nullptr;
-    g_pointCount = g_pointCap = 0;
-}
-
-int PenPointsCount(void) { return g_pointCount; }
-void PenPointsClear(void) { g_pointCount = 0; }
-POINT *PenPointsData(void) { return g_points; }
-
-int PenPointsAdd(int x, int y)
-{
-    if (g_pointCount >= g_pointCap && !PenPointsGrow())
-        return 0;
-    g_points[g_pointCount].x = x;
-    g_points[g_pointCount].y = y;
-    g_pointCount++;
-    return 1;
-}
-
-int PenPointsSet(int index, int x, int y)
-{
-    if (index < 0)
-        return 1;
-    while (index >= g_pointCap)
-        if (!PenPointsGrow())
-            return 0;
-    g_points[index].x = x;
-    g_points[index].y = y;
-    return 1;
-}
-
-void PenPointsDropLast(void)
-{
-    if (g_pointCount > 0)
-        g_pointCount--;
-}
 
 // ---- the rubber rectangle preview ----
 
@@ -222,7 +156,6 @@ void AlphaShowWidth(void) {}
 void AlphaShowMode(void) {}
 void AlphaShowPolyMode(void) {}
 int SelHasFloating(void) { return 0; }
-BMIF *PenLoadBrushPicture(const char *file) { return nullptr; }
 
 void DrawXorRect(HDC dc, int x0, int y0, int x1, int y1)
 {

@@ -163,7 +163,6 @@ static int g_current = CMD_PAN;     // current command
 static int g_previous = CMD_PAN;    // command current before the last change
 static int g_imageList;             // "ToolCommandStack"
 static int g_runs[CMD_COUNT];       // actions run per command (tests read it)
-static BMIF *g_brushPicture;        // cached brush picture
 
 static int InRange(int id) { return id >= 0 && id < CMD_COUNT; }
 
@@ -517,17 +516,12 @@ void IniGetBrushPicturePath(char *buffer)
     if (buffer)
         lstrcpynA(buffer, AppIni.brushPicture, 512);
 }
+// The drawing engine caches the picture by name and owns it: it is asked each time (a
+// held pointer would outlive a load of another name, which frees it) and never freed here.
 BMIF *IniGetBrushPicture(void)
 {
     if (!AppIni.brushPicture[0])
         return nullptr;
-    if (!g_brushPicture)
-        g_brushPicture = PenLoadBrushPicture(AppIni.brushPicture);
-    return g_brushPicture;
+    return PenLoadBrushPicture(AppIni.brushPicture);
 }
-void IniFreeBrushPicture(void)
-{
-    if (g_brushPicture)
-        RasFree(g_brushPicture);
-    g_brushPicture = nullptr;
-}
+void IniFreeBrushPicture(void) {}

@@ -74,7 +74,7 @@ void OptShowBmpDlg(HWND owner);
 void OptFixAviSaveBpp(void);
 
 /* ---- paint tools, attribute bar, option panels ---- */
-void PenPointsInit(void);
+int PenPointsInit(void);
 void PenPointsFree(void);
 LRESULT CALLBACK AttrBarWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 void AttrGetBarSize(int *w, int *h);

@@ -1,0 +1,104 @@
+#!/bin/sh
+# Benchmark of the drawing engine against ImageMagick on the same generated pictures (not
+# a test; not run by ctest).
+#
+#   sh bench/run_draw.sh [RUNS]
+#
+# Cases:
+#   fill plain  seed fill of a plain 4096 x 4096 picture from its centre against
+#               `convert -draw 'color X,Y floodfill'`;
+#   fill maze   seed fill of a 4096 x 4096 maze (one corridor winding through every row,
+#               walls every fourth row) from its top-left corner, against the same;
+#   warp        smooth four-corner warp of a 1000 x 1000 picture onto a general quad
+#               against `convert -distort Perspective` (ImageMagick's default smooth
+#               resampling) with the same corners;
+#   rotate      rotation of a 4000 x 3000 picture by 30 degrees with mask and alpha,
+#               smoothed, against `convert -rotate 30`.
+#
+# Every program reads the picture from a PPM file and writes its result to a PPM file.
+# Peers are timed as whole runs (start-up included); ours is timed inside the program
+# (read + operation + write; Wine's own start-up, which a Windows machine does not have,
+# is left out), the operation alone shown beside it. Each time is the best of RUNS runs
+# (default 3). Ratio = ours / peer's; below 1 means we are faster. The filled pictures of
+# both are compared (they must be identical).
+set -eu
+. "$(dirname "$0")/benchlib.sh"
+RUNS=${1:-3}
+bench_build draw_bench
+BIN=$BUILD/bench/draw_bench.exe
+WORK=$BUILD/bench/draw.work
+mkdir -p "$WORK"
+PLAIN=$WORK/plain.ppm
+MAZE=$WORK/maze.ppm
+SMALL=$WORK/in1000.ppm
+BIG=$WORK/in4000.ppm
+if [ ! -s "$PLAIN" ]; then
+    convert -size 4096x4096 'xc:rgb(200,200,200)' -depth 8 "$PLAIN.tmp.ppm"
+    mv "$PLAIN.tmp.ppm" "$PLAIN"
+fi
+if [ ! -s "$MAZE" ]; then
+    # walls (black) on every fourth row, each with one gap, at the right end and the left
+    # end by turns: the corridor runs through the whole picture
+    python3 - "$MAZE.tmp.ppm" <<'EOF'
+import sys
+w = h = 4096
+free, wall = b"\xc8\xc8\xc8", b"\x00\x00\x00"
+with open(sys.argv[1], "wb") as f:
+    f.write(b"P6\n%d %d\n255\n" % (w, h))
+    for y in range(h):
+        if y % 4 != 3:
+            f.write(free * w)
+        elif (y // 4) % 2 == 0:
+            f.write(wall * (w - 2) + free * 2)
+        else:
+            f.write(free * 2 + wall * (w - 2))
+EOF
+    mv "$MAZE.tmp.ppm" "$MAZE"
+fi
+bench_plasma "$SMALL" 1000 1000
+bench_plasma "$BIG" 4000 3000
+
+bench_wine_start
+
+# ours CASE IN [X Y]: "<operation ms> <file-to-file ms>", the best of RUNS runs.
+ours() {
+    out=$WORK/ours_$(basename "$2" .ppm)_$1.ppm
+    line=$(bench_best_run draw_bench wine "$BIN" "$1" "Z:$2" "Z:$out" 1 ${3:-} ${4:-})
+    echo "$(bench_field "$line" op_ms) $(bench_field "$line" file_ms)"
+}
+
+printf '%-14s %-22s %-34s %9s %7s\n' "case" "ours ms (op / file)" "peer" "peer ms" "ratio"
+# report CASE-LABEL "OURS" PEER-LABEL PEER-MS
+report() { bench_report '%-14s %-22s %-34s %9s %7s\n' "$@"; }
+
+# same_fill OURS PEER: says whether the two filled pictures are identical.
+same_fill() {
+    if cmp -s "$1" "$2"; then
+        echo "(the filled pictures are identical)"
+    else
+        echo "note: our filled picture differs from ImageMagick's"
+    fi
+}
+
+o=$(ours fill "$PLAIN" 2048 2048)
+report "fill plain" "$o" "convert -draw floodfill" \
+    "$(best_ms convert "$PLAIN" -fill 'rgb(10,20,30)' -draw 'color 2048,2048 floodfill' "$WORK/magick_plain.ppm")"
+same_fill "$WORK/ours_plain_fill.ppm" "$WORK/magick_plain.ppm"
+
+o=$(ours fill "$MAZE" 0 0)
+report "fill maze" "$o" "convert -draw floodfill" \
+    "$(best_ms convert "$MAZE" -fill 'rgb(10,20,30)' -draw 'color 0,0 floodfill' "$WORK/magick_maze.ppm")"
+same_fill "$WORK/ours_maze_fill.ppm" "$WORK/magick_maze.ppm"
+
+# The warp's corners (as draw_bench.cpp places them for a 1000 x 1000 picture), pixel
+# centres for ImageMagick.
+o=$(ours warp "$SMALL")
+report "warp 1000" "$o" "convert -distort Perspective" \
+    "$(best_ms convert "$SMALL" -distort Perspective \
+        '0.5,0.5 30.5,50.5  999.5,0.5 959.5,10.5  999.5,999.5 989.5,979.5  0.5,999.5 20.5,929.5' \
+        "$WORK/magick_warp.ppm")"
+
+o=$(ours rotate "$BIG")
+report "rotate 30" "$o" "convert -rotate 30" "$(best_ms convert "$BIG" -rotate 30 "$WORK/magick_rotate.ppm")"
+
+bench_worst
