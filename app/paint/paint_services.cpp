@@ -9,6 +9,7 @@
 #include "../shell/services.h"
 #include "../views/views.h"
 #include "../views/view_tools.h"
+#include "draw_host.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -200,3 +201,25 @@ HWND ToolCopyTypePanelParent(void) { return nullptr; }
 #define SK_BODY_C(n) SK_SIG_C(n) { return 0; }
 #define SK_DEFINE_TOOL(n, s) SK_BODY_##s(n)
 SK_TOOL_LIST(SK_DEFINE_TOOL)
+
+// ---- what the drawing engine asks of the shell while it works ----
+
+static void PaintHostBusy(int on) { BusySet(AppMainWindow(), on); }
+
+static int PaintHostProgressBegin(int minimum, int maximum)
+{
+    ProgParams p = {};
+    p.owner = AppMainWindow();
+    p.title = "";
+    p.minimum = minimum;
+    p.maximum = maximum;
+    return ProgBegin(&p);
+}
+
+static void PaintHostProgressSetPos(int position) { ProgSetPos(position); }
+
+void PaintHostInit(void)
+{
+    static const DrawHostHooks hooks = {PaintHostBusy, PaintHostProgressBegin, PaintHostProgressSetPos, ProgEnd};
+    DrawSetHostHooks(&hooks);
+}

@@ -76,6 +76,7 @@ void OptFixAviSaveBpp(void);
 /* ---- paint tools, attribute bar, option panels ---- */
 int PenPointsInit(void);
 void PenPointsFree(void);
+void PaintHostInit(void);          /* hands the busy state and progress to the drawing engine */
 LRESULT CALLBACK AttrBarWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 void AttrGetBarSize(int *w, int *h);
 void AttrSetInterlace(int on);

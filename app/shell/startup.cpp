@@ -408,6 +408,7 @@ extern "C" int WINAPI SKdllMain(int mode, HINSTANCE launcher, HINSTANCE previous
     AppRefreshWorkArea();
     DocTableInit();
     PenPointsInit();
+    PaintHostInit();
     ClipAndDragInitialize(nullptr, 0, nullptr, 0, 0);
     int sw, sh;
     ScrGetScreenSize(&sw, &sh);
