@@ -618,24 +618,35 @@ TEST_F(DocSave, AFailedSaveTellsTheReasonTheSystemGave)
         {ERROR_CRC, "(error 23)", "（エラー 23）"},
     };
     DocSetSaverForTest(FailingWriter);
-    for (int jp = 0; jp < 2; jp++) {
-        AppSetJapanese(jp);
-        for (const Row &row : kRows) {
-            SCOPED_TRACE(std::to_string(row.error) + (jp ? " Japanese" : " English"));
-            g_fakeError = row.error;
-            DocGet(0)->flags |= DOC_MODIFIED;
-            Answerer a;
-            {
-                Answering on(&a);
+    // (one answering thread for every save: under the emulated Wine each thread started
+    // is a chance for the signal trouble of threads)
+    Answerer a;
+    std::vector<std::string> want;
+    {
+        Answering on(&a);
+        for (int jp = 0; jp < 2; jp++) {
+            AppSetJapanese(jp);
+            for (const Row &row : kRows) {
+                g_fakeError = row.error;
+                DocGet(0)->flags |= DOC_MODIFIED;
+                size_t before = a.texts.size();
                 Send(kSave);
+                for (int i = 0; i < 100 && a.texts.size() == before; i++)
+                    Sleep(20);
+                want.push_back(jp ? row.japanese : row.english);
             }
-            ASSERT_EQ(a.texts.size(), 1u);
-            EXPECT_NE(a.texts[0].find(jp ? row.japanese : row.english), std::string::npos) << a.texts[0];
-            EXPECT_NE(a.texts[0].find(path), std::string::npos) << a.texts[0];
-            EXPECT_EQ(a.titles[0], jp ? "ファイルセーブエラー" : "Save file Error");
-            if (row.error != ERROR_DISK_FULL && row.error != ERROR_HANDLE_DISK_FULL) {
-                EXPECT_EQ(a.texts[0].find(jp ? "空き容量" : "disk space"), std::string::npos) << a.texts[0];
-            }
+        }
+    }
+    ASSERT_EQ(a.texts.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+        const Row &row = kRows[i % (sizeof kRows / sizeof kRows[0])];
+        int jp = i >= sizeof kRows / sizeof kRows[0];
+        SCOPED_TRACE(std::to_string(row.error) + (jp ? " Japanese" : " English"));
+        EXPECT_NE(a.texts[i].find(want[i]), std::string::npos) << a.texts[i];
+        EXPECT_NE(a.texts[i].find(path), std::string::npos) << a.texts[i];
+        EXPECT_EQ(a.titles[i], jp ? "ファイルセーブエラー" : "Save file Error");
+        if (row.error != ERROR_DISK_FULL && row.error != ERROR_HANDLE_DISK_FULL) {
+            EXPECT_EQ(a.texts[i].find(jp ? "空き容量" : "disk space"), std::string::npos) << a.texts[i];
         }
     }
     AppSetJapanese(0);
