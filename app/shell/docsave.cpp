@@ -156,18 +156,61 @@ static void SaveError(HWND owner, const char *format, const char *name)
     Ask(owner, text, AppIsJapanese() ? "ファイルセーブエラー" : "Save file Error", MB_ICONHAND);
 }
 
-static void WriteFailedMessage(HWND owner, const char *name, int code)
+// The system's own text of an error, without its line end ("" when it has none).
+static void SystemErrorText(DWORD error, char *out, int size)
+{
+    out[0] = 0;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, out,
+                             (DWORD)size, nullptr);
+    if (n >= (DWORD)size)
+        n = (DWORD)size - 1;
+    out[n] = 0;
+    while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == '\n' || out[n - 1] == ' ' || out[n - 1] == '.'))
+        out[--n] = 0;
+}
+
+// Why a save failed, told from the raster core's code and the system's error of the step
+// that failed (0 when the step gave none): a full disk only when the system said so.
+static void WriteFailedMessage(HWND owner, const char *name, int code, DWORD error)
 {
     int jp = AppIsJapanese();
-    const char *format;
-    if (code == RasErrWriteFailed)
+    const char *format = nullptr;
+    if (code == RasErrNoMemory || error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
+        format = jp ? "メモリー不足で %s を書き込めませんでした。" : "%s was not saved due to insufficient memory.";
+    } else if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
         format = jp ? "保存エリアの空き容量不足で %s を書き込めませんでした。"
                     : "%s was not saved due to insufficient disk space.";
-    else if (code == RasErrNoMemory)
-        format = jp ? "メモリー不足で %s を書き込めませんでした。" : "%s was not saved due to insufficient memory.";
-    else
-        format = jp ? "未知のファイル形式で %s 書き込めませんでした。" : "%s of the unknown file format was not saved.";
-    SaveError(owner, format, name);
+    } else if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || error == ERROR_FILE_READ_ONLY) {
+        format = jp ? "書き込みが許可されていないため（読み込み専用のファイルかフォルダー） %s を書き込めませんでした。"
+                    : "%s was not saved: access was denied (the file or its folder is read-only).";
+    } else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        format = jp ? "ほかのプログラムが使用中のため %s を書き込めませんでした。"
+                    : "%s was not saved: it is in use by another program.";
+    } else if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND || error == ERROR_BAD_NETPATH ||
+               error == ERROR_INVALID_DRIVE || error == ERROR_BAD_PATHNAME || error == ERROR_INVALID_NAME) {
+        format = jp ? "保存先のフォルダーが見つからないため %s を書き込めませんでした。"
+                    : "%s was not saved: its folder was not found.";
+    }
+    if (format) {
+        SaveError(owner, format, name);
+        return;
+    }
+    if (error != 0 || code == RasErrWriteFailed || code == RasErrOpenFailed) {
+        // any other failure of the system: its own words and number
+        char reason[600], text[1400];
+        SystemErrorText(error, reason, sizeof reason);
+        if (error == 0)
+            snprintf(text, sizeof text, jp ? "%s を書き込めませんでした。" : "%s was not saved.", name);
+        else if (reason[0])
+            snprintf(text, sizeof text, jp ? "%s を書き込めませんでした。\n%s（エラー %lu）" : "%s was not saved.\n%s (error %lu)",
+                     name, reason, (unsigned long)error);
+        else
+            snprintf(text, sizeof text, jp ? "%s を書き込めませんでした。（エラー %lu）" : "%s was not saved (error %lu).",
+                     name, (unsigned long)error);
+        Ask(owner, text, jp ? "ファイルセーブエラー" : "Save file Error", MB_ICONHAND);
+        return;
+    }
+    SaveError(owner, jp ? "未知のファイル形式で %s 書き込めませんでした。" : "%s of the unknown file format was not saved.", name);
 }
 
 /* ---------------------------------------------------------------------------
@@ -325,9 +368,24 @@ static void DeleteTemporaries(const char *folder, const char *temp, int type, in
     RemoveDirectoryA(folder);
 }
 
+// 1 when another program holds the file open so that it cannot be replaced. (A move over
+// such a file fails as "access denied", as one over a read-only file does: opening it
+// with every sharing allowed tells the two apart.)
+static int InUseElsewhere(const char *path)
+{
+    HANDLE h = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return 0;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 // Moves the written files over the target names, the old target to its backup first
-// when asked. 0 when the first file could not be put in place (the old file is back).
-static int PutInPlace(const char *temp, const char *name, int type, int files, int backup)
+// when asked. 0 when the first file could not be put in place (the old file is back);
+// *error then gets the system's error of that move.
+static int PutInPlace(const char *temp, const char *name, int type, int files, int backup, DWORD *error)
 {
     char bak[1100], from[1100], to[1100];
     int backedUp = 0;
@@ -337,6 +395,9 @@ static int PutInPlace(const char *temp, const char *name, int type, int files, i
         backedUp = MoveFileA(name, bak) != 0;
     }
     if (!MoveFileExA(temp, name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *error = GetLastError();
+        if (*error == ERROR_ACCESS_DENIED && InUseElsewhere(name))
+            *error = ERROR_SHARING_VIOLATION;
         if (backedUp)
             MoveFileA(bak, name);
         return 0;
@@ -416,6 +477,7 @@ int DocSave(HWND owner, OPENFILENAMEA *dialog)
     BYTE *mergedAlpha = nullptr;
     RasFileKoma mergedEntry;
     int written = 0, code = RasErrNone, silent = 0, files = 1;
+    DWORD error = 0; // the system's error of the step that failed
     UiPumpMessages();
     BusySet(owner, 1);
     if (!BuildRecord(doc, &record) || record.komaCount <= 0) {
@@ -440,24 +502,31 @@ int DocSave(HWND owner, OPENFILENAMEA *dialog)
         code = RasGetErrorAndWarningCode();
         goto done;
     }
+    SetLastError(0);
     if (!TemporaryPath(name, tempFolder, sizeof tempFolder, temp, sizeof temp)) {
+        error = GetLastError();
         code = RasErrWriteFailed;
         goto done;
     }
     files = RasIsLibraryMultiKoma(type) ? 1 : record.komaCount;
     RasSetErrorAndWarningCode(RasErrNone);
+    SetLastError(0);
     if (!WriteRecord(temp, &record, type)) {
+        error = GetLastError();
         code = RasGetErrorAndWarningCode();
+        if (code != RasErrWriteFailed && code != RasErrOpenFailed && code != RasErrNone)
+            error = 0; // (the plug-in's own refusal: what the system said last is not the reason)
         DeleteTemporaries(tempFolder, temp, type, files);
         goto done;
     }
     if (restoreAttr == INVALID_FILE_ATTRIBUTES && GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES &&
         (GetFileAttributesA(name) & FILE_ATTRIBUTE_READONLY)) {
         code = RasErrWriteFailed; // still read-only: it cannot be replaced
+        error = ERROR_ACCESS_DENIED;
         DeleteTemporaries(tempFolder, temp, type, files);
         goto done;
     }
-    if (!PutInPlace(temp, name, type, files, backup)) {
+    if (!PutInPlace(temp, name, type, files, backup, &error)) {
         code = RasErrWriteFailed;
         DeleteTemporaries(tempFolder, temp, type, files);
         goto done;
@@ -476,7 +545,7 @@ done:
         if (restoreAttr != INVALID_FILE_ATTRIBUTES)
             SetFileAttributesA(name, restoreAttr);
         if (!silent)
-            WriteFailedMessage(owner, name, code);
+            WriteFailedMessage(owner, name, code, error);
         return 0;
     }
     if (merge) {

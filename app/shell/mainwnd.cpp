@@ -37,6 +37,15 @@ void AppSetViewMaximized(int on)
     if (g_viewMax)
         return;
     SetWindowTextA(g_main, AppGetProduct()->displayName);
+    // the views shown maximized get their frames back and their own places again
+    ViewList *list = ViewGetList();
+    for (int i = 0; i < list->count; i++) {
+        ViewRecord *v = list->views[i];
+        if (!v || !v->window || v->windowState != 2)
+            continue;
+        SetWindowLongA(v->window, GWL_STYLE, GetWindowLongA(v->window, GWL_STYLE) | WS_OVERLAPPEDWINDOW);
+        ShowWindow(v->window, SW_SHOWNORMAL);
+    }
     if (g_viewArea)
         InvalidateRect(g_viewArea, nullptr, TRUE);
 }
@@ -154,11 +163,150 @@ void AppSetToolColumns(HWND main, int columns)
             InvalidateRect(CmdGetPaletteWnd(p), nullptr, TRUE);
 }
 
+/* ---------------------------------------------------------------------------
+ * Window > Vertical / Horizontal Alignment
+ * ------------------------------------------------------------------------- */
+
+// 1 when view a sorts after view b: by document, then frame.
+static int ViewSortsAfter(const ViewRecord *a, const ViewRecord *b)
+{
+    return a->document != b->document ? a->document > b->document : a->frame > b->frame;
+}
+
+// Sorts views highest first (document, then frame); views of the same frame keep their
+// order. An insertion sort: there are a few views.
+static void AppSortViews(ViewRecord **v, int n)
+{
+    for (int i = 1; i < n; i++) {
+        ViewRecord *x = v[i];
+        int j = i;
+        for (; j > 0 && ViewSortsAfter(x, v[j - 1]); j--)
+            v[j] = v[j - 1];
+        v[j] = x;
+    }
+}
+
+static void PlaceView(const ViewRecord *v, int x, int y, int w, int h)
+{
+    SetWindowPos(v->window, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The minimized views (sorted highest first) in rows at the bottom of the area, each in a
+// cell the size of the first one's window; *used gets the rows' height. 0 (nothing moved)
+// when the rows do not fit the area's height.
+static int AppRowViews(const RECT *area, ViewRecord **v, int n, int *used)
+{
+    *used = 0;
+    if (n <= 0)
+        return 1;
+    RECT r;
+    GetWindowRect(v[0]->window, &r);
+    int cw = r.right - r.left, ch = r.bottom - r.top;
+    if (cw <= 0 || ch <= 0)
+        return 0;
+    int perRow = area->right / cw;
+    if (perRow < 1)
+        perRow = 1;
+    int rows = (n + perRow - 1) / perRow;
+    if ((long long)rows * ch > area->bottom)
+        return 0;
+    for (int i = 0; i < n; i++)
+        SetWindowPos(v[i]->window, nullptr, (i % perRow) * cw, area->bottom - (i / perRow + 1) * ch, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    *used = rows * ch;
+    return 1;
+}
+
+// The other views (sorted highest first) tile the area above the minimized rows: a grid of
+// n rows and k + 1 columns, the views placed lowest first, column by column (vertical) or
+// row by row (horizontal); the views left over share the last column or row. 0 (nothing
+// moved) when a cell would be smaller than 100 x 100.
+static int AppTileViews(const RECT *area, ViewRecord **v, int count, int vertical, int minimizedHeight)
+{
+    if (count <= 0)
+        return 1;
+    // (the views reach one pixel past the area, as a maximized view does: their outer
+    // border lines fall outside it)
+    int width = area->right + 1, height = area->bottom + 1 - minimizedHeight;
+    int n = 1;
+    while (n * n < count)
+        n++;
+    int k = n - 1;
+    if (vertical) {
+        while (n * k >= count)
+            k--;
+    } else {
+        while (n * k >= count)
+            n--;
+    }
+    // every cell at least 100 x 100 pixels of the area itself
+    if (area->right < 100 * (k + 1) || area->bottom - minimizedHeight < 100 * n)
+        return 0;
+    int cellW = width / (k + 1), cellH = height / n;
+    int full = vertical ? k * n : (n - 1) * (k + 1); // views in the full columns or rows
+    int left = count - full;                         // views sharing the last column or row
+    for (int i = 0; i < count; i++) {
+        const ViewRecord *view = v[count - 1 - i]; // lowest document and frame first
+        int x, y, w, h;
+        if (i < full && vertical) {
+            int col = i / n, row = i % n;
+            x = col * cellW, w = cellW;
+            y = row * cellH, h = row == n - 1 ? height - row * cellH : cellH;
+        } else if (i < full) {
+            int row = i / (k + 1), col = i % (k + 1);
+            y = row * cellH, h = cellH;
+            x = col * cellW, w = col == k ? width - col * cellW : cellW;
+        } else if (vertical) {
+            int j = i - full, share = height / left;
+            x = k * cellW, w = width - x;
+            y = j * share, h = j == left - 1 ? height - y : share;
+        } else {
+            int j = i - full, share = width / left;
+            y = (n - 1) * cellH, h = height - y;
+            x = j * share, w = j == left - 1 ? width - x : share;
+        }
+        PlaceView(view, x, y, w, h);
+    }
+    return 1;
+}
+
 int AppArrangeViews(HWND owner, int vertical)
 {
-    // the least form: without views there is nothing to line up
+    ViewList *list = ViewGetList();
+    int count = list->count, ok = 0, nMin = 0, nOther = 0, used = 0;
+    ViewRecord **minimized = nullptr, **others = nullptr;
+    RECT area = {0, 0, 0, 0};
+    if (count <= 0 || !g_viewArea)
+        return 0;
+    minimized = (ViewRecord **)RasMalloc(count * (int)sizeof(ViewRecord *));
+    others = (ViewRecord **)RasMalloc(count * (int)sizeof(ViewRecord *));
+    if (!minimized || !others)
+        goto done;
+    for (int i = 0; i < count; i++) {
+        ViewRecord *v = list->views[i];
+        if (!v || !v->window)
+            continue;
+        if (v->windowState == 1)
+            minimized[nMin++] = v;
+        else
+            others[nOther++] = v;
+    }
     AppSetViewMaximized(0);
-    return ViewCount() > 0;
+    AppSortViews(minimized, nMin);
+    AppSortViews(others, nOther);
+    GetClientRect(g_viewArea, &area);
+    ok = AppRowViews(&area, minimized, nMin, &used) && AppTileViews(&area, others, nOther, vertical, used);
+done:
+    if (minimized)
+        RasFree(minimized);
+    if (others)
+        RasFree(others);
+    if (!ok) {
+        int jp = AppIsJapanese();
+        ZlvMsgBox(owner, jp ? "整列できませんでした。" : "Could not line up.", jp ? "ウィンドウ整列" : "Window alignment",
+                  MB_ICONHAND, jp);
+    }
+    return ok;
 }
 
 // A hand-over record is a path to open only when it is the open command with a path

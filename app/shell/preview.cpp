@@ -644,15 +644,28 @@ static void PvSetMag(int mag)
     PvRescale();
 }
 
-// The closing question: a changed scale may become the file's resolution.
+// Two scales are the same when they differ only in the last bits of their arithmetic (the
+// same division done twice need not give the same bits with the x87's wider registers).
+static int PvSameScale(double a, double b) { return fabs(a - b) <= 1e-9 * fabs(b); }
+
+// The closing question: a changed scale may become the file's resolution. The scale is
+// compared at the resolution's own precision: a scale that gives the resolution the file
+// has already asks nothing, as Yes would change nothing.
 static void PvAskResolution(void)
 {
     DocRecord *d = PvDoc();
+    if (!(d->mmPerPixelX > 0) || !(d->mmPerPixelY > 0))
+        return;
+    double wantX = 2540.0 / d->mmPerPixelX, wantY = 2540.0 / d->mmPerPixelY;
+    if (!(wantX < 2147483647.0) || !(wantY < 2147483647.0))
+        return; // (no resolution a file could hold)
+    int resX = (int)lround(wantX), resY = (int)lround(wantY);
     // (a resolution of 0 or less gives no scale to compare with: the scale at opening stands in)
     int same = d->resX > 0 && d->resY > 0
-                   ? d->mmPerPixelX == 2540.0 / d->resX && d->mmPerPixelY == 2540.0 / d->resY
-                   : d->mmPerPixelX == g_pv.initial.mmPerPixelX && d->mmPerPixelY == g_pv.initial.mmPerPixelY;
-    if (same || !(d->mmPerPixelX > 0) || !(d->mmPerPixelY > 0))
+                   ? resX == d->resX && resY == d->resY
+                   : PvSameScale(d->mmPerPixelX, g_pv.initial.mmPerPixelX) &&
+                         PvSameScale(d->mmPerPixelY, g_pv.initial.mmPerPixelY);
+    if (same)
         return;
     int jp = AppIsJapanese();
     int answer = ZlvMsgBox(g_pv.dlg,
@@ -660,7 +673,7 @@ static void PvAskResolution(void)
                               : "Resolution was changed. \nDo you change the resolution of the file?",
                            jp ? "解像度設定" : "Resolution setup", MB_YESNO | MB_ICONQUESTION, jp);
     if (answer == IDYES)
-        PrtSetResolution(g_pv.doc, (int)lround(2540.0 / d->mmPerPixelX), (int)lround(2540.0 / d->mmPerPixelY));
+        PrtSetResolution(g_pv.doc, resX, resY);
 }
 
 static BOOL CALLBACK PvCollect(HWND child, LPARAM lp)

@@ -48,11 +48,13 @@ int PrtSetResolution(int doc, int resX, int resY)
     DocRecord *d = DocGet(doc);
     if (!d || d->frameCount <= 0 || resX <= 0 || resY <= 0)
         return 0;
+    // (the same resolution again changes nothing the file holds: the picture stays unmodified)
+    if (d->resX != resX || d->resY != resY)
+        d->flags |= DOC_MODIFIED;
     d->resX = resX;
     d->resY = resY;
     d->mmPerPixelX = MmPerPixel(resX);
     d->mmPerPixelY = MmPerPixel(resY);
-    d->flags |= DOC_MODIFIED;
     return 1;
 }
 

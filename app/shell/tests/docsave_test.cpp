@@ -254,8 +254,9 @@ void WritePpm(const std::string &path, const KomaRecord *k)
 }
 
 // A writer that leaves half a file under the name it is given and then fails the way a
-// full disk does.
+// full disk does (or with the system's error g_fakeError when that is set).
 int g_fakeCalls;
+DWORD g_fakeError;
 int FailingWriter(const char *path, int, RasFileData *, int)
 {
     g_fakeCalls++;
@@ -266,6 +267,7 @@ int FailingWriter(const char *path, int, RasFileData *, int)
         CloseHandle(f);
     }
     RasSetErrorAndWarningCode(RasErrWriteFailed);
+    SetLastError(g_fakeError ? g_fakeError : ERROR_DISK_FULL);
     return 0;
 }
 
@@ -574,21 +576,94 @@ TEST_F(DocSave, AFailedWriteLeavesTheOldFileAndNoPartialFile)
     EXPECT_EQ(DocGet(0)->frameCount, 3);
     EXPECT_EQ(FilesIn(Scratch("fail")).size(), 1u);
     DocSetSaverForTest(nullptr);
-    // a file another program holds open cannot be replaced: the write is given up whole
+    // a file another program holds open cannot be replaced: the write is given up whole,
+    // and the message says why
     HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     DocSetName(0, path.c_str());
     {
         Answerer a;
+        a.shotPrefix = "inuse_en_";
         Answering on(&a);
         Send(kSave);
-        EXPECT_EQ(a.texts.size(), 1u);
+        ASSERT_EQ(a.texts.size(), 1u);
+        EXPECT_NE(a.texts[0].find("in use by another program"), std::string::npos) << a.texts[0];
+        EXPECT_EQ(a.texts[0].find("disk space"), std::string::npos) << a.texts[0];
     }
     CloseHandle(held);
     EXPECT_EQ(Bytes(path), before);
     EXPECT_EQ(FilesIn(Scratch("fail")).size(), 1u);
     EXPECT_TRUE(DocGet(0)->flags & DOC_MODIFIED);
     AppIni.flags &= ~INIF_NeedBackupFile;
+}
+
+// The message of a failed save names what the system said went wrong, in either language.
+TEST_F(DocSave, AFailedSaveTellsTheReasonTheSystemGave)
+{
+    FreshFolder(Scratch("why"));
+    ASSERT_EQ(OpenCopy("anim.gif", "why\\a.gif"), 0);
+    std::string path = Scratch("why\\a.gif");
+    struct Row {
+        DWORD error;
+        const char *english, *japanese; // a part of each language's text
+    };
+    static const Row kRows[] = {
+        {ERROR_ACCESS_DENIED, "access was denied", "書き込みが許可されていない"},
+        {ERROR_WRITE_PROTECT, "read-only", "読み込み専用"},
+        {ERROR_SHARING_VIOLATION, "in use by another program", "ほかのプログラムが使用中"},
+        {ERROR_LOCK_VIOLATION, "in use by another program", "ほかのプログラムが使用中"},
+        {ERROR_DISK_FULL, "insufficient disk space", "空き容量不足"},
+        {ERROR_HANDLE_DISK_FULL, "insufficient disk space", "空き容量不足"},
+        {ERROR_PATH_NOT_FOUND, "folder was not found", "フォルダーが見つからない"},
+        {ERROR_CRC, "(error 23)", "（エラー 23）"},
+    };
+    DocSetSaverForTest(FailingWriter);
+    // (one answering thread for every save: under the emulated Wine each thread started
+    // is a chance for the signal trouble of threads)
+    Answerer a;
+    std::vector<std::string> want;
+    {
+        Answering on(&a);
+        for (int jp = 0; jp < 2; jp++) {
+            AppSetJapanese(jp);
+            for (const Row &row : kRows) {
+                g_fakeError = row.error;
+                DocGet(0)->flags |= DOC_MODIFIED;
+                size_t before = a.texts.size();
+                Send(kSave);
+                for (int i = 0; i < 100 && a.texts.size() == before; i++)
+                    Sleep(20);
+                want.push_back(jp ? row.japanese : row.english);
+            }
+        }
+    }
+    ASSERT_EQ(a.texts.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+        const Row &row = kRows[i % (sizeof kRows / sizeof kRows[0])];
+        int jp = i >= sizeof kRows / sizeof kRows[0];
+        SCOPED_TRACE(std::to_string(row.error) + (jp ? " Japanese" : " English"));
+        EXPECT_NE(a.texts[i].find(want[i]), std::string::npos) << a.texts[i];
+        EXPECT_NE(a.texts[i].find(path), std::string::npos) << a.texts[i];
+        EXPECT_EQ(a.titles[i], jp ? "ファイルセーブエラー" : "Save file Error");
+        if (row.error != ERROR_DISK_FULL && row.error != ERROR_HANDLE_DISK_FULL) {
+            EXPECT_EQ(a.texts[i].find(jp ? "空き容量" : "disk space"), std::string::npos) << a.texts[i];
+        }
+    }
+    AppSetJapanese(0);
+    g_fakeError = 0;
+    DocSetSaverForTest(nullptr);
+    // for real: a folder that does not exist
+    std::string lost = Scratch("why") + "\\no such folder\\a.gif"; // (Scratch would make the folder)
+    DocSetName(0, lost.c_str());
+    {
+        Answerer a;
+        Answering on(&a);
+        Send(kSave);
+        ASSERT_EQ(a.texts.size(), 1u);
+        EXPECT_NE(a.texts[0].find("folder was not found"), std::string::npos) << a.texts[0];
+    }
+    EXPECT_TRUE(DocGet(0)->flags & DOC_MODIFIED);
+    EXPECT_EQ(FilesIn(Scratch("why")).size(), 1u);
 }
 
 TEST_F(DocSave, SavingAnUntitledDocumentAsksForANameAndTheTypeChangesTheName)

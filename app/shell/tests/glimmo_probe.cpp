@@ -2,6 +2,7 @@
 // and prints where to click, so that the test script can drive it with real X input.
 //   glimmo_probe wait CLASS MS          wait until a visible, restored window of CLASS exists
 //   glimmo_probe count CLASS            number of top-level windows of CLASS
+//   glimmo_probe visible CLASS          number of visible top-level windows of CLASS
 //   glimmo_probe button CLASS ID        screen centre of command ID's palette button
 //   glimmo_probe menubar CLASS N        screen point on the N-th menu bar item
 //   glimmo_probe popup                  size of the open popup menu ("W H"), or nothing
@@ -110,6 +111,13 @@ int main(int argc, char **argv)
     }
     if (cmd == "count") {
         printf("%d\n", (int)TopLevel(cls).size());
+        return 0;
+    }
+    if (cmd == "visible") {
+        int n = 0;
+        for (HWND w : TopLevel(cls))
+            n += IsWindowVisible(w) ? 1 : 0;
+        printf("%d\n", n);
         return 0;
     }
     std::vector<HWND> mains = TopLevel(cls);

@@ -8,6 +8,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <string>
 
 namespace {
 
@@ -274,6 +275,75 @@ TEST_F(Preview, ThePictureIsMovedResizedAndFittedWithTheMouse)
         PrtFreePages(doc);
         ShellTest::TearDown();
     }
+}
+
+// Closes the preview as soon as it shows; a question that comes is answered No and its
+// text kept. Ends when the preview is gone.
+DWORD WINAPI CloseAtOnce(void *)
+{
+    Seen &s = g_seen;
+    HWND dlg = WaitPreview();
+    if (!dlg) {
+        s.why = "no preview";
+        return 0;
+    }
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    for (int i = 0; i < 400 && PrtPreviewWindow(); i++) {
+        for (HWND w : OwnDialogs())
+            if (GetDlgItem(w, 0xFFFF)) {
+                char text[512] = "";
+                GetDlgItemTextA(w, 0xFFFF, text, sizeof text);
+                s.question = text;
+                PostMessageA(w, WM_COMMAND, IDNO, 0);
+                Sleep(300);
+            }
+        Sleep(50);
+    }
+    s.ok = PrtPreviewWindow() == nullptr;
+    return 0;
+}
+
+// A preview closed untouched asks nothing, whatever the resolution's scale looks like in
+// binary, and a resolution set to what the picture has already leaves it unmodified.
+TEST_F(Preview, ClosingUntouchedAsksNothingAndTheSameResolutionModifiesNothing)
+{
+    StartShell();
+    AppOpenCommandLineFiles("");
+    int doc = OpenPages("quarters72.bmp");
+    ASSERT_GE(doc, 0);
+    DocRecord *d = DocGet(doc);
+    // (dots per 100 inches: the fixture's 72 dpi as its file holds it (71.98), 72, 96, 300 and
+    // 118.11 dpi give scales no double holds exactly)
+    const int kRes[][2] = {{d->resX, d->resY}, {7200, 7200}, {9600, 7200}, {30000, 11811}};
+    for (const auto &res : kRes) {
+        SCOPED_TRACE(std::to_string(res[0]) + " x " + std::to_string(res[1]));
+        d = DocGet(doc);
+        d->resX = res[0], d->resY = res[1];
+        d->printFlags &= ~DOC_PRINT_SETUP; // the scale taken from this resolution
+        PrtInitSettings(doc);
+        d->flags &= ~DOC_MODIFIED;
+        g_seen = Seen();
+        g_seen.doc = doc;
+        HANDLE t = CreateThread(nullptr, 0, CloseAtOnce, nullptr, 0, nullptr);
+        int result = PrtPreviewDlg(AppMainWindow(), doc, PrtGetCaps());
+        WaitForSingleObject(t, 60000);
+        CloseHandle(t);
+        EXPECT_EQ(result, 0);
+        ASSERT_TRUE(g_seen.ok) << g_seen.why;
+        EXPECT_EQ(g_seen.question, "") << "nothing was changed";
+        EXPECT_FALSE(DocGet(doc)->flags & DOC_MODIFIED);
+        EXPECT_EQ(DocGet(doc)->resX, res[0]);
+        EXPECT_EQ(DocGet(doc)->resY, res[1]);
+    }
+    // the resolution the picture has: nothing to save; another one: modified
+    d = DocGet(doc);
+    d->flags &= ~DOC_MODIFIED;
+    EXPECT_TRUE(PrtSetResolution(doc, d->resX, d->resY));
+    EXPECT_FALSE(DocGet(doc)->flags & DOC_MODIFIED);
+    EXPECT_TRUE(PrtSetResolution(doc, 15000, 15000));
+    EXPECT_TRUE(DocGet(doc)->flags & DOC_MODIFIED);
+    EXPECT_DOUBLE_EQ(DocGet(doc)->mmPerPixelX, 2540.0 / 15000);
+    PrtFreePages(doc);
 }
 
 // Pages, the page box, a move without the question, and a second preview refused.

@@ -3,6 +3,7 @@
 // input), capture loss, zoom commands, composites against ImageMagick's -coalesce and
 // the animation preview's timing.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -318,6 +319,172 @@ TEST_F(ViewWindowTest, RealInputZoomsAndScrolls)
     PumpFor(300);
     EXPECT_EQ(v->scrollY, before + 1);
     CmdSetCurrentRaw(CMD_PAN);
+}
+
+// ---- Window > Vertical / Horizontal Alignment ----
+
+// A view's window rectangle in the view area's client coordinates.
+RECT InArea(HWND view)
+{
+    RECT r;
+    GetWindowRect(view, &r);
+    MapWindowPoints(nullptr, AppViewArea(), (POINT *)&r, 2);
+    return r;
+}
+
+std::string Show(const RECT &r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+// Checks that the rectangles tile the box (0, 0, w, h) exactly: inside it, no two
+// overlapping, together covering it, every one at least 100 x 100.
+void ExpectTiling(const std::vector<RECT> &rects, int w, int h)
+{
+    long long sum = 0;
+    for (size_t i = 0; i < rects.size(); i++) {
+        const RECT &r = rects[i];
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h) << Show(r);
+        EXPECT_GE(r.right - r.left, 100) << Show(r);
+        EXPECT_GE(r.bottom - r.top, 100) << Show(r);
+        sum += (long long)(r.right - r.left) * (r.bottom - r.top);
+        for (size_t j = 0; j < i; j++) {
+            RECT x;
+            EXPECT_FALSE(IntersectRect(&x, &r, &rects[j])) << Show(r) << " over " << Show(rects[j]);
+        }
+    }
+    EXPECT_EQ(sum, (long long)w * h);
+}
+
+// A visible message box of this process.
+BOOL CALLBACK FindMessageBox(HWND w, LPARAM lp)
+{
+    char cls[16];
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(w) && GetClassNameA(w, cls, sizeof cls) &&
+        strcmp(cls, "#32770") == 0 && GetDlgItem(w, 0xFFFF)) {
+        *(HWND *)lp = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Answers the next message box of this process from a second thread: its text, or "" when
+// none came within the wait.
+struct BoxAnswer {
+    HANDLE thread = nullptr;
+    std::string text;
+    static DWORD WINAPI Run(void *self)
+    {
+        BoxAnswer *a = (BoxAnswer *)self;
+        for (int i = 0; i < 200; i++) {
+            HWND box = nullptr;
+            EnumWindows(FindMessageBox, (LPARAM)&box);
+            if (box) {
+                char t[256] = "";
+                GetDlgItemTextA(box, 0xFFFF, t, sizeof t);
+                a->text = t;
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                return 0;
+            }
+            Sleep(50);
+        }
+        return 0;
+    }
+    BoxAnswer() { thread = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+    void Wait()
+    {
+        WaitForSingleObject(thread, 15000);
+        CloseHandle(thread);
+    }
+};
+
+TEST_F(ViewWindowTest, AlignmentTilesTheViewsOverTheViewArea)
+{
+    // five views: document 0 frames 1 and 0, document 1 three times; in the order they are
+    // placed (document, then frame) they are 0/0, 0/1, 1/0, 1/0, 1/0
+    int d0 = MakeDoc({Pattern(60, 40, 1), Pattern(60, 40, 2)});
+    int d1 = MakeDoc({Pattern(50, 50, 3)});
+    HWND v01 = ViewCreate(AppViewArea(), d0, 1);
+    HWND v10a = ViewCreate(AppViewArea(), d1, 0);
+    HWND v00 = ViewCreate(AppViewArea(), d0, 0);
+    HWND v10b = ViewCreate(AppViewArea(), d1, 0);
+    HWND v10c = ViewCreate(AppViewArea(), d1, 0);
+    ASSERT_TRUE(v01 && v10a && v00 && v10b && v10c);
+    ASSERT_EQ(ViewCount(), 5);
+    HWND area = AppViewArea();
+    RECT where;
+    GetWindowRect(area, &where);
+    MapWindowPoints(nullptr, AppMainWindow(), (POINT *)&where, 1);
+    MoveWindow(area, where.left, where.top, 400, 300, TRUE);
+    PumpFor(150);
+    HWND main = AppMainWindow();
+
+    // vertical: one full column of three views, the other two sharing the second column;
+    // the views reach one pixel past the area's right and bottom edges
+    SendMessageA(main, WM_COMMAND, 40154, 0);
+    PumpFor(150);
+    EXPECT_EQ(Show(InArea(v00)), "0,0 200x100");
+    EXPECT_EQ(Show(InArea(v01)), "0,100 200x100");
+    // (the three views of the same frame may come in any order)
+    std::vector<std::string> same = {Show(InArea(v10a)), Show(InArea(v10b)), Show(InArea(v10c))};
+    std::sort(same.begin(), same.end());
+    EXPECT_EQ(same, (std::vector<std::string>{"0,200 200x101", "200,0 201x150", "200,150 201x151"}));
+    ExpectTiling({InArea(v00), InArea(v01), InArea(v10a), InArea(v10b), InArea(v10c)}, 401, 301);
+    SaveDisplayShot("align_vertical");
+
+    // horizontal: a full row of three, the other two sharing the second row
+    SendMessageA(main, WM_COMMAND, 40155, 0);
+    PumpFor(150);
+    EXPECT_EQ(Show(InArea(v00)), "0,0 133x150");
+    EXPECT_EQ(Show(InArea(v01)), "133,0 133x150");
+    ExpectTiling({InArea(v00), InArea(v01), InArea(v10a), InArea(v10b), InArea(v10c)}, 401, 301);
+    SaveDisplayShot("align_horizontal");
+
+    // a maximized view is shown normally again and takes its cell; a minimized one goes to
+    // the bottom left corner and the others tile the area above it
+    ShowWindow(v01, SW_MINIMIZE);
+    PumpFor(150);
+    ASSERT_EQ(ViewFromWindow(v01)->windowState, 1);
+    ShowWindow(v10c, SW_MAXIMIZE);
+    PumpFor(150);
+    ASSERT_TRUE(AppIsViewMaximized());
+    MoveWindow(area, where.left, where.top, 500, 400, TRUE);
+    PumpFor(150);
+    SendMessageA(main, WM_COMMAND, 40154, 0);
+    PumpFor(150);
+    EXPECT_FALSE(AppIsViewMaximized());
+    EXPECT_FALSE(IsZoomed(v10c));
+    EXPECT_NE(ViewFromWindow(v10c)->windowState, 2);
+    RECT icon = InArea(v01);
+    EXPECT_EQ(icon.left, 0);
+    EXPECT_EQ(icon.bottom, 400);
+    int below = icon.bottom - icon.top;
+    ASSERT_GT(below, 0);
+    ExpectTiling({InArea(v00), InArea(v10a), InArea(v10b), InArea(v10c)}, 501, 401 - below);
+    SaveDisplayShot("align_minimized");
+
+    // too low for three rows of 100 pixels: the message, and no view moves
+    ShowWindow(v01, SW_RESTORE);
+    PumpFor(150);
+    MoveWindow(area, where.left, where.top, 400, 299, TRUE);
+    PumpFor(150);
+    std::vector<RECT> before;
+    for (HWND w : {v00, v01, v10a, v10b, v10c})
+        before.push_back(InArea(w));
+    {
+        BoxAnswer answer;
+        SendMessageA(main, WM_COMMAND, 40154, 0);
+        answer.Wait();
+        EXPECT_EQ(answer.text, "Could not line up.");
+    }
+    int i = 0;
+    for (HWND w : {v00, v01, v10a, v10b, v10c}) {
+        RECT now = InArea(w);
+        EXPECT_TRUE(EqualRect(&before[i++], &now)) << Show(now);
+    }
 }
 
 } // namespace
