@@ -315,8 +315,9 @@ int CmdLoadButtonBitmaps(int id, const char *image, const char *checkedImage, in
         }
     r->imageGroups = 0;
     char name[64], checkedName[64];
-    wsprintfA(name, "%sUpBmp", image);
-    wsprintfA(checkedName, "%sUpBmp", checkedImage);
+    if (!StrFormatWhole(name, sizeof name, "%sUpBmp", image) ||
+        !StrFormatWhole(checkedName, sizeof checkedName, "%sUpBmp", checkedImage))
+        return 0;
     HINSTANCE module = AppModule();
     if (!CmdLoadButtonImages(list, module, name, &r->normal[1], &r->normal[0], &r->normal[2],
                              &r->normal[3], w, h))

@@ -55,6 +55,9 @@ void AppRefreshWorkArea(void);
 int AppRestart(const char *argument);
 int AppStartProgramInFolder(const char *exeName, const char *argument);
 int AppHandOverFiles(HWND running, const char *commandLine);
+/* Next file of a command line at *cursor into out (512 bytes): a name without a
+   backslash is taken in the program folder, a shortcut replaced by its target. Names that
+   do not fit are passed over. 0 when no name is left. */
 int AppNextCommandLineFile(char *out512, const char **cursor);
 void AppOpenCommandLineFiles(const char *commandLine);
 int AppRegisterMainClass(void);
@@ -378,7 +381,9 @@ void UiDrawDibSmooth(HDC dc, int x, int y, int w, int h, const BITMAPINFO *hdr, 
                      int sx, int sy, int sw, int sh);
 BMIF *UiBitmapToDib(HBITMAP bitmap);
 BMIF *UiNewDibForBitmap(HBITMAP bitmap);
-int StrJoinPath(const char *folder, const char *name, char *out);
+/* folder, one backslash and name into out (outSize bytes); 0 (out empty) when the whole
+   path does not fit or is too short to name a file. */
+int StrJoinPath(const char *folder, const char *name, char *out, int outSize);
 void UiSetAppIcon(HWND w);
 OPENFILENAMEA *OptFileDlgRecord(void);
 char *OptFileDlgName(void);                       /* the record's 512-byte file name */

@@ -120,11 +120,12 @@ void AppRefreshWorkArea(void) { ScrGetWorkArea(&g_workX, &g_workY, &g_workW, &g_
 int AppStartProgramInFolder(const char *exeName, const char *argument)
 {
     char path[600], line[1200];
-    StrJoinPath(g_folder, exeName, path);
-    if (argument && argument[0])
-        snprintf(line, sizeof line, "\"%s\" %s", path, argument);
-    else
-        snprintf(line, sizeof line, "\"%s\"", path);
+    if (!StrJoinPath(g_folder, exeName, path, sizeof path))
+        return 0;
+    // a command line cut short would hand over another name
+    if (!(argument && argument[0] ? StrFormatWhole(line, sizeof line, "\"%s\" %s", path, argument)
+                                   : StrFormatWhole(line, sizeof line, "\"%s\"", path)))
+        return 0;
     STARTUPINFOA si = {sizeof si};
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = SW_SHOW;
@@ -145,15 +146,19 @@ int AppRestart(const char *argument)
 
 int AppNextCommandLineFile(char *out, const char **cursor)
 {
-    char arg[512];
-    if (!StrNextArgument(arg, sizeof arg, cursor))
-        return 0;
-    if (StrFindChar(arg, lstrlenA(arg), '\\', 1) < 0)
-        StrJoinPath(g_folder, arg, out);
-    else
-        lstrcpynA(out, arg, 512);
-    StrResolveLink(out, 512);
-    return 1;
+    // (room for more than out holds: an argument cut to the buffer would name another
+    // file, and one that long does not fit out anyway)
+    char arg[1024];
+    while (StrNextArgument(arg, sizeof arg, cursor)) {
+        int fits = StrFindChar(arg, lstrlenA(arg), '\\', 1) < 0 ? StrJoinPath(g_folder, arg, out, 512)
+                                                                : StrCopyWhole(out, 512, arg);
+        if (!fits)
+            continue; // a name that does not fit is passed over, the next one still counts
+        StrResolveLink(out, 512);
+        return 1;
+    }
+    out[0] = 0;
+    return 0;
 }
 
 int AppHandOverFiles(HWND running, const char *commandLine)

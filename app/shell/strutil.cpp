@@ -3,6 +3,8 @@
 
 #include "strutil.h"
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -257,6 +259,34 @@ void StrTrimBlanks(char *out, int outSize, const char *text)
         i += step;
     }
     CopyCut(out, outSize, text + start, stop - start);
+}
+
+int StrCopyWhole(char *out, int outSize, const char *text)
+{
+    if (!out || outSize <= 0)
+        return 0;
+    size_t n = text ? strlen(text) : 0;
+    if (n >= (size_t)outSize) {
+        out[0] = 0;
+        return 0;
+    }
+    memmove(out, text ? text : "", n + 1);
+    return 1;
+}
+
+int StrFormatWhole(char *out, int outSize, const char *format, ...)
+{
+    if (!out || outSize <= 0)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    int w = vsnprintf(out, (size_t)outSize, format, args);
+    va_end(args);
+    if (w < 0 || w >= outSize) {
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
 }
 
 int StrNextArgument(char *out, int outSize, const char **cursor)

@@ -69,6 +69,14 @@ int StrSameName(LCID locale, const char *a, int aLength, const char *b, int bLen
    out. out may be text itself. */
 void StrTrimBlanks(char *out, int outSize, const char *text);
 
+/* Copy of text (null: empty) into out (outSize bytes) only when the whole of it fits
+   with its NUL: 1. Otherwise 0 and out is left empty (when outSize > 0): a path cut
+   short would name another file. */
+int StrCopyWhole(char *out, int outSize, const char *text);
+/* The printf-style result into out (outSize bytes) only when it fits whole: 1. Otherwise
+   0 and out is left empty (when outSize > 0). */
+int StrFormatWhole(char *out, int outSize, const char *format, ...);
+
 /* Next file name of a command-line text at *cursor, trimmed; *cursor moves past it.
    Blanks are skipped first; a name in double quotes may hold blanks; an unquoted name
    runs to the start of the next path (a drive letter and colon, or two backslashes) or

@@ -174,15 +174,19 @@ BMIF *UiBitmapToDib(HBITMAP bitmap)
     return out;
 }
 
-int StrJoinPath(const char *folder, const char *name, char *out)
+int StrJoinPath(const char *folder, const char *name, char *out, int outSize)
 {
     char f[512];
-    lstrcpynA(f, folder ? folder : "", sizeof f);
+    if (!StrCopyWhole(f, sizeof f, folder)) {
+        if (out && outSize > 0)
+            out[0] = 0;
+        return 0;
+    }
     int n = lstrlenA(f);
     if (n > 0 && f[n - 1] == '\\' && !(n >= 2 && TextIsDbcsPair(f + n - 2)))
         f[n - 1] = 0;
-    wsprintfA(out, "%s\\%s", f, name ? name : "");
-    return lstrlenA(out) > 2;
+    // a join that does not fit is refused whole, never cut to another name
+    return StrFormatWhole(out, outSize, "%s\\%s", f, name ? name : "") && lstrlenA(out) > 2;
 }
 
 void UiSetAppIcon(HWND w)

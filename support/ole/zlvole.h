@@ -73,8 +73,9 @@ int WINAPI CDGetFileClipboard(HWND window, CDDropProc drop);
  * number. 1 when out is not empty. */
 int WINAPI GetSHDisplayName(int code, char *out);
 /* Target of a shortcut file into out (260 bytes) and find (the target's find data);
- * 1 when the shortcut file could be loaded (callers check the text). COM must be
- * started in the calling thread. */
+ * 1 when the shortcut file could be loaded (callers check the text). A target that
+ * does not fit out whole gives 0 with out empty. COM must be started in the calling
+ * thread. */
 int WINAPI GetLinkTargetFile(const char *link, char *out, WIN32_FIND_DATAA *find);
 
 #ifdef __cplusplus

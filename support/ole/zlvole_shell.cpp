@@ -117,10 +117,22 @@ int WINAPI GetLinkTargetFile(const char *link, char *out, WIN32_FIND_DATAA *find
     IPersistFile *file = nullptr;
     if (SUCCEEDED(shell->QueryInterface(IID_IPersistFile, (void **)&file)) && file) {
         if (SUCCEEDED(file->Load(wide, STGM_READ))) {
+            // The shell cuts a target to the buffer it is given and calls that success:
+            // asked with room to spare, a target that fills the spare room as well is one
+            // that does not fit out, and is refused rather than cut to another name.
+            char whole[kLinkPath * 4];
             WIN32_FIND_DATAA local;
-            shell->GetPath(out, kLinkPath, find ? find : &local, SLGP_UNCPRIORITY);
-            out[kLinkPath - 1] = 0;
-            result = 1;
+            WIN32_FIND_DATAA *data = find ? find : &local;
+            memset(whole, 0, sizeof(whole));
+            shell->GetPath(whole, (int)sizeof(whole), data, SLGP_UNCPRIORITY);
+            whole[sizeof(whole) - 1] = 0;
+            size_t n = strlen(whole);
+            if (n < (size_t)kLinkPath) {
+                memcpy(out, whole, n + 1);
+                result = 1;
+            } else {
+                ZeroMemory(data, sizeof(*data));
+            }
         }
         file->Release();
     }

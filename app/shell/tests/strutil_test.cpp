@@ -227,6 +227,44 @@ TEST(StrTrimBlanks, OnlyBlanksAndInPlace)
     EXPECT_STREQ("ソ", out);
 }
 
+// Whole or nothing: a result one byte too long leaves the buffer empty, and nothing is
+// written past the size given (the guard bytes behind it stay).
+TEST(StrWhole, CopiesAndFormatsOnlyWhatFitsWhole)
+{
+    struct Case {
+        const char *text;
+        int size;
+        int fits;
+    } cases[] = {
+        {"abc", 4, 1},
+        {"abcd", 4, 0},
+        {"", 1, 1},
+        {"a", 1, 0},
+        {"表ソ", 5, 1},  // two double-byte characters and the NUL
+        {"表ソ", 4, 0},  // never a lone lead byte
+        {nullptr, 1, 1},
+    };
+    for (const Case &c : cases) {
+        std::string what = c.text ? Show(c.text) : "null";
+        char buf[16];
+        memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(c.fits, StrCopyWhole(buf, c.size, c.text)) << what;
+        EXPECT_STREQ(c.fits && c.text ? c.text : "", buf) << what;
+        EXPECT_EQ(std::string(buf + c.size, sizeof buf - c.size), std::string(sizeof buf - c.size, 'x')) << what;
+        memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(c.fits, StrFormatWhole(buf, c.size, "%s", c.text ? c.text : "")) << what;
+        EXPECT_STREQ(c.fits && c.text ? c.text : "", buf) << what;
+        EXPECT_EQ(std::string(buf + c.size, sizeof buf - c.size), std::string(sizeof buf - c.size, 'x')) << what;
+    }
+    char buf[16] = "keep";
+    EXPECT_EQ(0, StrCopyWhole(buf, 0, "a"));
+    EXPECT_STREQ("keep", buf);
+    EXPECT_EQ(1, StrFormatWhole(buf, sizeof buf, "%s\\%d", "C:", 12345));
+    EXPECT_STREQ("C:\\12345", buf);
+    EXPECT_EQ(0, StrFormatWhole(buf, 8, "%s\\%d", "C:", 12345));
+    EXPECT_STREQ("", buf);
+}
+
 TEST(StrNextArgument, CommandLines)
 {
     struct Row {

@@ -65,9 +65,9 @@ TEST_F(UiTest, RectangleUnionPathsAndBusyState)
     EXPECT_EQ(r.w, 20);
     EXPECT_EQ(r.h, 15);
     char out[600];
-    EXPECT_TRUE(StrJoinPath("C:\\a\\", "b.bmp", out));
+    EXPECT_TRUE(StrJoinPath("C:\\a\\", "b.bmp", out, sizeof out));
     EXPECT_STREQ(out, "C:\\a\\b.bmp");
-    EXPECT_FALSE(StrJoinPath("", "", out));
+    EXPECT_FALSE(StrJoinPath("", "", out, sizeof out));
     StartShell({0, 0, 0});
     BusySet(AppMainWindow(), 1);
     BusySet(AppMainWindow(), 1);
@@ -75,6 +75,46 @@ TEST_F(UiTest, RectangleUnionPathsAndBusyState)
     BusySet(AppMainWindow(), 0);
     EXPECT_EQ(BusyWindow(), nullptr);
     EXPECT_NE(GetCapture(), AppMainWindow());
+}
+
+// A folder about 190 characters deep and names up to 511 letters, as a second start hands
+// them over: a name whose whole path does not fit the 512-byte buffer is passed over
+// (never cut to another name, never written past the buffer), the next one still comes.
+TEST(CommandLine, NamesThatDoNotFitAreRefusedAndNothingIsWrittenPastTheBuffer)
+{
+    std::string launcher = AppLauncherPath();
+    std::string folder = "C:\\";
+    while (folder.size() < 190)
+        folder += std::string(20, 'd') + "\\";
+    AppSetProgramFolder((folder + "glimmo.exe").c_str());
+    ASSERT_STREQ(AppProgramFolder(), folder.c_str());
+    const std::string fitsExactly(511 - folder.size(), 'f');
+    const std::string absolute = "C:\\" + std::string(509, 'a'); // 512 bytes, no room for the NUL
+    struct Case {
+        const char *what;
+        std::string line;
+        std::string want;  // empty: no name comes out
+    } cases[] = {
+        {"bare name of 511 letters", std::string(511, 'n'), ""},
+        {"bare name of 600 letters", std::string(600, 'n'), ""},
+        {"bare name filling the buffer", fitsExactly, folder + fitsExactly},
+        {"full path one byte too long", absolute, ""},
+        {"full path of 511 bytes", absolute.substr(0, 511), absolute.substr(0, 511)},
+        {"a refused name does not stop the next", "\"" + std::string(511, 'n') + "\" next.bmp",
+         folder + "next.bmp"},
+    };
+    for (const Case &c : cases) {
+        char buf[1600];
+        memset(buf, 'x', sizeof buf);
+        const char *cursor = c.line.c_str();
+        int got = AppNextCommandLineFile(buf, &cursor);
+        EXPECT_EQ(got, c.want.empty() ? 0 : 1) << c.what;
+        if (got) {
+            EXPECT_EQ(std::string(buf), c.want) << c.what;
+        }
+        EXPECT_EQ(std::string(buf + 512, sizeof buf - 512), std::string(sizeof buf - 512, 'x')) << c.what;
+    }
+    AppSetProgramFolder(launcher.c_str());
 }
 
 TEST_F(UiTest, HelpPopupShowsAfterTheDelayBelowThePointAndHides)

@@ -307,6 +307,32 @@ TEST_F(Lnk, ChainsUpToTheDepthLimitOpen)
     }
 }
 
+// A target longer than a path the plug-in can hold is a failed shortcut: it never opens
+// the picture that sits at the name the target would be cut to.
+TEST_F(Lnk, ATargetThatDoesNotFitDoesNotOpenThePictureAtItsCutName)
+{
+    std::string folder = Work("long");
+    TestMakeDirs(folder);
+    while (folder.size() < 200) {
+        folder += "\\" + std::string(39, 'd');
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    // (double-byte names: the shell link object keeps the local path of a target of
+    // fewer than MAX_PATH characters, however many bytes it has)
+    std::string cut = folder + "\\";
+    if ((259 - cut.size()) % 2)
+        cut += "p";
+    while (cut.size() < 259)
+        cut += kHyo;
+    ASSERT_EQ(cut.size(), 259u);
+    ASSERT_TRUE(Copy(bmp_, cut));
+    std::string link = Work("long/too_long.lnk");
+    ASSERT_TRUE(MakeShortcut(link, cut + kSo + kNou + ".bmp", false));
+    RasFileData d{};
+    EXPECT_EQ(LoadLNK(link.c_str(), &d), 0);
+    EXPECT_TRUE(RecordIsZero(d));
+}
+
 TEST_F(Lnk, ShortcutsWithoutAPictureFail)
 {
     TestMakeDirs(Work("bad"));

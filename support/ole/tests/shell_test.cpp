@@ -172,9 +172,10 @@ protected:
     // A shortcut made through the shell link object's wide interface.
     static bool MakeShortcutW(const std::string &link, const std::string &target)
     {
-        WCHAR wl[MAX_PATH], wt[MAX_PATH];
+        WCHAR wl[MAX_PATH];
+        std::vector<WCHAR> wt(target.size() + 1);
         if (MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wl, MAX_PATH) <= 0 ||
-            MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, wt, MAX_PATH) <= 0)
+            MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, wt.data(), (int)wt.size()) <= 0)
             return false;
         IShellLinkW *shell = nullptr;
         if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
@@ -182,12 +183,44 @@ protected:
             return false;
         bool ok = false;
         IPersistFile *file = nullptr;
-        if (SUCCEEDED(shell->SetPath(wt)) && SUCCEEDED(shell->QueryInterface(IID_IPersistFile, (void **)&file))) {
+        if (SUCCEEDED(shell->SetPath(wt.data())) && SUCCEEDED(shell->QueryInterface(IID_IPersistFile, (void **)&file))) {
             ok = SUCCEEDED(file->Save(wl, TRUE));
             file->Release();
         }
         shell->Release();
         return ok;
+    }
+
+    // A shortcut file written byte by byte that holds only a link information block with
+    // target as its local path (as shortcuts made elsewhere hold targets of any length;
+    // the shell link object here keeps no path longer than MAX_PATH).
+    static bool WriteLocalPathShortcut(const std::string &link, const std::string &target)
+    {
+        std::vector<BYTE> b(76, 0);
+        auto put32 = [&](size_t at, DWORD v) { memcpy(&b[at], &v, 4); };
+        put32(0, 0x4C);                                           // header size
+        const BYTE clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+        memcpy(&b[4], clsid, 16);                                 // the shell link class
+        put32(20, 0x2);                                           // has link information
+        put32(60, 1);                                             // shown normally
+        const DWORD infoHeader = 0x1C, volume = 0x11;
+        const DWORD pathAt = infoHeader + volume, suffixAt = pathAt + (DWORD)target.size() + 1;
+        const DWORD infoSize = suffixAt + 1;
+        size_t info = b.size();
+        b.resize(info + infoSize, 0);
+        put32(info, infoSize);
+        put32(info + 4, infoHeader);
+        put32(info + 8, 1);                                       // volume and local path
+        put32(info + 12, infoHeader);                             // volume block
+        put32(info + 16, pathAt);                                 // local path
+        put32(info + 20, 0);                                      // no network part
+        put32(info + 24, suffixAt);                               // empty suffix
+        put32(info + infoHeader, volume);
+        put32(info + infoHeader + 4, DRIVE_FIXED);
+        put32(info + infoHeader + 12, 0x10);                      // empty volume label
+        memcpy(&b[info + pathAt], target.c_str(), target.size() + 1);
+        b.resize(b.size() + 4, 0);                                // no extra blocks
+        return TestWriteFile(link, b.data(), b.size());
     }
 };
 
@@ -216,6 +249,58 @@ TEST_F(LinkTarget, TargetAndFindData)
     ASSERT_EQ(GetLinkTargetFile(toFolder.c_str(), out, &find), 1);
     EXPECT_STREQ(out, folder.c_str());
     EXPECT_TRUE(find.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A target longer than the 260-byte buffer is a failed shortcut, even when a picture sits
+// at the name it would be cut to; one that fills the buffer exactly still comes whole.
+TEST_F(LinkTarget, TargetThatDoesNotFitIsRefusedNotCut)
+{
+    std::string base = WorkFolder("longlinks");
+    // folders of 40 bytes each until the path is about 200 bytes long
+    std::string folder = base;
+    while (folder.size() < 200) {
+        folder += "\\" + std::string(39, 'd');
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    ASSERT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    // a name in folder of exactly 259 bytes made of unit (an 'x' first when needed)
+    auto fill = [&](const std::string &unit) {
+        std::string t = folder + "\\";
+        if ((259 - t.size()) % unit.size())
+            t += "x";
+        while (t.size() < 259)
+            t += unit;
+        return t;
+    };
+    const std::string exact = fill("e");
+    const std::string ascii = fill("a") + "aaaa.bmp";
+    const std::string jp = fill(SJ_HYO) + SJ_SO SJ_NOU ".bmp";
+    ASSERT_EQ(exact.size(), 259u);
+    ASSERT_EQ(jp.size(), 259u + 8);
+    struct Case {
+        const char *what;
+        std::string target;
+        bool byShell;  // made by the shell link object, else written byte by byte
+        int whole;
+    } cases[] = {
+        {"259 bytes", exact, true, 1},
+        {"259 bytes, written", exact, false, 1},
+        {"267 bytes, written", ascii, false, 0},
+        {"double-byte, 267 bytes", jp, true, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        // a picture where the cut name would point
+        ASSERT_TRUE(TestWriteFile(c.target.substr(0, 259), "BM", 2)) << c.what;
+        std::string link = base + "\\long" + std::to_string(n++) + ".lnk";
+        ASSERT_TRUE(c.byShell ? MakeShortcutW(link, c.target) : WriteLocalPathShortcut(link, c.target)) << c.what;
+        char out[MAX_PATH + 64];
+        memset(out, 'x', sizeof(out));
+        WIN32_FIND_DATAA find;
+        EXPECT_EQ(GetLinkTargetFile(link.c_str(), out, &find), c.whole) << c.what;
+        EXPECT_EQ(std::string(out), c.whole ? c.target : std::string()) << c.what;
+        EXPECT_EQ(std::string(out + MAX_PATH, 64), std::string(64, 'x')) << c.what;
+    }
 }
 
 TEST_F(LinkTarget, NotAShortcut)
