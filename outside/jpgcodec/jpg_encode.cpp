@@ -250,14 +250,16 @@ struct Tokens {
 // Most tokens one block can make: its DC, 63 ACs and the end of block.
 const size_t kBlockTokens = 65;
 
-// Room for `more` tokens; 0 when it cannot be made.
-int ReserveTokens(Tokens *t, size_t more)
+// Room for `more` tokens (at least `first` when none is made yet); 0 when it cannot be
+// made. Growing copies what is recorded into fresh pages, which costs far more than
+// reserving generously at first: untouched room costs nothing.
+int ReserveTokens(Tokens *t, size_t more, size_t first = 0)
 {
     if (t->failed)
         return 0;
     if (t->n + more <= t->cap)
         return 1;
-    size_t cap = t->cap ? t->cap : 1 << 20;
+    size_t cap = t->cap ? t->cap : first > (1u << 16) ? first : 1u << 16;
     while (cap < t->n + more)
         cap *= 2;
     if (cap > ((size_t)-1) / sizeof(uint32_t)) {
@@ -869,6 +871,9 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         count.ac[1] = &tables[3];
         count.base = tables;
         count.tok = &tok;
+        // (room for 12 tokens a block at first: a photograph at high quality needs about 10)
+        if (!progressive && !ReserveTokens(&tok, 0, ((size_t)lumaBlocks + 2 * (size_t)chromaBlocks) * 12))
+            break;
         if (!TransformPicture(image, comp, quant, progressive ? nullptr : &count))
             break;
 
