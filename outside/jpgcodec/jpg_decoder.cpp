@@ -479,7 +479,11 @@ struct DecComp {
     int32_t bw, bh;   // blocks stored per row and column (whole MCUs)
     uint16_t q[64];   // quantisation table, latched at the component's first scan
     int qLatched;
-    uint8_t *plane;   // bw * 8 by bh * 8 samples (malloc)
+    uint8_t *plane;   // a ring of sample rows, bw * 8 wide, (ringMask + 1) rows (malloc)
+    int32_t ringMask; // plane row r is ring row r & ringMask: the ring holds at least two
+                      // MCU rows (the one being made and the one before, which the
+                      // smooth vertical widening and rows still waiting for another
+                      // component look back into)
     int32_t stride;   // bw * 8
     int16_t *coef;    // all blocks, natural order, when coefficients are gathered (malloc)
     int32_t avail;    // rows of the plane transformed so far
@@ -578,6 +582,9 @@ void WidenBox(const uint8_t *in, int32_t width, int hr, uint8_t *out)
         out[x] = in[x / hr];
 }
 
+// Row r of component c's plane, in its ring.
+inline uint8_t *PlaneRow(const DecComp *c, int32_t r) { return c->plane + (size_t)(r & c->ringMask) * c->stride; }
+
 // The plane row that the smooth vertical doubling mixes into picture row y (of a
 // component halved vertically): the one above for an upper row, below for a lower one,
 // the picture's first or last row at the ends.
@@ -585,7 +592,7 @@ inline const uint8_t *FarRow(const DecComp *c, int32_t y)
 {
     int32_t cy = y >> 1;
     int32_t fy = (y & 1) ? (cy + 1 < c->hgt ? cy + 1 : cy) : (cy > 0 ? cy - 1 : 0);
-    return c->plane + (size_t)fy * c->stride;
+    return PlaneRow(c, fy);
 }
 
 // Whether the smooth doubling both ways applies to component c.
@@ -595,9 +602,9 @@ inline int IsH2V2(const DecComp *c) { return c->hr == 2 && c->vr == 2 && c->w > 
 const uint8_t *WideRow(Decoder *d, DecComp *c, int32_t y)
 {
     if (c->hr == 1 && c->vr == 1)
-        return c->plane + (size_t)y * c->stride;
+        return PlaneRow(c, y);
     int32_t cy = y / c->vr;
-    const uint8_t *nearRow = c->plane + (size_t)cy * c->stride;
+    const uint8_t *nearRow = PlaneRow(c, cy);
     if (c->vr == 2 && (c->hr == 1 || (c->hr == 2 && c->w > 2))) {
         int lower = y & 1;
         const uint8_t *farRow = FarRow(c, y);
@@ -642,9 +649,9 @@ void ConvertRowH2V2(Decoder *d, int32_t y, uint8_t *dst)
 {
     DecComp *cbc = &d->comp[1], *crc = &d->comp[2];
     int32_t n = cbc->w, cy = y >> 1;
-    const uint8_t *yrow = d->comp[0].plane + (size_t)y * d->comp[0].stride;
-    const uint8_t *bn = cbc->plane + (size_t)cy * cbc->stride, *bf = FarRow(cbc, y);
-    const uint8_t *rn = crc->plane + (size_t)cy * crc->stride, *rf = FarRow(crc, y);
+    const uint8_t *yrow = PlaneRow(&d->comp[0], y);
+    const uint8_t *bn = PlaneRow(cbc, cy), *bf = FarRow(cbc, y);
+    const uint8_t *rn = PlaneRow(crc, cy), *rf = FarRow(crc, y);
     uint32_t *s = d->pairSums + 1;
 #pragma GCC unroll 4
     for (int32_t i = 0; i < n; ++i)
@@ -814,7 +821,11 @@ JpgDecodeResult ReadFrame(Decoder *d, int marker, PixReader *seg)
         c->bw = d->mcux * c->h;
         c->bh = d->mcuy * c->v;
         c->stride = c->bw * 8;
-        int32_t planeBytes = PixSizeMulAdd((int64_t)c->stride * 8, c->bh, 0);
+        // two MCU rows of the component, rounded up to a power of two
+        c->ringMask = 1;
+        while (c->ringMask + 1 < 16 * c->v)
+            c->ringMask = 2 * c->ringMask + 1;
+        int32_t planeBytes = PixSizeMulAdd(c->stride, c->ringMask + 1, 0);
         if (planeBytes < 0)
             return JpgDecodeDamaged;
         c->plane = (uint8_t *)malloc((size_t)planeBytes);
@@ -996,7 +1007,7 @@ inline int DecodeDirect(Decoder *d, BitReader *b, DecComp *c, int32_t bx, int32_
     int last = DecodeBlockSeq(b, &d->dc[c->dcTbl], &d->ac[c->acTbl], &c->pred, blk);
     if (!last)
         return 0;
-    uint8_t *out = c->plane + (size_t)by * 8 * c->stride + (size_t)bx * 8;
+    uint8_t *out = PlaneRow(c, by * 8) + (size_t)bx * 8;
     if (last == 1) {
         IdctDcOnly(blk[0] * c->q[0], out, c->stride);
         blk[0] = 0;
@@ -1169,7 +1180,7 @@ JpgDecodeResult Finish(Decoder *d)
             for (int by = 0; by < c->v; ++by) {
                 int32_t row = my * c->v + by;
                 int16_t *blk = c->coef + (size_t)row * c->bw * 64;
-                uint8_t *out = c->plane + (size_t)row * 8 * c->stride;
+                uint8_t *out = PlaneRow(c, row * 8);
                 for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8)
                     Idct<false>(blk, c->q, out, c->stride);
             }

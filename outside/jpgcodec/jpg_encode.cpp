@@ -235,6 +235,47 @@ struct Component {
     int tbl;          // Huffman table slot (0 luminance, 1 chrominance)
 };
 
+// Symbols of a baseline scan, recorded while they are counted so that the scan can be
+// written once the tables are made, without keeping every coefficient of the picture:
+// bits 24..25 the table (its index among the four of the picture), 16..23 the symbol,
+// 0..15 the extra bits that follow it (how many: the symbol for a DC table, its low
+// four bits for an AC one).
+struct Tokens {
+    uint32_t *at;  // the tokens (malloc)
+    size_t n;      // recorded
+    size_t cap;    // room
+    int failed;    // an allocation failed (sticky)
+};
+
+// Most tokens one block can make: its DC, 63 ACs and the end of block.
+const size_t kBlockTokens = 65;
+
+// Room for `more` tokens (at least `first` when none is made yet); 0 when it cannot be
+// made. Growing copies what is recorded into fresh pages, which costs far more than
+// reserving generously at first: untouched room costs nothing.
+int ReserveTokens(Tokens *t, size_t more, size_t first = 0)
+{
+    if (t->failed)
+        return 0;
+    if (t->n + more <= t->cap)
+        return 1;
+    size_t cap = t->cap ? t->cap : first > (1u << 16) ? first : 1u << 16;
+    while (cap < t->n + more)
+        cap *= 2;
+    if (cap > ((size_t)-1) / sizeof(uint32_t)) {
+        t->failed = 1;
+        return 0;
+    }
+    uint32_t *p = (uint32_t *)realloc(t->at, cap * sizeof(uint32_t));
+    if (!p) {
+        t->failed = 1;
+        return 0;
+    }
+    t->at = p;
+    t->cap = cap;
+    return 1;
+}
+
 // Coding pass: counting (stats) or writing.
 struct Coder {
     BitWriter w;
@@ -244,20 +285,29 @@ struct Coder {
     int lastDc[3];
     int eobrun;   // progressive AC: blocks ending in zeros not yet coded
     Huff *eobHuff;
+    Huff *base;   // the picture's four tables, when counted symbols are recorded in tok
+    Tokens *tok;  // where they are recorded (null: counting only)
 };
 
 inline void Symbol(Coder *c, Huff *h, int sym)
 {
-    if (c->counting)
+    if (c->counting) {
         h->freq[sym]++;
-    else
+        if (c->tok)
+            c->tok->at[c->tok->n++] = (uint32_t)(h - c->base) << 24 | (uint32_t)sym << 16;
+    } else {
         PutBits(&c->w, h->code[sym], h->size[sym]);
+    }
 }
 
 inline void Extra(Coder *c, int bits, int n)
 {
-    if (!c->counting && n)
+    if (c->counting) {
+        if (c->tok && n)
+            c->tok->at[c->tok->n - 1] |= (uint32_t)bits & 0xFFFF;
+    } else if (n) {
         PutBits(&c->w, (uint32_t)bits, n);
+    }
 }
 
 inline void CodeDc(Coder *c, const int16_t *blk, int ci, int tbl)
@@ -518,8 +568,8 @@ void ConvertRow(const uint8_t *bgr, int width, int padded, const ColourTables *t
 }
 
 // All blocks of the picture, transformed and quantised into the three components.
-// With `count`, the symbols of a baseline scan are counted on the way (the blocks come in
-// scan order), which saves a second walk over all coefficients.
+// With `count` (a baseline scan), the blocks are not kept: their symbols are counted and
+// recorded on the way instead (the blocks come in scan order).
 int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant, Coder *count)
 {
     int width = image->biWidth, height = image->biHeight;
@@ -537,7 +587,10 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
     int16_t *ys = rows, *cbs = rows + (size_t)padded * 16, *crs = cbs + (size_t)padded * 16;
     int32_t vr[64];
     int16_t small[64];
-    for (int my = 0; my < comp[0].bh / 2; ++my) {
+    int16_t scratch[64];    // a block that is coded at once instead of kept
+    uint32_t scratchMask[2];
+    int ok = 1;
+    for (int my = 0; my < comp[0].bh / 2 && ok; ++my) {
         for (int i = 0; i < 16; ++i) {
             int y = my * 16 + i;
             if (y >= height)
@@ -547,12 +600,16 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
                        crs + (size_t)i * padded);
         }
         for (int mx = 0; mx < comp[0].bw / 2; ++mx) {
+            if (count && !ReserveTokens(count->tok, 6 * kBlockTokens)) {
+                ok = 0;
+                break;
+            }
             for (int b = 0; b < 4; ++b) {
                 int ox = mx * 16 + (b & 1) * 8, oy = (b >> 1) * 8;
                 int row = my * 2 + (b >> 1), col = mx * 2 + (b & 1);
                 size_t at = (size_t)row * comp[0].bw + col;
-                int16_t *out = comp[0].coef + at * 64;
-                uint32_t *mask = comp[0].mask + at * 2;
+                int16_t *out = count ? scratch : comp[0].coef + at * 64;
+                uint32_t *mask = count ? scratchMask : comp[0].mask + at * 2;
                 ForwardDct(ys + (size_t)oy * padded + ox, padded, vr);
                 Quantise(vr, &quant[0], out, mask);
                 if (count) {
@@ -571,8 +628,8 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
                         small[r * 8 + x] = (int16_t)((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2);
                 }
                 size_t at = (size_t)my * comp[ci].bw + mx;
-                int16_t *out = comp[ci].coef + at * 64;
-                uint32_t *mask = comp[ci].mask + at * 2;
+                int16_t *out = count ? scratch : comp[ci].coef + at * 64;
+                uint32_t *mask = count ? scratchMask : comp[ci].mask + at * 2;
                 ForwardDct(small, 8, vr);
                 Quantise(vr, &quant[1], out, mask);
                 if (count) {
@@ -584,7 +641,7 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
     }
     free(rows);
     free(tables);
-    return 1;
+    return ok;
 }
 
 void PutSegment(OutBuf *o, int marker, const void *payload, size_t n)
@@ -630,8 +687,8 @@ void ResetHuff(Huff *h)
 }
 
 // Baseline: one interleaved scan with two tables of each class, whose symbols the
-// transform counted already.
-int WriteBaseline(OutBuf *o, Component *comp, int mcusX, int mcusY, Huff *tables)
+// transform counted and recorded already.
+int WriteBaseline(OutBuf *o, Component *comp, const Tokens *tok, Huff *tables)
 {
     Coder c;
     memset(&c, 0, sizeof c);
@@ -651,12 +708,25 @@ int WriteBaseline(OutBuf *o, Component *comp, int mcusX, int mcusY, Huff *tables
     PutScanHeader(o, all, 3, dct, act, 0, 63);
     if (o->failed)
         return 0;
-    if (!ForEachMcu(comp, 3, mcusX, mcusY, &c, [&](int ci, const int16_t *blk, const uint32_t *mask) {
-            int t = comp[ci].tbl;
-            CodeDc(&c, blk, ci, t);
-            CodeAcSequential(&c, blk, mask, t);
-        }))
-        return 0;
+    // (the bit buffer in locals for the loop; tokens in chunks, with room for the worst case
+    // of each: a 16-bit code and 16 extra bits, every byte stuffed)
+    const size_t kChunk = 4096;
+    for (size_t i = 0; i < tok->n;) {
+        size_t end = tok->n - i > kChunk ? i + kChunk : tok->n;
+        if (!Reserve(o, (end - i) * 8 + 16))
+            return 0;
+        BitWriter w = c.w;
+        for (; i < end; ++i) {
+            uint32_t t = tok->at[i];
+            int idx = (int)(t >> 24) & 3, sym = (int)(t >> 16) & 0xFF;
+            const Huff *h = &tables[idx];
+            PutBits(&w, h->code[sym], h->size[sym]);
+            int n = idx < 2 ? sym : sym & 15;
+            if (n)
+                PutBits(&w, t & 0xFFFF, n);
+        }
+        c.w = w;
+    }
     if (!Reserve(o, 16))
         return 0;
     FinishBits(&c.w);
@@ -768,20 +838,23 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
     if (lumaBlocks < 0 || chromaBlocks < 0 || allBytes < 0)
         return 0;
 
-    int16_t *coef = (int16_t *)malloc((size_t)allBytes);
-    uint32_t *masks = (uint32_t *)malloc((size_t)allBytes / 16);  // two words a block
+    // (only a progressive file keeps every coefficient: its scans take them in turn; a
+    // baseline one keeps the recorded symbols)
+    int16_t *coef = progressive ? (int16_t *)malloc((size_t)allBytes) : nullptr;
+    uint32_t *masks = progressive ? (uint32_t *)malloc((size_t)allBytes / 16) : nullptr;  // two words a block
     Huff *tables = (Huff *)calloc(4, sizeof(Huff));
+    Tokens tok = {nullptr, 0, 0, 0};
     OutBuf o = {nullptr, 0, 0, 0};
     int ok = 0;
     do {
-        if (!coef || !masks || !tables)
+        if ((progressive && (!coef || !masks)) || !tables)
             break;
         comp[0].coef = coef;
-        comp[1].coef = coef + (size_t)lumaBlocks * 64;
-        comp[2].coef = comp[1].coef + (size_t)chromaBlocks * 64;
+        comp[1].coef = coef ? coef + (size_t)lumaBlocks * 64 : nullptr;
+        comp[2].coef = coef ? comp[1].coef + (size_t)chromaBlocks * 64 : nullptr;
         comp[0].mask = masks;
-        comp[1].mask = masks + (size_t)lumaBlocks * 2;
-        comp[2].mask = comp[1].mask + (size_t)chromaBlocks * 2;
+        comp[1].mask = masks ? masks + (size_t)lumaBlocks * 2 : nullptr;
+        comp[2].mask = masks ? comp[1].mask + (size_t)chromaBlocks * 2 : nullptr;
 
         uint8_t qt[2][64];
         ScaleTable(kLumaBase, quality, qt[0]);
@@ -796,6 +869,11 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         count.dc[1] = &tables[1];
         count.ac[0] = &tables[2];
         count.ac[1] = &tables[3];
+        count.base = tables;
+        count.tok = &tok;
+        // (room for 12 tokens a block at first: a photograph at high quality needs about 10)
+        if (!progressive && !ReserveTokens(&tok, 0, ((size_t)lumaBlocks + 2 * (size_t)chromaBlocks) * 12))
+            break;
         if (!TransformPicture(image, comp, quant, progressive ? nullptr : &count))
             break;
 
@@ -843,7 +921,7 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         if (o.failed)
             break;
         if (!(progressive ? WriteProgressive(&o, comp, mcusX, mcusY, tables)
-                          : WriteBaseline(&o, comp, mcusX, mcusY, tables)))
+                          : WriteBaseline(&o, comp, &tok, tables)))
             break;
         PutByte(&o, 0xFF);
         PutByte(&o, 0xD9);
@@ -858,6 +936,7 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         ok = 1;
     } while (0);
     free(o.data);
+    free(tok.at);
     free(tables);
     free(masks);
     free(coef);
