@@ -1,16 +1,11 @@
 /*
- * Undo execution, frames, effects and file-type options in their least form: nothing to
- * undo yet, no frames to step to, and Run handlers that do nothing yet. The history
- * records themselves are in hist.cpp.
+ * Frames, effects and file-type options in their least form: no frames to step to, and
+ * Run handlers that do nothing yet. The history records are in hist.cpp, undo and redo in
+ * hist_undo.cpp and hist_cmd.cpp.
  */
 #include "../shell/shell.h"
 #include "../shell/services.h"
 
-void UndoCmdUndo(void) {}
-void UndoCmdRedo(void) {}
-void UndoCmdAllUndo(void) {}
-void UndoCmdAllRedo(void) {}
-void UndoShowMaxDlg(HWND owner) {}
 #define SK_DEFINE_RUN(n) void n(void) {}
 SK_RUN_LIST(SK_DEFINE_RUN)
 int KomaMoveDown(HWND v, int x, int y, int button) { return 0; }
