@@ -16,9 +16,7 @@
 #include "draw_fill.h"
 #include "draw_frame.h"
 #include "draw_stroke.h"
-#ifdef SK_HAVE_SKFX
 #include "fx.h"
-#endif
 #include <string.h>
 
 namespace {
@@ -315,7 +313,6 @@ bool RedoEffect(KomaRecord *k, HistRecord *r, TileImage **img, StepOut *out)
         result = RasCreateColorPutOrInvBMIF(dib, p->mode, p->from, p->to);
         break;
     }
-#ifdef SK_HAVE_SKFX
     case HistEmboss: {
         HistEmbossRec *p = (HistEmbossRec *)r;
         result = FxEmbossImage(dib, p->force, p->oil, p->offset, p->right, p->down, p->depth);
@@ -335,7 +332,6 @@ bool RedoEffect(KomaRecord *k, HistRecord *r, TileImage **img, StepOut *out)
     case HistOutline:
         result = FxOutlineImage(dib, ((HistOutlineRec *)r)->fill, ((HistOutlineRec *)r)->threshold, nullptr, nullptr);
         break;
-#endif
     }
     RasFree(dib);
     TileImage *image = result ? TileImageFromDib(result) : nullptr;
@@ -351,7 +347,6 @@ bool RedoEffect(KomaRecord *k, HistRecord *r, TileImage **img, StepOut *out)
 
 bool RedoResize(int doc, KomaRecord *k, HistResizeRec *r, TileImage **img, Plane **mask, StepOut *out)
 {
-#ifdef SK_HAVE_SKFX
     BYTE key[3] = {GetBValue(k->keyColor), GetGValue(k->keyColor), GetRValue(k->keyColor)};
     TileImage *ni = nullptr;
     Plane *nm = nullptr;
@@ -364,10 +359,6 @@ bool RedoResize(int doc, KomaRecord *k, HistResizeRec *r, TileImage **img, Plane
     }
     InstallWhole(doc, k, img, mask, ni, nm, out);
     return true;
-#else
-    (void)doc, (void)k, (void)r, (void)img, (void)mask, (void)out;
-    return false;
-#endif
 }
 
 const BMIF *BrushPicture(HistBrushEntry *e) { return e ? e->picture : nullptr; }

@@ -13,9 +13,7 @@
 #include "../hist.h"
 #include "draw_fill.h"
 #include "draw_frame.h"
-#ifdef SK_HAVE_SKFX
 #include "fx.h"
-#endif
 
 namespace {
 
@@ -191,7 +189,6 @@ std::vector<Case> Cases()
              Effect(k, [](const BMIF *b) { return RasCreateColorPutOrInvBMIF(b, 0, 0, 0); },
                     [](BMIF *old) { HistAddColorPut(0, 0, 0, 0, 0, old); });
          }},
-#ifdef SK_HAVE_SKFX
         {"blur", HistBlur, [](KomaRecord *k) {
              Effect(k, [](const BMIF *b) { return FxBlurImage(b, 0); }, [](BMIF *old) { HistAddBlur(0, 0, 0, old); });
          }},
@@ -228,7 +225,6 @@ std::vector<Case> Cases()
              Effect(k, [](const BMIF *b) { return FxOutlineImage(b, 1, 20, nullptr, nullptr); },
                     [](BMIF *old) { HistAddOutline(0, 0, 1, 20, old); });
          }},
-#endif
         {"patch", HistPatch, [](KomaRecord *k) {
              TileImage *before = HistCopyImageRect(k->image, 200, 4, 90, 30);
              Plane *beforeMask = HistCopyPlaneRect(k->alpha, 200, 4, 90, 30);
@@ -310,6 +306,26 @@ std::vector<Case> Cases()
         {"transparency softening", HistAlphaBlur, [](KomaRecord *k) {
              HistAddAlphaBlur(0, 0, 9, 4, pen);
              DrawPlaneBlurStroke(&k->alpha, k->width, k->height, 4, pen, 9);
+         }},
+        {"canvas change", HistResize, [](KomaRecord *k) {
+             TileImage *ni = nullptr;
+             Plane *nm = nullptr;
+             BYTE key[3] = {0, 0, 0};
+             int resampled = 0;
+             ASSERT_TRUE(FxResizeImage(&ni, &nm, k->image, k->alpha, 320, 50, k->width, k->height, 0, 0, 0, key,
+                                       &resampled));
+             HistAddResize(0, 0, k->image, k->alpha, 320, 50, 0, 0);  // takes the old ones
+             k->image = ni, k->alpha = nm, k->width = 320, k->height = 50;
+         }},
+        {"stretch", HistResize, [](KomaRecord *k) {
+             TileImage *ni = nullptr;
+             Plane *nm = nullptr;
+             BYTE key[3] = {0, 0, 0};
+             int resampled = 0;
+             ASSERT_TRUE(FxResizeImage(&ni, &nm, k->image, k->alpha, 150, 20, k->width, k->height, 1, 1, 0, key,
+                                       &resampled));
+             HistAddStretch(0, 0, k->image, k->alpha, 150, 20);
+             k->image = ni, k->alpha = nm, k->width = 150, k->height = 20;
          }},
         {"replace", HistReplace, [](KomaRecord *k) {
              BMIF *p = Picture(120, 30, 77);
