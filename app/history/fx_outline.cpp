@@ -1,10 +1,15 @@
 // Outline extraction: region growing, region merging, smoothing and outline marking.
 //
-// Memory: a 2000 x 2000 picture may hold millions of regions in a 32-bit process, so the
-// per-pixel data is one label array; a merged region points at the one that absorbed it
-// (the pixel's region is found by following those links), which gives the same regions as
-// relabelling every pixel of the absorbed one, without a pixel list. The region picture is
-// written over the working copy, which is no longer read by then.
+// Memory: a noisy 2000 x 2000 picture starts millions of regions in a 32-bit process, so
+// - the per-pixel data is one label array; a merged region points at the one that absorbed
+//   it (the pixel's region is found by following those links), which gives the same
+//   regions as relabelling every pixel of the absorbed one, without pixel lists;
+// - regions sit in chunks that are never moved, so growing never holds two copies;
+// - the working copy is two rows: pixels not yet visited are read from the input;
+// - a region of one pixel has no record: its label is the complement of its colour
+//   (negative) until a second pixel joins it;
+// - after merging, each label is replaced by its region's mean colour and the regions are
+//   freed before the region picture is made.
 #include "fx.h"
 #include "fx_internal.h"
 
@@ -13,20 +18,52 @@
 
 namespace {
 
-// One region. Sums are 64-bit: a region may cover more than 8 M pixels of 255.
+// One region in 24 bytes (there may be millions). Its sums are added in 64 bits and kept
+// in 40 (255 x 2^31 pixels fits): a region may cover more than 8 M pixels of 255.
 struct Region {
-    int64_t sum[3];  // sums of blue, green, red of the region's pixels
-    int32_t count;   // pixels; 0 once merged away
-    int32_t parent;  // the region that absorbed this one, or its own index
+    uint32_t lo[3];  // bits 0..31 of the sums of blue, green, red of the region's pixels
+    BYTE hi[3];      // bits 32..39 of those sums
+    BYTE mean[3];    // sum / count of blue, green, red
+    int32_t link;    // > 0: the pixel count of a live region; < 0: ~(the region that absorbed it)
 };
+static_assert(sizeof(Region) == 24, "Region layout");
+
+inline int64_t SumOf(const Region &r, int c)
+{
+    return (int64_t)r.lo[c] | ((int64_t)r.hi[c] << 32);
+}
+inline void AddSum(Region &r, int c, int64_t v)
+{
+    int64_t s = SumOf(r, c) + v;
+    r.lo[c] = (uint32_t)s;
+    r.hi[c] = (BYTE)(s >> 32);
+}
 
 const int kDx[9] = {-1, 0, 1, -1, 0, 1, -1, 0, 1};
 const int kDy[9] = {-1, -1, -1, 0, 0, 0, 1, 1, 1};
+const int kChunkBits = 16;  // regions per chunk: 65536
+const size_t kChunk = (size_t)1 << kChunkBits;
 
 inline int Dist(const BYTE *a, const BYTE *b)
 {
     int d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
     return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+inline int32_t Pack(const BYTE *c)
+{
+    return (int32_t)(c[0] | (c[1] << 8) | (c[2] << 16));
+}
+
+// Colour bytes of a packed colour (a small holder so that it can be passed as BYTE *).
+struct Unpacked {
+    BYTE c[3];  // blue, green, red
+    operator const BYTE *() const { return c; }
+};
+inline Unpacked Unpack(int32_t v)
+{
+    Unpacked u = {{(BYTE)v, (BYTE)(v >> 8), (BYTE)(v >> 16)}};
+    return u;
 }
 
 struct Job {
@@ -35,10 +72,9 @@ struct Job {
     void *context;             // passed to progress
     int steps;                 // all rows of all passes
     int shown;                 // last position reported, -1 at first
-    Region *regions;           // region array (RasMalloc)
-    BYTE *means;               // 4 bytes (blue, green, red, 0) per region (RasMalloc)
+    Region **chunks;           // region chunks (RasMalloc each, and the table)
+    size_t chunkSlots;         // entries of the two chunk tables
     size_t regionCount;        // regions in use
-    size_t regionCapacity;     // regions allocated
     int32_t *labels;           // region of every pixel (top-down, y x w + x) (RasMalloc)
 
     // Reports step done; false when the job is to stop.
@@ -51,46 +87,46 @@ struct Job {
         return !progress || progress(context, pos) != 0;
     }
 
+    Region &At(size_t i) { return chunks[i >> kChunkBits][i & (kChunk - 1)]; }
+    const BYTE *MeanAt(size_t i) { return At(i).mean; }
+
     // A new region holding one pixel of colour c; -1 when memory runs out.
     int32_t NewRegion(const BYTE *c)
     {
-        if (regionCount == regionCapacity) {
-            size_t cap = regionCapacity ? regionCapacity * 2 : 8;
-            if (cap > (size_t)INT_MAX / sizeof(Region))
+        size_t slot = regionCount >> kChunkBits;
+        if ((regionCount & (kChunk - 1)) == 0) {
+            if (slot >= chunkSlots || regionCount >= (size_t)INT_MAX)
                 return -1;
-            Region *r = (Region *)RasMalloc((int)(cap * sizeof(Region)));
-            BYTE *m = r ? (BYTE *)RasMalloc((int)(cap * 4)) : nullptr;
-            if (!m) {
-                RasFree(r);
+            chunks[slot] = (Region *)RasMalloc((int)(kChunk * sizeof(Region)));
+            if (!chunks[slot])
                 return -1;
-            }
-            if (regionCount) {
-                memcpy(r, regions, regionCount * sizeof(Region));
-                memcpy(m, means, regionCount * 4);
-            }
-            RasFree(regions);
-            RasFree(means);
-            regions = r;
-            means = m;
-            regionCapacity = cap;
         }
-        Region *r = &regions[regionCount];
-        r->sum[0] = c[0];
-        r->sum[1] = c[1];
-        r->sum[2] = c[2];
-        r->count = 1;
-        r->parent = (int32_t)regionCount;
+        Region &r = At(regionCount);
+        for (int k = 0; k < 3; k++) {
+            r.lo[k] = c[k];
+            r.hi[k] = 0;
+            r.mean[k] = c[k];
+        }
+        r.link = 1;
         return (int32_t)regionCount++;
+    }
+
+    void FreeRegions()
+    {
+        for (size_t i = 0; chunks && i < chunkSlots; i++)
+            RasFree(chunks[i]);
+        RasFree(chunks);
+        chunks = nullptr;
     }
 
     int32_t Find(int32_t i)
     {
         int32_t root = i;
-        while (regions[root].parent != root)
-            root = regions[root].parent;
-        while (regions[i].parent != root) {  // shorten the path for later look-ups
-            int32_t next = regions[i].parent;
-            regions[i].parent = root;
+        while (At(root).link < 0)
+            root = ~At(root).link;
+        while (i != root && ~At(i).link != root) {  // shorten the path for later look-ups
+            int32_t next = ~At(i).link;
+            At(i).link = ~root;
             i = next;
         }
         return root;
@@ -98,29 +134,42 @@ struct Job {
 
     void Mean(int32_t i)
     {
-        const Region &r = regions[i];
+        Region &r = At(i);
         for (int c = 0; c < 3; c++) {
-            int64_t v = r.count ? r.sum[c] / r.count : 0;
-            means[4 * (size_t)i + c] = (BYTE)(v > 255 ? 255 : v < 0 ? 0 : v);
+            int64_t v = r.link > 0 ? SumOf(r, c) / r.link : 0;
+            r.mean[c] = (BYTE)(v > 255 ? 255 : v < 0 ? 0 : v);
         }
-        means[4 * (size_t)i + 3] = 0;
     }
 };
 
-// Region growing over the working copy; false on lack of memory or a stop.
-bool Grow(Job &job, BMIF *work, size_t stride, int t2)
+// Region growing. The working colours of visited pixels (this row and the one above) are
+// in two rows of scratch; the rest is read from the input. False on lack of memory or a stop.
+bool Grow(Job &job, const BMIF *in, size_t stride, int t2)
 {
     const int w = job.w, h = job.h;
-    for (int y = 0; y < h; y++) {
+    BYTE *rows = (BYTE *)RasMalloc((int)((size_t)w * 6));
+    if (!rows)
+        return false;
+    bool ok = true;
+    for (int y = 0; ok && y < h; y++) {
+        BYTE *cur = rows + (size_t)(y & 1) * w * 3;
+        const BYTE *prev = rows + (size_t)((y + 1) & 1) * w * 3;
+        const BYTE *inRow = FxRowTop(in, stride, y);
+        const BYTE *inBelow = y + 1 < h ? FxRowTop(in, stride, y + 1) : nullptr;
         for (int x = 0; x < w; x++) {
-            const BYTE *p = FxRowTop(work, stride, y) + 3 * (size_t)x;
+            const BYTE *p = inRow + 3 * (size_t)x;
             const BYTE *col[9];
             bool inside[9], alike[9];
             int alikeCount = 0, insideCount = 0;
             for (int k = 0; k < 9; k++) {
                 int nx = x + kDx[k], ny = y + kDy[k];
                 inside[k] = k != 4 && nx >= 0 && nx < w && ny >= 0 && ny < h;
-                col[k] = k == 4 ? p : inside[k] ? FxRowTop(work, stride, ny) + 3 * (size_t)nx : nullptr;
+                col[k] = k == 4 ? p
+                         : !inside[k] ? nullptr
+                         : k < 3     ? prev + 3 * (size_t)nx
+                         : k == 3    ? cur + 3 * (size_t)nx
+                         : k == 5    ? inRow + 3 * (size_t)nx
+                                     : inBelow + 3 * (size_t)nx;
                 alike[k] = inside[k] && Dist(col[k], p) <= t2;
                 alikeCount += alike[k];
                 insideCount += inside[k];
@@ -166,66 +215,103 @@ bool Grow(Job &job, BMIF *work, size_t stride, int t2)
             BYTE colour[3] = {col[chosen][0], col[chosen][1], col[chosen][2]};
             int32_t label;
             if (alikeCount && chosen < 4) {
-                label = job.labels[(size_t)(y + kDy[chosen]) * w + (x + kDx[chosen])];
-                Region &r = job.regions[label];
-                r.sum[0] += colour[0];
-                r.sum[1] += colour[1];
-                r.sum[2] += colour[2];
-                r.count++;
-            } else if ((label = job.NewRegion(colour)) < 0)
-                return false;
+                int32_t *nl = &job.labels[(size_t)(y + kDy[chosen]) * w + (x + kDx[chosen])];
+                if (*nl < 0 && (*nl = job.NewRegion(Unpack(~*nl))) < 0) {
+                    ok = false;
+                    break;
+                }
+                label = *nl;
+                Region &r = job.At(label);
+                for (int c = 0; c < 3; c++)
+                    AddSum(r, c, colour[c]);
+                r.link++;
+            } else
+                label = ~Pack(colour);
             job.labels[(size_t)y * w + x] = label;
-            BYTE *pw = FxRowTop(work, stride, y) + 3 * (size_t)x;
+            BYTE *pw = cur + 3 * (size_t)x;
             pw[0] = colour[0];
             pw[1] = colour[1];
             pw[2] = colour[2];
         }
-        if (!job.Step(y))
-            return false;
+        ok = ok && job.Step(y);
     }
-    return true;
+    RasFree(rows);
+    return ok;
 }
 
-// Region merging; false on a stop.
+// Region merging; false on a stop. A region is a record (index >= 0) or the one pixel of
+// a recordless region (its colour is its mean, its pixel count 1).
 bool Merge(Job &job, int t2)
 {
     const int w = job.w, h = job.h;
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
-            int32_t r = job.Find(job.labels[(size_t)y * w + x]);
+            const size_t p = (size_t)y * w + x;
             for (;;) {
-                int best = INT_MAX, bestRegion = -1;
-                const BYTE *rm = job.means + 4 * (size_t)r;
+                int32_t lp = job.labels[p];
+                int32_t r = lp >= 0 ? job.Find(lp) : -1;  // -1: this pixel alone
+                Unpacked own = Unpack(~lp);
+                const BYTE *rm = r >= 0 ? job.MeanAt(r) : (const BYTE *)own;
+                int best = INT_MAX;
+                size_t bestPixel = 0;
+                int32_t bestRegion = -1;
                 for (int k = 0; k < 9; k++) {
                     int nx = x + kDx[k], ny = y + kDy[k];
                     if (k == 4 || nx < 0 || nx >= w || ny < 0 || ny >= h)
                         continue;
-                    int32_t q = job.Find(job.labels[(size_t)ny * w + nx]);
-                    if (q == r)
+                    size_t n = (size_t)ny * w + nx;
+                    int32_t ln = job.labels[n];
+                    int32_t q = ln >= 0 ? job.Find(ln) : -1;
+                    if (q >= 0 && q == r)
                         continue;
-                    int d = Dist(rm, job.means + 4 * (size_t)q);
+                    Unpacked nc = Unpack(~ln);
+                    int d = Dist(rm, q >= 0 ? job.MeanAt(q) : (const BYTE *)nc);
                     if (d < t2 && d < best) {
                         best = d;
+                        bestPixel = n;
                         bestRegion = q;
                     }
                 }
-                if (bestRegion < 0)
+                if (best == INT_MAX)
                     break;
+                if (r < 0) {
+                    // this pixel alone: a region of more pixels absorbs it; on one pixel
+                    // each, it absorbs the other into a new record
+                    if (bestRegion >= 0) {
+                        Region &k = job.At(bestRegion);
+                        for (int c = 0; c < 3; c++)
+                            AddSum(k, c, own.c[c]);
+                        k.link++;
+                        job.labels[p] = bestRegion;
+                        job.Mean(bestRegion);
+                        continue;
+                    }
+                    if ((r = job.NewRegion(own)) < 0)
+                        return false;
+                    job.labels[p] = r;
+                }
+                if (bestRegion < 0) {  // the other is one pixel: absorbed
+                    Unpacked nc = Unpack(~job.labels[bestPixel]);
+                    Region &k = job.At(r);
+                    for (int c = 0; c < 3; c++)
+                        AddSum(k, c, nc.c[c]);
+                    k.link++;
+                    job.labels[bestPixel] = r;
+                    job.Mean(r);
+                    continue;
+                }
                 int32_t keep = r, gone = bestRegion;
-                if (job.regions[bestRegion].count > job.regions[r].count) {
+                if (job.At(bestRegion).link > job.At(r).link) {
                     keep = bestRegion;
                     gone = r;
                 }
-                Region &k = job.regions[keep];
-                Region &g = job.regions[gone];
+                Region &k = job.At(keep);
+                Region &g = job.At(gone);
                 for (int c = 0; c < 3; c++)
-                    k.sum[c] += g.sum[c];
-                k.count += g.count;
-                g.count = 0;
-                g.sum[0] = g.sum[1] = g.sum[2] = 0;
-                g.parent = keep;
+                    AddSum(k, c, SumOf(g, c));
+                k.link += g.link;
+                g.link = ~keep;
                 job.Mean(keep);
-                r = keep;
             }
         }
         if (!job.Step(h + y))
@@ -253,31 +339,43 @@ BMIF *FxOutlineImage(const BMIF *dib, int fill, int threshold, FxProgressProc pr
     job.shown = -1;
     if (progress && !progress(context, 0))
         return nullptr;
-    BMIF *work = pixels <= (size_t)INT_MAX / 4 ? FxCopy24(dib) : nullptr;
-    job.labels = work ? (int32_t *)RasMalloc((int)(pixels * 4)) : nullptr;
-    BMIF *result = nullptr;
     const size_t stride = (size_t)RasStride(w, 24);
-    bool ok = job.labels && Grow(job, work, stride, t2);
+    // every pixel starts at most one region
+    job.chunkSlots = (pixels + kChunk - 1) >> kChunkBits;
+    bool ok = pixels <= (size_t)INT_MAX / 4;
+    job.labels = ok ? (int32_t *)RasMalloc((int)(pixels * 4)) : nullptr;
+    job.chunks = job.labels ? (Region **)RasMalloc((int)(job.chunkSlots * sizeof(Region *))) : nullptr;
+    ok = job.chunks != nullptr;
+    if (ok) {
+        memset(job.chunks, 0, job.chunkSlots * sizeof(Region *));
+        ok = Grow(job, dib, stride, t2);
+    }
     if (ok) {
         for (size_t i = 0; i < job.regionCount; i++)
             job.Mean((int32_t)i);
         ok = Merge(job, t2);
     }
-    // Region picture (over the working copy, which is not read any more).
+    // Every label becomes its region's mean colour (blue, green, red in the low bytes).
+    for (size_t i = 0; ok && i < pixels; i++)
+        job.labels[i] = job.labels[i] < 0 ? ~job.labels[i] : Pack(job.MeanAt(job.Find(job.labels[i])));
+    job.FreeRegions();
+    // Region picture.
+    BMIF *work = ok ? RasCreateClearBMIFStruct(1, 24, w, h) : nullptr;
+    ok = work != nullptr;
     for (int y = 0; ok && y < h; y++) {
         BYTE *row = FxRowTop(work, stride, y);
+        const int32_t *l = job.labels + (size_t)y * w;
         for (int x = 0; x < w; x++) {
-            const BYTE *m = job.means + 4 * (size_t)job.Find(job.labels[(size_t)y * w + x]);
-            row[3 * x] = m[0];
-            row[3 * x + 1] = m[1];
-            row[3 * x + 2] = m[2];
+            row[3 * x] = (BYTE)l[x];
+            row[3 * x + 1] = (BYTE)(l[x] >> 8);
+            row[3 * x + 2] = (BYTE)(l[x] >> 16);
         }
+        memset(row + 3 * (size_t)w, 0, stride - 3 * (size_t)w);
         ok = job.Step(2 * h + y);
     }
     RasFree(job.labels);
-    RasFree(job.regions);
-    RasFree(job.means);
     job.labels = nullptr;
+    BMIF *result = nullptr;
     // Smoothing in place, in the same order (pixels above and to the left already done).
     if (t >= 2) {
         const int limit = (9 * t * t) / 4;  // trunc(1.5 T x 1.5 T)
