@@ -800,27 +800,40 @@ void HistAddPatch(int doc, int frame, TileImage *beforeImage, Plane *beforeMask,
                   int height, int copy)
 {
     KomaRecord *k = DocGetFrame(doc, frame);
+    // only the frame's own pixels can change: the rectangle is clipped to the frame (a
+    // selection dragged far outside must not ask for a huge copy) and the before pixels are
+    // cut to match
+    int64_t l = x < 0 ? 0 : x, t = y < 0 ? 0 : y;
+    int64_t r = (int64_t)x + width, b = (int64_t)y + height;
+    if (k)
+        r = r > k->width ? k->width : r, b = b > k->height ? k->height : b;
+    if (!k || width <= 0 || height <= 0 || r <= l || b <= t) {
+        if (!copy)
+            TileImageFree(beforeImage), PlaneFree(beforeMask);
+        return;  // nothing of the frame is covered: nothing changes, nothing to record
+    }
+    int cx = (int)l, cy = (int)t, cw = (int)(r - l), ch = (int)(b - t), sx = cx - x, sy = cy - y;
     TileImage *bi = beforeImage;
     Plane *bm = beforeMask;
-    if (k && copy) {
-        bi = beforeImage ? HistCopyImageRect(beforeImage, 0, 0, beforeImage->width, beforeImage->height) : nullptr;
-        bm = beforeMask ? HistCopyPlaneRect(beforeMask, 0, 0, beforeMask->width, beforeMask->height) : nullptr;
+    if (copy || sx || sy || cw != width || ch != height) {
+        bi = beforeImage ? HistCopyImageRect(beforeImage, sx, sy, cw, ch) : nullptr;
+        bm = beforeMask ? HistCopyPlaneRect(beforeMask, sx, sy, cw, ch) : nullptr;
+        if (!copy)
+            TileImageFree(beforeImage), PlaneFree(beforeMask);
     }
-    TileImage *ai = k ? HistCopyImageRect(k->image, x, y, width, height) : nullptr;
-    Plane *am = k && k->alpha ? HistCopyPlaneRect(k->alpha, x, y, width, height) : nullptr;
+    TileImage *ai = HistCopyImageRect(k->image, cx, cy, cw, ch);
+    Plane *am = k->alpha ? HistCopyPlaneRect(k->alpha, cx, cy, cw, ch) : nullptr;
     if (am && !bm)
-        bm = HistCopyPlaneRect(nullptr, 0, 0, width, height);  // a missing before mask: opaque
-    HistPatchRec *r = k && ai ? (HistPatchRec *)NewRecord(HistPatch, sizeof *r) : nullptr;
-    if (!r) {
-        TileImageFree(ai), PlaneFree(am);
-        if (k || !copy)  // copies, or pixels handed over
-            TileImageFree(bi), PlaneFree(bm);
+        bm = HistCopyPlaneRect(nullptr, 0, 0, cw, ch);  // a missing before mask: opaque
+    HistPatchRec *rec = ai && (bi || !beforeImage) ? (HistPatchRec *)NewRecord(HistPatch, sizeof *rec) : nullptr;
+    if (!rec) {
+        TileImageFree(ai), PlaneFree(am), TileImageFree(bi), PlaneFree(bm);
         Unrecorded(doc, frame);
         return;
     }
-    r->x = x, r->y = y;
-    r->afterImage = ai, r->afterMask = am, r->beforeImage = bi, r->beforeMask = bm;
-    HistPush(doc, frame, &r->head);
+    rec->x = cx, rec->y = cy;
+    rec->afterImage = ai, rec->afterMask = am, rec->beforeImage = bi, rec->beforeMask = bm;
+    HistPush(doc, frame, &rec->head);
 }
 
 void HistAddPatchFwd(int doc, int frame, TileImage *beforeImage, Plane *beforeMask, int x, int y, int width,

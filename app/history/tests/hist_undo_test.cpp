@@ -566,6 +566,31 @@ TEST_F(Undo, FarCoordinatesNeitherWrapNorAskForHugeSnapshots)
     EXPECT_EQ(l->y1, -33000);
     HistAddOffset(0, 0, 0, 0, 40000, 0);
     EXPECT_EQ(((HistOffsetRec *)K()->histCurrent)->newX, 40000);
+
+    // a patch whose rectangle reaches outside the frame keeps the part inside
+    HistFreeFrame(0, 0);
+    K()->x = 0;
+    before = Take(K());
+    TileImage *b = HistCopyImageRect(K()->image, -100, 30, 500, 20);
+    BMIF *pic = Picture(500, 20, 33);
+    TileImage *t = TileImageFromDib(pic);
+    RasFree(pic);
+    TileImageBlit(K()->image, -100, 30, 500, 20, t, 0, 0);
+    TileImageFree(t);
+    HistAddPatch(0, 0, b, HistCopyPlaneRect(K()->alpha, -100, 30, 500, 20), -100, 30, 500, 20, 0);
+    ASSERT_NE(K()->histCurrent, nullptr);
+    HistPatchRec *patch = (HistPatchRec *)K()->histCurrent;
+    EXPECT_EQ(patch->x, 0);
+    EXPECT_EQ(patch->y, 30);
+    EXPECT_EQ(patch->beforeImage->width, W);
+    EXPECT_EQ(patch->beforeImage->height, H - 30);
+    EXPECT_EQ(patch->afterImage->width, W);
+    EXPECT_EQ(patch->beforeMask->height, H - 30);
+    changed = Take(K());
+    ASSERT_TRUE(UndoStep());
+    EXPECT_EQ(Diff(Take(K()), before), "");
+    ASSERT_TRUE(RedoStep());
+    EXPECT_EQ(Diff(Take(K()), changed), "");
 }
 
 // The undo limit reached inside an open group: nothing is trimmed until the group closes,
