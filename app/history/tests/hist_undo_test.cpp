@@ -13,6 +13,7 @@
 #include "../hist.h"
 #include "draw_fill.h"
 #include "draw_frame.h"
+#include "draw_filterpen.h"
 #include "fx.h"
 
 namespace {
@@ -151,6 +152,46 @@ void Effect(KomaRecord *k, BMIF *(*run)(const BMIF *), void (*record)(BMIF *old)
     k->image = t;
 }
 
+// The blur pen (0), sharpen pen (1) or airbrush (2) as the pens draw them: on the frame's
+// whole picture lent to GDI (the filters read around the stroke; the spray's dots come from
+// the generator seeded by the stroke's first point), the airbrush's dots made opaque.
+void PenOnWholePicture(KomaRecord *k, int kind, int width, int pattern, int lineEnd, COLORREF colour)
+{
+    static const POINT pen[4] = {{10, 10}, {60, 30}, {140, 8}, {270, 33}};
+    DibSection *ds = TileImageToDibSection(k->image, 0, 0, k->width, k->height);
+    ASSERT_NE(ds, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, ds->bitmap);
+    if (kind == 0)
+        DrawBlurStrokeDc(dc, 4, pen, width, pattern, lineEnd);
+    else if (kind == 1)
+        DrawSharpStrokeDc(dc, 4, pen, width, pattern, lineEnd);
+    else {
+        DrawRandomSeed(1);
+        for (int i = (pen[0].x + pen[0].y) & 255; i > 0; i--)
+            DrawRandom();
+        int n = 0;
+        POINT *dots = nullptr;
+        ASSERT_TRUE(DrawSprayPoints(k->width, k->height, 4, pen, width, &n, &dots));
+        Plane *one = PlaneCreateFilled(1, 1, 255);
+        for (int i = 0; i < n; i++) {
+            SetPixelV(dc, dots[i].x, dots[i].y, colour);
+            PlaneBlit(k->alpha, dots[i].x, dots[i].y, 1, 1, one, 0, 0);
+        }
+        PlaneFree(one);
+        RasFree(dots);
+    }
+    GdiFlush();
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    BMIF *packed = DibSectionToPacked(ds);
+    DibFreeSection(ds);
+    TileImage *t = TileImageFromDib(packed);
+    RasFree(packed);
+    TileImageBlit(k->image, 0, 0, k->width, k->height, t, 0, 0);
+    TileImageFree(t);
+}
+
 struct Case {
     const char *name;
     int type;                               // the record it makes (the newest after it)
@@ -275,6 +316,18 @@ std::vector<Case> Cases()
                          "Undo");
              DrawImageText(k->image, k->alpha, 120, 8, "Undo", 1.0, 1.0, 0, 18, 700, 0, 0, "DejaVu Sans", 0,
                            RGB(0, 0, 200), RGB(255, 255, 255), 1, 2, 2);
+         }},
+        {"blur pen", HistBlurPen, [](KomaRecord *k) {
+             HistAddBlurPen(0, 0, 7, 0, 1, 4, pen);
+             PenOnWholePicture(k, 0, 7, 0, 1, 0);
+         }},
+        {"sharpen pen", HistSharpPen, [](KomaRecord *k) {
+             HistAddSharpPen(0, 0, 5, 2, 0, 4, pen);
+             PenOnWholePicture(k, 1, 5, 2, 0, 0);
+         }},
+        {"airbrush", HistSpray, [](KomaRecord *k) {
+             HistAddSpray(0, 0, 12, RGB(250, 0, 250), 4, pen);
+             PenOnWholePicture(k, 2, 12, 0, 0, RGB(250, 0, 250));
          }},
         {"transparency fill", HistAlphaFill, [](KomaRecord *k) {
              int x0, y0, x1, y1;
