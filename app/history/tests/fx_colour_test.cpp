@@ -9,6 +9,19 @@
 
 namespace {
 
+// The packed DIB as a bitmap file (file header, then the block as it is).
+bool WriteBmp(const std::string &path, const BMIF *dib)
+{
+    int size = RasGetBMIFSize(dib);
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfSize = (DWORD)(sizeof(fh) + size);
+    fh.bfOffBits = (DWORD)(sizeof(fh) + (RasBmifBits(dib) - (const BYTE *)dib));
+    std::vector<BYTE> bytes((const BYTE *)&fh, (const BYTE *)&fh + sizeof(fh));
+    bytes.insert(bytes.end(), (const BYTE *)dib, (const BYTE *)dib + size);
+    return size > 0 && TestWriteFile(path, bytes.data(), bytes.size());
+}
+
 TEST(FxColour, NegativeSubstitutionAndTablesEqualImageMagick)
 {
     DibPtr noise = ReadPpm(FxFixture("noise.ppm")), eight = ReadPpm(FxFixture("eight.ppm"));
@@ -149,13 +162,15 @@ TEST(FxColour, ToneAndColourCount)
             EXPECT_EQ(v, g.r);
             EXPECT_EQ(v > 245 ? 255 : v + 10, g.b);
         }
-    // colour counts: at most 2^bits colours come back, the copy at depth 0 is exact
+    // colour counts: at most 2^bits colours come back, the copy at depth 0 is exact (the
+    // pictures are written for ImageMagick's count afterwards: check_fx_depths.sh)
     DibPtr copy(FxConvertDibDepth(in.get(), 0));
     EXPECT_EQ(0, CountDiffAll(copy.get(), in.get()));
     for (int bits : {1, 4, 8}) {
         DibPtr c(FxConvertDibDepth(in.get(), bits));
         ASSERT_TRUE(c) << bits;
         EXPECT_EQ(bits, c->biBitCount);
+        EXPECT_TRUE(WriteBmp(TestWorkPath("depths/depth" + std::to_string(bits) + ".bmp"), c.get()));
         DibPtr back(FxCopy24(c.get()));
         std::set<int> colours;
         for (int y = 0; y < 9; y++)
