@@ -143,23 +143,25 @@ static void MagPaint(HWND w)
         int sw = (int)(nw * t), sh = (int)(nh * t);
         sw = sw < 1 ? 1 : sw;
         sh = sh < 1 ? 1 : sh;
-        TileImageFill(g_mag.scratch, RGB(255, 255, 255), 0, 0, sw, sh);
-        if (g_mag.mag)
-            TileImageCompose(g_mag.scratch, 0, 0, sw, sh, g_mag.image, nullptr, g_mag.alpha, 0, 0, g_mag.oldW,
-                             g_mag.oldH);
-        else {
-            int cw = nw < g_mag.oldW ? nw : g_mag.oldW, ch = nh < g_mag.oldH ? nh : g_mag.oldH;
-            int dw = (int)(cw * t), dh = (int)(ch * t);
-            if (dw > 0 && dh > 0)
-                TileImageCompose(g_mag.scratch, 0, 0, dw, dh, g_mag.image, nullptr, g_mag.alpha, 0, 0, cw, ch);
-        }
-        BMIF *part = TileImageToDib(g_mag.scratch);
-        if (part) {
-            const BITMAPINFO *bi = (const BITMAPINFO *)part;
-            const BYTE *bits = RasBmifBits(part);
-            // the scratch's rows are bottom-up: the used area is at its top
-            UiDrawDib(dc, 2, 2, rw, rh, bi, bits, 0, 640 - sh, sw, sh);
-            RasFree(part);
+        // the used area of the scratch is drawn through a picture of exactly its size
+        TileImage *area = TileImageCreate(24, sw, sh, 0, nullptr);
+        if (area) {
+            TileImageFill(area, RGB(255, 255, 255), 0, 0, sw, sh);
+            if (g_mag.mag) {
+                TileImageCompose(area, 0, 0, sw, sh, g_mag.image, nullptr, g_mag.alpha, 0, 0, g_mag.oldW,
+                                 g_mag.oldH);
+            } else {
+                int cw = nw < g_mag.oldW ? nw : g_mag.oldW, ch = nh < g_mag.oldH ? nh : g_mag.oldH;
+                int dw = (int)(cw * t), dh = (int)(ch * t);
+                if (dw > 0 && dh > 0)
+                    TileImageCompose(area, 0, 0, dw, dh, g_mag.image, nullptr, g_mag.alpha, 0, 0, cw, ch);
+            }
+            BMIF *part = TileImageToDib(area);
+            if (part) {
+                UiDrawDib(dc, 2, 2, rw, rh, (const BITMAPINFO *)part, RasBmifBits(part), 0, 0, sw, sh);
+                RasFree(part);
+            }
+            TileImageFree(area);
         }
     }
     COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT), shd = GetSysColor(COLOR_BTNSHADOW);

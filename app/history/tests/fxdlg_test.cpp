@@ -120,7 +120,10 @@ Step Text(int id, const char *want)
 }
 Step Shot(const std::string &name)
 {
-    return [=](HWND d) { SaveWindowShot(d, name); };
+    return [=](HWND d) {
+        RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        SaveWindowShot(d, name);
+    };
 }
 
 // ---- pictures ----
