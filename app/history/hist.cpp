@@ -6,6 +6,7 @@
 #include "../shell/shell.h"
 #include "hist.h"
 #include "zlvdir.h"
+#include "draw_stroke.h"
 #include <math.h>
 #include <stddef.h>
 #include <string.h>
@@ -213,6 +214,10 @@ void HistFreeRecord(KomaRecord *koma, HistRecord *r)
         return;
     Owned o = OwnedOf(r);
     if (koma) {
+        // the saved position can no longer be reached: a later record that happens to get
+        // this address must not count as the saved state
+        if (koma->histSaved == r)
+            koma->histSaved = HIST_SAVED_GONE;
         koma->histBytes -= RecordBytes(r);
         if (koma->histBytes < 0)
             koma->histBytes = 0;
@@ -253,14 +258,42 @@ static void FreeChain(KomaRecord *k, HistRecord *r)
     }
 }
 
+// The first record trimming must keep: the current record, or the begin mark of the
+// outermost group that holds it. *open is set when a group is still open (a gesture under
+// way).
+static HistRecord *KeepFrom(KomaRecord *k, int *open)
+{
+    HistRecord *keep = k->histCurrent;
+    *open = 0;
+    if (!keep)
+        return nullptr;
+    int depth = 0, level = keep->type == HistGroupEnd ? 1 : 0;
+    for (HistRecord *r = keep; r; r = r->prev) {
+        if (r->type == HistGroupEnd)
+            depth++;
+        else if (r->type == HistGroupBegin && --depth < level) {
+            keep = r, level = depth;
+            if (depth < 0)
+                *open = 1;
+        }
+    }
+    return keep;
+}
+
 static void Trim(KomaRecord *k)
 {
     int limit = HistGetUndoMax();
     if (limit == 1000 || k->histCount <= limit)
         return;
+    // never inside an open group: the gesture's own records would go mid-way; the group's
+    // end mark trims
+    int open;
+    HistRecord *keep = KeepFrom(k, &open);
+    if (open)
+        return;
     int drop = k->histCount - limit, depth = 0;
     HistRecord *r = k->histOldest;
-    while (r && drop > 0 && r != k->histCurrent) {
+    while (r && drop > 0 && r != keep) {
         HistRecord *next = r->next;
         if (r->type == HistGroupBegin)
             depth++;
@@ -323,6 +356,20 @@ void HistPush(int doc, int frame, HistRecord *record)
     Link(k, record);
     Trim(k);
     CmdRedrawAllButtons();
+}
+
+// Set by Snap when the drawing's rectangle lies wholly outside the frame: the drawing
+// changes nothing, so there is nothing to record and nothing is modified.
+static int g_outside;
+
+// A change whose record could not be made (memory) cannot be undone, but it is still a
+// change: the close check must see it.
+static void Unrecorded(int doc, int frame)
+{
+    DocRecord *d = DocGet(doc);
+    if (d && DocGetFrame(doc, frame) && !g_outside)
+        d->flags |= DOC_MODIFIED;
+    g_outside = 0;
 }
 
 static HistRecord *NewRecord(int type, size_t size)
@@ -403,11 +450,13 @@ void HistEndGroup(int doc, int frame)
     HistRecord *first = begin->next;
     if (!first) {  // empty group: the begin mark goes
         Unlink(k, begin);
+        Trim(k);  // trimming waited for the group to close
         CmdRedrawAllButtons();
         return;
     }
     if (first == k->histCurrent) {  // one record: a plain record
         Unlink(k, begin);
+        Trim(k);  // trimming waited for the group to close
         CmdRedrawAllButtons();
         return;
     }
@@ -419,6 +468,7 @@ void HistEndGroup(int doc, int frame)
             Unlink(k, second);
             Unlink(k, first);
             Unlink(k, begin);
+            Trim(k);
             CmdRedrawAllButtons();
             return;
         }
@@ -518,9 +568,20 @@ void HistAddOffset(int doc, int frame, int oldX, int oldY, int newX, int newY)
         return;
     HistOffsetRec *r = (HistOffsetRec *)NewRecord(HistOffset, sizeof *r);
     if (!r)
-        return;
-    r->newX = (int16_t)newX, r->newY = (int16_t)newY, r->oldX = (int16_t)oldX, r->oldY = (int16_t)oldY;
+        return Unrecorded(doc, frame);
+    r->newX = newX, r->newY = newY, r->oldX = oldX, r->oldY = oldY;
     HistPush(doc, frame, &r->head);
+}
+
+// The current record when a repeated attribute change may be folded into it: of that type,
+// the newest (no redo tail, which the change would otherwise silently keep) and not the
+// saved position (the close check would not see the change).
+static HistRecord *Mergeable(KomaRecord *k, int type)
+{
+    HistRecord *cur = k->histCurrent;
+    if (!cur || cur->type != type || cur->next || cur == k->histSaved)
+        return nullptr;
+    return cur;
 }
 
 void HistAddTransparent(int doc, int frame, int newFlag, COLORREF newColor)
@@ -532,14 +593,14 @@ void HistAddTransparent(int doc, int frame, int newFlag, COLORREF newColor)
     newFlag = newFlag ? 1 : 0;
     if (newFlag == oldFlag && (!newFlag || newColor == k->keyColor))
         return;
-    HistRecord *cur = k->histCurrent;
-    if (cur && cur->type == HistTransparent && ((HistTransparentRec *)cur)->newFlag == newFlag) {
+    HistRecord *cur = Mergeable(k, HistTransparent);
+    if (cur && ((HistTransparentRec *)cur)->newFlag == newFlag) {
         ((HistTransparentRec *)cur)->newColor = newColor;
         return;
     }
     HistTransparentRec *r = (HistTransparentRec *)NewRecord(HistTransparent, sizeof *r);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->newFlag = newFlag, r->newColor = newColor, r->oldFlag = oldFlag, r->oldColor = k->keyColor;
     HistPush(doc, frame, &r->head);
 }
@@ -549,14 +610,14 @@ void HistAddDisposal(int doc, int frame, int newMethod, int oldMethod)
     KomaRecord *k = DocGetFrame(doc, frame);
     if (!k || newMethod == oldMethod)
         return;
-    HistRecord *cur = k->histCurrent;
-    if (cur && cur->type == HistDisposal && ((HistDisposalRec *)cur)->oldMethod == oldMethod) {
+    HistRecord *cur = Mergeable(k, HistDisposal);
+    if (cur && ((HistDisposalRec *)cur)->oldMethod == oldMethod) {
         ((HistDisposalRec *)cur)->newMethod = newMethod;
         return;
     }
     HistDisposalRec *r = (HistDisposalRec *)NewRecord(HistDisposal, sizeof *r);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->newMethod = newMethod, r->oldMethod = oldMethod;
     HistPush(doc, frame, &r->head);
 }
@@ -572,7 +633,7 @@ void HistAddInterlace(int doc, int frame, int newFlag)
         return;
     HistInterlaceRec *r = (HistInterlaceRec *)NewRecord(HistInterlace, sizeof *r);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->newFlag = newFlag, r->oldFlag = oldFlag;
     HistPush(doc, frame, &r->head);
 }
@@ -586,6 +647,7 @@ void HistAddReplace(int doc, int frame, TileImage *oldImage, Plane *oldMask, Til
     HistReplaceRec *r = DocGetFrame(doc, frame) ? (HistReplaceRec *)NewRecord(HistReplace, sizeof *r) : nullptr;
     if (!r) {
         TileImageFree(oldImage), TileImageFree(newImage), PlaneFree(oldMask), PlaneFree(newMask);
+        Unrecorded(doc, frame);
         return;
     }
     r->newImage = newImage, r->newMask = newMask, r->oldImage = oldImage, r->oldMask = oldMask;
@@ -607,9 +669,10 @@ static void AddResize(int doc, int frame, TileImage *oldImage, Plane *oldMask, i
         if (r)
             RasFree(r);
         TileImageFree(image), PlaneFree(mask);
+        Unrecorded(doc, frame);
         return;
     }
-    r->stretch = stretch, r->smooth = smooth, r->newWidth = (int16_t)w, r->newHeight = (int16_t)h;
+    r->stretch = stretch, r->smooth = smooth, r->newWidth = w, r->newHeight = h;
     r->oldImage = image, r->oldMask = mask;
     HistPush(doc, frame, &r->head);
 }
@@ -649,7 +712,7 @@ void HistAddColorChange(int doc, int frame, int mono, int red, int green, int bl
 {
     HistColorChangeRec *r = EFFECT(HistColorChangeRec, HistColorChange, old);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->mono = mono, r->red = (int16_t)red, r->green = (int16_t)green, r->blue = (int16_t)blue;
     HistPush(doc, frame, &r->head);
 }
@@ -658,7 +721,7 @@ void HistAddEmboss(int doc, int frame, int force, int oil, int offset, int right
 {
     HistEmbossRec *r = EFFECT(HistEmbossRec, HistEmboss, old);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->force = force, r->oil = oil, r->offset = (int8_t)offset, r->right = right, r->down = down;
     r->depth = (int8_t)depth;
     HistPush(doc, frame, &r->head);
@@ -668,7 +731,7 @@ void HistAddSharpen(int doc, int frame, int force, int strength, BMIF *old)
 {
     HistSharpenRec *r = EFFECT(HistSharpenRec, HistSharpen, old);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->force = force, r->strength = strength;
     HistPush(doc, frame, &r->head);
 }
@@ -677,7 +740,7 @@ void HistAddBlur(int doc, int frame, int mode, BMIF *old)
 {
     HistBlurRec *r = EFFECT(HistBlurRec, HistBlur, old);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->mode = mode;
     HistPush(doc, frame, &r->head);
 }
@@ -686,7 +749,7 @@ void HistAddColorDepth(int doc, int frame, int bits, BMIF *old)
 {
     HistColorDepthRec *r = EFFECT(HistColorDepthRec, HistColorDepth, old);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->bits = (int16_t)bits;
     HistPush(doc, frame, &r->head);
 }
@@ -695,7 +758,7 @@ void HistAddColorPut(int doc, int frame, int mode, COLORREF from, COLORREF to, B
 {
     HistColorPutRec *r = EFFECT(HistColorPutRec, HistColorPut, old);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->mode = mode, r->from = from, r->to = to;
     HistPush(doc, frame, &r->head);
 }
@@ -704,7 +767,7 @@ void HistAddButton(int doc, int frame, int colorDelta, int borderWidth, BMIF *ol
 {
     HistButtonRec *r = EFFECT(HistButtonRec, HistButton, old);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->colorDelta = colorDelta, r->borderWidth = borderWidth;
     HistPush(doc, frame, &r->head);
 }
@@ -713,7 +776,7 @@ void HistAddToneCurve(int doc, int frame, const BYTE *table, int red, int green,
 {
     HistToneCurveRec *r = EFFECT(HistToneCurveRec, HistToneCurve, old);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     if (table)
         memcpy(r->table, table, 256);
     r->red = red, r->green = green, r->blue = blue;
@@ -724,7 +787,7 @@ void HistAddOutline(int doc, int frame, int fill, int threshold, BMIF *old)
 {
     HistOutlineRec *r = EFFECT(HistOutlineRec, HistOutline, old);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->fill = fill, r->threshold = threshold;
     HistPush(doc, frame, &r->head);
 }
@@ -737,26 +800,40 @@ void HistAddPatch(int doc, int frame, TileImage *beforeImage, Plane *beforeMask,
                   int height, int copy)
 {
     KomaRecord *k = DocGetFrame(doc, frame);
+    // only the frame's own pixels can change: the rectangle is clipped to the frame (a
+    // selection dragged far outside must not ask for a huge copy) and the before pixels are
+    // cut to match
+    int64_t l = x < 0 ? 0 : x, t = y < 0 ? 0 : y;
+    int64_t r = (int64_t)x + width, b = (int64_t)y + height;
+    if (k)
+        r = r > k->width ? k->width : r, b = b > k->height ? k->height : b;
+    if (!k || width <= 0 || height <= 0 || r <= l || b <= t) {
+        if (!copy)
+            TileImageFree(beforeImage), PlaneFree(beforeMask);
+        return;  // nothing of the frame is covered: nothing changes, nothing to record
+    }
+    int cx = (int)l, cy = (int)t, cw = (int)(r - l), ch = (int)(b - t), sx = cx - x, sy = cy - y;
     TileImage *bi = beforeImage;
     Plane *bm = beforeMask;
-    if (k && copy) {
-        bi = beforeImage ? HistCopyImageRect(beforeImage, 0, 0, beforeImage->width, beforeImage->height) : nullptr;
-        bm = beforeMask ? HistCopyPlaneRect(beforeMask, 0, 0, beforeMask->width, beforeMask->height) : nullptr;
+    if (copy || sx || sy || cw != width || ch != height) {
+        bi = beforeImage ? HistCopyImageRect(beforeImage, sx, sy, cw, ch) : nullptr;
+        bm = beforeMask ? HistCopyPlaneRect(beforeMask, sx, sy, cw, ch) : nullptr;
+        if (!copy)
+            TileImageFree(beforeImage), PlaneFree(beforeMask);
     }
-    TileImage *ai = k ? HistCopyImageRect(k->image, x, y, width, height) : nullptr;
-    Plane *am = k && k->alpha ? HistCopyPlaneRect(k->alpha, x, y, width, height) : nullptr;
+    TileImage *ai = HistCopyImageRect(k->image, cx, cy, cw, ch);
+    Plane *am = k->alpha ? HistCopyPlaneRect(k->alpha, cx, cy, cw, ch) : nullptr;
     if (am && !bm)
-        bm = HistCopyPlaneRect(nullptr, 0, 0, width, height);  // a missing before mask: opaque
-    HistPatchRec *r = k && ai ? (HistPatchRec *)NewRecord(HistPatch, sizeof *r) : nullptr;
-    if (!r) {
-        TileImageFree(ai), PlaneFree(am);
-        if (k || !copy)  // copies, or pixels handed over
-            TileImageFree(bi), PlaneFree(bm);
+        bm = HistCopyPlaneRect(nullptr, 0, 0, cw, ch);  // a missing before mask: opaque
+    HistPatchRec *rec = ai && (bi || !beforeImage) ? (HistPatchRec *)NewRecord(HistPatch, sizeof *rec) : nullptr;
+    if (!rec) {
+        TileImageFree(ai), PlaneFree(am), TileImageFree(bi), PlaneFree(bm);
+        Unrecorded(doc, frame);
         return;
     }
-    r->x = (int16_t)x, r->y = (int16_t)y;
-    r->afterImage = ai, r->afterMask = am, r->beforeImage = bi, r->beforeMask = bm;
-    HistPush(doc, frame, &r->head);
+    rec->x = cx, rec->y = cy;
+    rec->afterImage = ai, rec->afterMask = am, rec->beforeImage = bi, rec->beforeMask = bm;
+    HistPush(doc, frame, &rec->head);
 }
 
 void HistAddPatchFwd(int doc, int frame, TileImage *beforeImage, Plane *beforeMask, int x, int y, int width,
@@ -772,12 +849,13 @@ void HistAddFill(int doc, int frame, TileImage *before, int seedX, int seedY, CO
     HistFillRec *r = DocGetFrame(doc, frame) && before ? (HistFillRec *)NewRecord(HistFill, sizeof *r) : nullptr;
     if (!r) {
         TileImageFree(before);
+        Unrecorded(doc, frame);
         return;
     }
     r->foreground = foreground, r->background = background, r->border = border;
     r->brushType = brushType, r->brushHatch = hatch, r->range = range, r->method = method;
     r->brush = HistBrushCacheRef(brushType, brushPicture);
-    r->seedX = (int16_t)seedX, r->seedY = (int16_t)seedY, r->x = (int16_t)x, r->y = (int16_t)y;
+    r->seedX = seedX, r->seedY = seedY, r->x = x, r->y = y;
     r->beforeImage = before;
     HistPush(doc, frame, &r->head);
 }
@@ -788,10 +866,11 @@ void HistAddAlphaFill(int doc, int frame, Plane *before, int seedX, int seedY, i
         DocGetFrame(doc, frame) && before ? (HistAlphaFillRec *)NewRecord(HistAlphaFill, sizeof *r) : nullptr;
     if (!r) {
         PlaneFree(before);
+        Unrecorded(doc, frame);
         return;
     }
-    r->level = (int16_t)level, r->mode = (int16_t)mode, r->seedX = (int16_t)seedX, r->seedY = (int16_t)seedY;
-    r->x = (int16_t)x, r->y = (int16_t)y;
+    r->level = (int16_t)level, r->mode = (int16_t)mode, r->seedX = seedX, r->seedY = seedY;
+    r->x = x, r->y = y;
     r->beforePlane = before;
     HistPush(doc, frame, &r->head);
 }
@@ -820,52 +899,54 @@ static Box PointsBox(int count, const POINT *p)
     return b;
 }
 
-// The Ougi shape's box: the points, and the whole circle through the first three points
-// (which holds the arc's extreme points).
+// The Ougi shape's box as the drawing engine makes the shape (centre, radius point, arc
+// end): its points and the arc's extreme points.
 static Box OugiBox(int count, const POINT *p)
 {
     Box b = PointsBox(count, p);
-    if (count >= 3) {
-        double ax = p[0].x, ay = p[0].y, bx = p[1].x, by = p[1].y, cx = p[2].x, cy = p[2].y;
-        double d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
-        if (fabs(d) > 1e-9) {
-            double ux = ((ax * ax + ay * ay) * (by - cy) + (bx * bx + by * by) * (cy - ay) + (cx * cx + cy * cy) * (ay - by)) / d;
-            double uy = ((ax * ax + ay * ay) * (cx - bx) + (bx * bx + by * by) * (ax - cx) + (cx * cx + cy * cy) * (bx - ax)) / d;
-            double rad = sqrt((ax - ux) * (ax - ux) + (ay - uy) * (ay - uy));
-            if (rad < 65536) {
-                Box c = {(int)floor(ux - rad), (int)floor(uy - rad), (int)ceil(ux + rad), (int)ceil(uy + rad)};
-                b.left = c.left < b.left ? c.left : b.left;
-                b.top = c.top < b.top ? c.top : b.top;
-                b.right = c.right > b.right ? c.right : b.right;
-                b.bottom = c.bottom > b.bottom ? c.bottom : b.bottom;
-            }
-        }
-    }
+    if (count >= 1)
+        DrawBoundsOfOugi(count, p, &b.left, &b.top, &b.right, &b.bottom);
     return b;
 }
 
-// The snapshot rectangle of a box grown by g: left and top raised to 0; extra = 1 for
-// points and segments, 3 for ovals.
+// Worked in 64 bits and held within +-2^30, so far points cannot wrap; Snap then clips the
+// rectangle to the frame.
+static int Held(int64_t v) { return v < -(1 << 30) ? -(1 << 30) : v > (1 << 30) ? (1 << 30) : (int)v; }
+
 static void GrowBox(Box b, int g, int extra, int *x, int *y, int *w, int *h)
 {
-    b.left -= g, b.top -= g, b.right += g, b.bottom += g;
-    if (b.left < 0)
-        b.left = 0;
-    if (b.top < 0)
-        b.top = 0;
-    *x = b.left, *y = b.top;
-    *w = b.right - b.left + extra, *h = b.bottom - b.top + extra;
+    int64_t l = (int64_t)b.left - g, t = (int64_t)b.top - g, r = (int64_t)b.right + g, bt = (int64_t)b.bottom + g;
+    if (l < 0)
+        l = 0;
+    if (t < 0)
+        t = 0;
+    *x = Held(l), *y = Held(t);
+    *w = Held(r - l + extra), *h = Held(bt - t + extra);
 }
 
 enum { SnapImage = 1, SnapMask = 2, SnapPlane = 4 };
 
 // Copies the rectangle of the frame (image, mask, or the transparency plane alone).
 // 0 when neither copy could be made.
-static int Snap(KomaRecord *k, int what, int x, int y, int w, int h, TileImage **image, Plane **plane)
+static int Snap(KomaRecord *k, int what, int *px, int *py, int w, int h, TileImage **image, Plane **plane)
 {
     *image = nullptr, *plane = nullptr;
-    if (!k || w <= 0 || h <= 0)
+    g_outside = 0;
+    if (!k)
         return 0;
+    // only the frame's own pixels can change: the rectangle is clipped to the frame, so
+    // a stroke that strays far outside asks for no more than the frame's size (in 64 bits:
+    // a far point must not wrap)
+    int64_t l = *px, t = *py, r = (int64_t)*px + w, b = (int64_t)*py + h;
+    l = l < 0 ? 0 : l, t = t < 0 ? 0 : t;
+    r = r > k->width ? k->width : r, b = b > k->height ? k->height : b;
+    if (w <= 0 || h <= 0 || r <= l || b <= t) {
+        g_outside = 1;
+        return 0;
+    }
+    int x = (int)l, y = (int)t;
+    w = (int)(r - l), h = (int)(b - t);
+    *px = x, *py = y;
     if (what & SnapImage)
         *image = HistCopyImageRect(k->image, x, y, w, h);
     if (what & (SnapMask | SnapPlane))
@@ -909,7 +990,7 @@ static HistRecord *SnapRecord(int doc, int frame, int type, size_t size, size_t 
         return nullptr;
     int w, h;
     GrowBox(box, grow, extra, &before->x, &before->y, &w, &h);
-    if (!Snap(k, what, before->x, before->y, w, h, &before->image, &before->plane))
+    if (!Snap(k, what, &before->x, &before->y, w, h, &before->image, &before->plane))
         return nullptr;
     HistRecord *r = countOffset ? PointRecord(type, size, count, points, countOffset) : NewRecord(type, size);
     if (!r) {
@@ -929,9 +1010,9 @@ static void PenLike(int doc, int frame, int type, int width, int pattern, int li
                                              points, PointsBox(count, points), (width + 3) / 2, 1,
                                              SnapImage | SnapMask, &b);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->lineEnd = (int16_t)lineEnd, r->color = color;
-    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
+    r->x = b.x, r->y = b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
@@ -952,10 +1033,10 @@ void HistAddLine(int doc, int frame, int x0, int y0, int x1, int y1, int width, 
     HistLineRec *r = (HistLineRec *)SnapRecord(doc, frame, HistLine, sizeof(HistLineRec), 0, 0, nullptr,
                                                PointsBox(2, p), (width + 3) / 2, 1, SnapImage | SnapMask, &b);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->lineEnd = (int16_t)lineEnd, r->color = color;
-    r->x0 = (int16_t)x0, r->y0 = (int16_t)y0, r->x1 = (int16_t)x1, r->y1 = (int16_t)y1;
-    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
+    r->x0 = x0, r->y0 = y0, r->x1 = x1, r->y1 = y1;
+    r->x = b.x, r->y = b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
@@ -970,11 +1051,11 @@ static void ShapeLike(int doc, int frame, int type, int width, int pattern, int 
                                                  count, points, ougi ? OugiBox(count, points) : PointsBox(count, points),
                                                  ougi ? half + 5 : half, 1, SnapImage | SnapMask, &b);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->fillType = (int16_t)fillType;
     r->brushType = brushType, r->brushHatch = hatch, r->brush = HistBrushCacheRef(brushType, brushPicture);
     r->lineColor = lineColor, r->fillColor = fillColor;
-    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
+    r->x = b.x, r->y = b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
@@ -1006,12 +1087,12 @@ void HistAddCircle(int doc, int frame, int width, int pattern, int fillType, int
     HistCircleRec *r = (HistCircleRec *)SnapRecord(doc, frame, HistCircle, sizeof(HistCircleRec), 0, 0, nullptr, box,
                                                    fillType ? 0 : (width + 3) / 2, 3, SnapImage | SnapMask, &b);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->fillType = (int16_t)fillType;
     r->brushType = brushType, r->brushHatch = hatch, r->brush = HistBrushCacheRef(brushType, brushPicture);
     r->lineColor = lineColor, r->fillColor = fillColor;
-    r->left = (int16_t)box.left, r->top = (int16_t)box.top, r->right = (int16_t)box.right, r->bottom = (int16_t)box.bottom;
-    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
+    r->left = box.left, r->top = box.top, r->right = box.right, r->bottom = box.bottom;
+    r->x = b.x, r->y = b.y, r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
@@ -1062,23 +1143,23 @@ void HistAddText(int doc, int frame, int fontWidth, int fontHeight, int weight, 
         return;
     RECT box;
     MeasureText(fontWidth, fontHeight, weight, italic, angle, face, text, &box);
-    int px = x + box.left, py = y + box.top;
-    int w = box.right - box.left + 5, h = box.bottom - box.top + 5;
+    int px = Held((int64_t)x + box.left), py = Held((int64_t)y + box.top);
+    int w = Held((int64_t)box.right - box.left + 5), h = Held((int64_t)box.bottom - box.top + 5);
     TileImage *img;
     Plane *mask;
-    if (!Snap(k, SnapImage | SnapMask, px, py, w, h, &img, &mask))
-        return;
+    if (!Snap(k, SnapImage | SnapMask, &px, &py, w, h, &img, &mask))
+        return Unrecorded(doc, frame);
     int len = lstrlenA(text);
     HistTextRec *r = (HistTextRec *)NewRecord(HistText, sizeof(HistTextRec) + (size_t)len);
     if (!r) {
         TileImageFree(img), PlaneFree(mask);
-        return;
+        return Unrecorded(doc, frame);
     }
     r->fontWidth = (int16_t)fontWidth, r->fontHeight = (int16_t)fontHeight, r->weight = weight;
     r->italic = (int16_t)italic, r->angle = angle, r->copyType = (int16_t)copyType;
     lstrcpynA(r->face, face ? face : "", HIST_FACE_CHARS);
     r->color = color, r->color2 = color2, r->style = style, r->styleX = styleX, r->styleY = styleY;
-    r->textX = (int16_t)x, r->textY = (int16_t)y, r->x = (int16_t)px, r->y = (int16_t)py;
+    r->textX = x, r->textY = y, r->x = px, r->y = py;
     r->beforeImage = img, r->beforeMask = mask;
     memcpy(r->text, text, (size_t)len + 1);
     HistPush(doc, frame, &r->head);
@@ -1093,9 +1174,9 @@ void HistAddPenEffect(int doc, int frame, int type, int width, int pattern, int 
                                                  count, points, PointsBox(count, points), (width + 3) / 2, 1, SnapImage,
                                                  &b);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->width = (int16_t)width, r->pattern = (int16_t)pattern, r->lineEnd = (int16_t)lineEnd;
-    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforeImage = b.image;
+    r->x = b.x, r->y = b.y, r->beforeImage = b.image;
     HistPush(doc, frame, &r->head);
 }
 
@@ -1118,8 +1199,8 @@ void HistAddSpray(int doc, int frame, int width, COLORREF color, int count, cons
                                                  offsetof(HistSprayRec, count), count, points, PointsBox(count, points),
                                                  (width + 3) / 2, 1, SnapImage | SnapMask, &b);
     if (!r)
-        return;
-    r->width = (int16_t)width, r->color = color, r->x = (int16_t)b.x, r->y = (int16_t)b.y;
+        return Unrecorded(doc, frame);
+    r->width = (int16_t)width, r->color = color, r->x = b.x, r->y = b.y;
     r->beforeImage = b.image, r->beforeMask = b.plane;
     HistPush(doc, frame, &r->head);
 }
@@ -1143,18 +1224,18 @@ static void AlphaPoints(int doc, int frame, int type, int width, int a, int leve
                                ougi ? OugiBox(count, points) : PointsBox(count, points), ougi ? half + 5 : half, 1,
                                SnapPlane, &b);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     if (type == HistAlphaPen) {
         HistAlphaPenRec *p = (HistAlphaPenRec *)r;
         p->width = (int16_t)width, p->endStyle = (int16_t)a, p->level = (int16_t)level, p->mode = (int16_t)mode;
-        p->x = (int16_t)b.x, p->y = (int16_t)b.y, p->beforePlane = b.plane;
+        p->x = b.x, p->y = b.y, p->beforePlane = b.plane;
     } else if (type == HistAlphaBlur) {
         HistAlphaBlurRec *p = (HistAlphaBlurRec *)r;
-        p->width = (int16_t)width, p->x = (int16_t)b.x, p->y = (int16_t)b.y, p->beforePlane = b.plane;
+        p->width = (int16_t)width, p->x = b.x, p->y = b.y, p->beforePlane = b.plane;
     } else {
         HistAlphaShapeRec *p = (HistAlphaShapeRec *)r;
         p->width = (int16_t)width, p->fill = (int16_t)a, p->level = (int16_t)level, p->mode = (int16_t)mode;
-        p->x = (int16_t)b.x, p->y = (int16_t)b.y, p->beforePlane = b.plane;
+        p->x = b.x, p->y = b.y, p->beforePlane = b.plane;
     }
     HistPush(doc, frame, r);
 }
@@ -1186,10 +1267,10 @@ void HistAddAlphaLine(int doc, int frame, int x0, int y0, int x1, int y1, int wi
     HistAlphaLineRec *r = (HistAlphaLineRec *)SnapRecord(doc, frame, HistAlphaLine, sizeof(HistAlphaLineRec), 0, 0,
                                                          nullptr, PointsBox(2, p), (width + 3) / 2, 1, SnapPlane, &b);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->width = (int16_t)width, r->endStyle = (int16_t)endStyle, r->level = (int16_t)level, r->mode = (int16_t)mode;
-    r->x0 = (int16_t)x0, r->y0 = (int16_t)y0, r->x1 = (int16_t)x1, r->y1 = (int16_t)y1;
-    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforePlane = b.plane;
+    r->x0 = x0, r->y0 = y0, r->x1 = x1, r->y1 = y1;
+    r->x = b.x, r->y = b.y, r->beforePlane = b.plane;
     HistPush(doc, frame, &r->head);
 }
 
@@ -1201,9 +1282,9 @@ void HistAddAlphaCircle(int doc, int frame, int width, int fill, int level, int 
                                                              0, nullptr, box, fill ? 0 : (width + 3) / 2, 3, SnapPlane,
                                                              &b);
     if (!r)
-        return;
+        return Unrecorded(doc, frame);
     r->width = (int16_t)width, r->fill = (int16_t)fill, r->level = (int16_t)level, r->mode = (int16_t)mode;
-    r->left = (int16_t)box.left, r->top = (int16_t)box.top, r->right = (int16_t)box.right, r->bottom = (int16_t)box.bottom;
-    r->x = (int16_t)b.x, r->y = (int16_t)b.y, r->beforePlane = b.plane;
+    r->left = box.left, r->top = box.top, r->right = box.right, r->bottom = box.bottom;
+    r->x = b.x, r->y = b.y, r->beforePlane = b.plane;
     HistPush(doc, frame, &r->head);
 }

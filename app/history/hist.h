@@ -79,7 +79,7 @@ typedef struct HistResizeRec {
     HistRecord head;
     int32_t stretch;    /* 1 the picture was stretched, 0 the canvas cut or grown */
     int32_t smooth;     /* smoothing used when stretching */
-    int16_t newWidth, newHeight;
+    int32_t newWidth, newHeight;
     TileImage *oldImage; Plane *oldMask;
 } HistResizeRec;
 
@@ -105,7 +105,7 @@ typedef struct HistOutlineRec { HistRecord head; int32_t fill; int32_t threshold
 /* Type 14: the rectangle at x, y (frame pixels) after and before. */
 typedef struct HistPatchRec {
     HistRecord head;
-    int16_t x, y;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     TileImage *afterImage; Plane *afterMask;
     TileImage *beforeImage; Plane *beforeMask;
 } HistPatchRec;
@@ -116,8 +116,8 @@ typedef struct HistFillRec {
     COLORREF foreground, background, border;  /* border -1: none */
     int32_t brushType, brushHatch, range, method;
     HistBrushEntry *brush;
-    int16_t seedX, seedY;
-    int16_t x, y;
+    int32_t seedX, seedY;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     TileImage *beforeImage;
 } HistFillRec;
 
@@ -126,7 +126,7 @@ typedef struct HistPenRec {
     HistRecord head;
     int16_t width, pattern, lineEnd;
     COLORREF color;
-    int16_t x, y;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     TileImage *beforeImage; Plane *beforeMask;
     int32_t count;
     POINT points[1];    /* count points follow */
@@ -137,8 +137,8 @@ typedef struct HistLineRec {
     HistRecord head;
     int16_t width, pattern, lineEnd;
     COLORREF color;
-    int16_t x0, y0, x1, y1;
-    int16_t x, y;
+    int32_t x0, y0, x1, y1;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     TileImage *beforeImage; Plane *beforeMask;
 } HistLineRec;
 
@@ -149,7 +149,7 @@ typedef struct HistShapeRec {
     int32_t brushType, brushHatch;
     HistBrushEntry *brush;
     COLORREF lineColor, fillColor;
-    int16_t x, y;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     TileImage *beforeImage; Plane *beforeMask;
     int32_t count;
     POINT points[1];
@@ -162,8 +162,8 @@ typedef struct HistCircleRec {
     int32_t brushType, brushHatch;
     HistBrushEntry *brush;
     COLORREF lineColor, fillColor;
-    int16_t left, top, right, bottom;  /* normalised */
-    int16_t x, y;
+    int32_t left, top, right, bottom;  /* normalised */
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     TileImage *beforeImage; Plane *beforeMask;
 } HistCircleRec;
 
@@ -180,8 +180,8 @@ typedef struct HistTextRec {
     char face[HIST_FACE_CHARS];
     COLORREF color, color2;
     int32_t style, styleX, styleY;
-    int16_t textX, textY;
-    int16_t x, y;
+    int32_t textX, textY;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     TileImage *beforeImage; Plane *beforeMask;
     char text[1];       /* zero-terminated, any length */
 } HistTextRec;
@@ -190,7 +190,7 @@ typedef struct HistTextRec {
 typedef struct HistPenFxRec {
     HistRecord head;
     int16_t width, pattern, lineEnd;
-    int16_t x, y;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     TileImage *beforeImage;
     int32_t count;
     POINT points[1];
@@ -201,7 +201,7 @@ typedef struct HistSprayRec {
     HistRecord head;
     int16_t width;
     COLORREF color;
-    int16_t x, y;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     TileImage *beforeImage; Plane *beforeMask;
     int32_t count;
     POINT points[1];
@@ -210,8 +210,9 @@ typedef struct HistSprayRec {
 /* Type 26 (recorded after the fill) */
 typedef struct HistAlphaFillRec {
     HistRecord head;
-    int16_t level, mode, seedX, seedY;
-    int16_t x, y;
+    int16_t level, mode;
+    int32_t seedX, seedY;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     Plane *beforePlane;
 } HistAlphaFillRec;
 
@@ -219,7 +220,7 @@ typedef struct HistAlphaFillRec {
 typedef struct HistAlphaPenRec {
     HistRecord head;
     int16_t width, endStyle, level, mode;
-    int16_t x, y;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     Plane *beforePlane;
     int32_t count;
     POINT points[1];
@@ -229,8 +230,8 @@ typedef struct HistAlphaPenRec {
 typedef struct HistAlphaLineRec {
     HistRecord head;
     int16_t width, endStyle, level, mode;
-    int16_t x0, y0, x1, y1;
-    int16_t x, y;
+    int32_t x0, y0, x1, y1;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     Plane *beforePlane;
 } HistAlphaLineRec;
 
@@ -238,7 +239,7 @@ typedef struct HistAlphaLineRec {
 typedef struct HistAlphaShapeRec {
     HistRecord head;
     int16_t width, fill, level, mode;
-    int16_t x, y;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     Plane *beforePlane;
     int32_t count;
     POINT points[1];
@@ -248,8 +249,8 @@ typedef struct HistAlphaShapeRec {
 typedef struct HistAlphaCircleRec {
     HistRecord head;
     int16_t width, fill, level, mode;
-    int16_t left, top, right, bottom;
-    int16_t x, y;
+    int32_t left, top, right, bottom;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     Plane *beforePlane;
 } HistAlphaCircleRec;
 
@@ -257,20 +258,24 @@ typedef struct HistAlphaCircleRec {
 typedef struct HistAlphaBlurRec {
     HistRecord head;
     int16_t width;
-    int16_t x, y;
+    int32_t x, y;       /* the patch's top-left corner in the frame */
     Plane *beforePlane;
     int32_t count;
     POINT points[1];
 } HistAlphaBlurRec;
 
 /* Types 100 to 103: frame attributes */
-typedef struct HistOffsetRec { HistRecord head; int16_t newX, newY, oldX, oldY; } HistOffsetRec;
+typedef struct HistOffsetRec { HistRecord head; int32_t newX, newY, oldX, oldY; } HistOffsetRec;
 typedef struct HistTransparentRec {
     HistRecord head;
     int32_t newFlag; COLORREF newColor; int32_t oldFlag; COLORREF oldColor;
 } HistTransparentRec;
 typedef struct HistDisposalRec { HistRecord head; int32_t newMethod, oldMethod; } HistDisposalRec;
 typedef struct HistInterlaceRec { HistRecord head; int32_t newFlag, oldFlag; } HistInterlaceRec;
+
+/* KomaRecord.histSaved once the record it named was freed: never equal to a record, so the
+   frame counts as modified until the next save (compared, never followed). */
+#define HIST_SAVED_GONE ((HistRecord *)(uintptr_t)1)
 
 /* ---- the undo limit and the cache ---- */
 int HistGetUndoMax(void);           /* setting undoMax; 1000 = no limit */
@@ -346,6 +351,25 @@ void HistAddAlphaOugi(int doc, int frame, int width, int fill, int level, int mo
 void HistAddAlphaPolygon(int doc, int frame, int width, int fill, int level, int mode, int count, const POINT *points);
 void HistAddAlphaCircle(int doc, int frame, int width, int fill, int level, int mode, int x0, int y0, int x1, int y1);
 void HistAddAlphaBlur(int doc, int frame, int width, int count, const POINT *points);
+
+/* ---- undo and redo of one frame (hist_undo.cpp) ----
+   A step is one record or a whole group. The slots are where the frame keeps its colour
+   image and mask plane (&koma->image, &koma->alpha). Outs: the union of the rectangles the
+   records changed (empty: x = y = 32767, width = height = -32767), whether any record
+   changed a rectangle, whether any changed the frame's size, place or whole picture (every
+   view of the document and its composites must be rebuilt). 1 when the step's first record
+   was there and was restored; the position moves only past records that were restored. */
+typedef struct UiRect UiRect;
+int HistUndoStep(int doc, int frame, TileImage **image, Plane **mask, UiRect *rect, int *rectFlag, int *wholeFlag);
+int HistRedoStep(int doc, int frame, TileImage **image, Plane **mask, UiRect *rect, int *rectFlag, int *wholeFlag);
+/* one record: its type, or -1 when there was none or it could not be restored */
+int HistUndoRecord(int doc, int frame, TileImage **image, Plane **mask, UiRect *rect, int *rectFlag, int *wholeFlag);
+int HistRedoRecord(int doc, int frame, TileImage **image, Plane **mask, UiRect *rect, int *rectFlag, int *wholeFlag);
+
+/* ---- the undo commands on the active view's frame (hist_cmd.cpp): 1 when a step was done;
+   otherwise the message that nothing more can be undone (redone) and 0 ---- */
+int UndoRunStep(int redo);
+int UndoRunAll(int redo);
 
 /* snapshots: copies of a rectangle of a frame (null when nothing could be copied) */
 TileImage *HistCopyImageRect(const TileImage *image, int x, int y, int width, int height);

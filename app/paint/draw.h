@@ -15,5 +15,6 @@
 #include "draw_warp.h"
 #include "draw_text.h"
 #include "draw_frame.h"
+#include "draw_filterpen.h"
 
 #endif

@@ -172,17 +172,6 @@ void DrawXorRect(HDC dc, int x0, int y0, int x1, int y1)
     SetROP2(dc, old);
 }
 
-void DrawBmifToDc(HDC dc, const BMIF *image, int x, int y, int w, int h, DWORD rop)
-{
-    if (!image)
-        return;
-    const BYTE *bits = (const BYTE *)image + image->biSize + image->biClrUsed * 4;
-    if (image->biBitCount <= 8 && image->biClrUsed == 0)
-        bits += (1u << image->biBitCount) * 4;
-    SetDIBitsToDevice(dc, x, y, (DWORD)image->biWidth, (DWORD)image->biHeight, 0, 0, 0,
-                      (UINT)image->biHeight, bits, (const BITMAPINFO *)image, DIB_RGB_COLORS);
-}
-
 HWND FontChangeDlgWindow(void) { return nullptr; }
 
 #define SK_DEFINE_PANEL(n) \

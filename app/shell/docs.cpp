@@ -485,9 +485,14 @@ int DocApplyQueuedImage(int doc, int frame)
     if (!image)
         return 0;
     TileImageFree(k->image);
-    PlaneFree(k->alpha);
+    // an effect's picture keeps the frame's size and with it the frame's alpha plane
+    // (dropping it lost the transparency for good: neither Cancel nor undo gave it back);
+    // a picture of another size has no plane that fits
+    if (image->width != k->width || image->height != k->height) {
+        PlaneFree(k->alpha);
+        k->alpha = nullptr;
+    }
     k->image = image;
-    k->alpha = nullptr;
     k->width = image->width;
     k->height = image->height;
     RasFree(k->queuedImage);

@@ -164,13 +164,17 @@ TEST_F(History, TrimmingNeverLeavesHalfAGroup)
     int cur;
     EXPECT_EQ(Types(&cur), V{HistOffset});
     EXPECT_EQ(cur, 0);
-    // an open group larger than the limit: the history may end up empty
+    // an open group larger than the limit: nothing is trimmed while the gesture goes on,
+    // and when it closes the older records go but the group stays whole
     HistSetUndoMax(5);
     HistBeginGroup(0, 0);
     for (int i = 0; i < 5; i++)
         Offset(10 + i);
-    EXPECT_EQ(Types(), V{});
-    EXPECT_EQ(K()->histCurrent, nullptr);
+    EXPECT_EQ(Types(), (V{HistOffset, HistGroupBegin, HistOffset, HistOffset, HistOffset, HistOffset, HistOffset}));
+    HistEndGroup(0, 0);
+    EXPECT_EQ(Types(&cur), (V{HistGroupBegin, HistOffset, HistOffset, HistOffset, HistOffset, HistOffset,
+                              HistGroupEnd}));
+    EXPECT_EQ(cur, 6);
 }
 
 TEST_F(History, GroupsOfNoneOrOneRecordLeaveNoMarks)
