@@ -16,22 +16,120 @@ const int kPathSize = kVmFolderSize + 64;
 
 char g_windowsDir[kVmFolderSize];  // the Windows folder, read once
 char g_tempDir[kVmFolderSize];     // the temporary folder, worked out once
+char g_tempFinal[kPathSize];       // the temporary folder's final path, asked once
 // Sequence number of the next message file; shared by every window of the process.
 int g_sequence = 0;
+
+// The mailbox folder's name in the temporary folder (32 bytes).
+void MailboxName(char *out, HWND window)
+{
+    snprintf(out, 32, "zlvvm%08lx.vm", (unsigned long)(DWORD)(UINT_PTR)window);
+}
 
 int MailboxPath(char *out, HWND window)
 {
     char name[32];
-    snprintf(name, sizeof(name), "zlvvm%08lx.vm", (unsigned long)(DWORD)(UINT_PTR)window);
+    MailboxName(name, window);
     return VmJoin(out, kPathSize, ZlvVMgetTempDir(), name);
 }
 
-int MessagePath(char *out, HWND sender, int sequence)
+// The message file's path into out and, when rest is not null, its path below the
+// temporary folder ("zlvvm<window>.vm\vm<n>.tmp") into rest; both kPathSize bytes.
+int MessagePath(char *out, HWND sender, int sequence, char *rest = nullptr)
 {
-    char box[kPathSize];
+    char box[32];
     char name[32];
+    MailboxName(box, sender);
     snprintf(name, sizeof(name), "vm%d.tmp", sequence);
-    return MailboxPath(box, sender) && VmJoin(out, kPathSize, box, name);
+    char below[kPathSize];
+    if (!VmJoin(below, sizeof(below), box, name) || !VmJoin(out, kPathSize, ZlvVMgetTempDir(), below))
+        return 0;
+    if (rest)
+        memcpy(rest, below, strlen(below) + 1);
+    return 1;
+}
+
+// ---- entries of the shared folder ----
+// Any process can put a name into the temporary folder, also a link: a reparse point, or
+// under Wine a host symbolic link, which Wine follows without showing it (the opened
+// file has its target's attributes and its target's final path, and deleting through
+// the handle deletes the target). An entry is used or deleted only when it is plain:
+// opened without following a reparse point, no reparse point itself, a file with one
+// name (or a folder, for mailboxes), and reached where its name says, with no link
+// between the temporary folder and it.
+
+// The final path of an open handle into out (kPathSize bytes); 0 when unknown.
+bool FinalPath(HANDLE h, char *out)
+{
+    DWORD n = GetFinalPathNameByHandleA(h, out, kPathSize, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    return n > 0 && n < (DWORD)kPathSize;
+}
+
+// The temporary folder's own final path (it may itself be reached through a link that
+// its owner set up); null when unknown.
+const char *TempFinalPath()
+{
+    if (!g_tempFinal[0]) {
+        HANDLE folder = CreateFileA(ZlvVMgetTempDir(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (folder == INVALID_HANDLE_VALUE)
+            return nullptr;
+        if (!FinalPath(folder, g_tempFinal))
+            g_tempFinal[0] = 0;
+        CloseHandle(folder);
+    }
+    return g_tempFinal[0] ? g_tempFinal : nullptr;
+}
+
+// 1 when h is a plain file (wantFolder: a plain folder) whose final path is the
+// temporary folder's followed by rest.
+bool IsPlainEntry(HANDLE h, const char *rest, bool wantFolder)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
+        return false;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return false;
+    if (((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != wantFolder)
+        return false;
+    if (!wantFolder && info.nNumberOfLinks != 1)
+        return false;
+    const char *base = TempFinalPath();
+    char want[kPathSize], got[kPathSize];
+    return base && VmJoin(want, sizeof(want), base, rest) && FinalPath(h, got) && lstrcmpiA(got, want) == 0;
+}
+
+// Opens the entry rest of the temporary folder (its path in path) without following a
+// reparse point; INVALID_HANDLE_VALUE unless it is plain (left as it is then).
+HANDLE OpenPlainEntry(const char *path, const char *rest, bool wantFolder, DWORD access, DWORD flags)
+{
+    DWORD share = wantFolder ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
+    flags |= FILE_FLAG_OPEN_REPARSE_POINT | (wantFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+    HANDLE h = CreateFileA(path, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE && !IsPlainEntry(h, rest, wantFolder)) {
+        CloseHandle(h);
+        h = INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+// Marks an open file to go when its last handle closes: the very file opened, whatever
+// its name points at by then.
+bool DeleteOnClose(HANDLE file)
+{
+    FILE_DISPOSITION_INFO gone = {TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof(gone)) != 0;
+}
+
+// Deletes the entry when it is a plain file.
+void DeletePlainFile(const char *path, const char *rest)
+{
+    HANDLE file = OpenPlainEntry(path, rest, false, DELETE | FILE_READ_ATTRIBUTES, 0);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DeleteOnClose(file);
+    CloseHandle(file);
 }
 
 bool IsDotName(const char *name)
@@ -63,25 +161,30 @@ int ForEachEntry(const char *folder, const char *pattern, bool wantFolders, Visi
     return count;
 }
 
-// Deletes the message files of a mailbox folder, then the folder (which stays when
-// anything else is left in it).
-void DeleteMailbox(const char *box)
+// Deletes the plain message files of the mailbox folder boxName of the temporary folder,
+// then the folder (which stays when anything else is left in it). A mailbox that is not
+// a plain folder is not entered and stays.
+void DeleteMailbox(const char *boxName)
 {
-    if (ZlvAlreadyDirectory(box)) {
-        ForEachEntry(box, "vm*.tmp", false, [](const char *folder, const char *name) {
-            char path[kPathSize];
-            if (VmJoin(path, sizeof(path), folder, name))
-                DeleteFileA(path);
-        });
-    }
+    char box[kPathSize];
+    if (!VmJoin(box, sizeof(box), ZlvVMgetTempDir(), boxName))
+        return;
+    HANDLE folder = OpenPlainEntry(box, boxName, true, FILE_READ_ATTRIBUTES, 0);
+    if (folder == INVALID_HANDLE_VALUE)
+        return;
+    CloseHandle(folder);
+    ForEachEntry(box, "vm*.tmp", false, [boxName](const char *in, const char *name) {
+        char path[kPathSize], rest[kPathSize];
+        if (VmJoin(path, sizeof(path), in, name) && VmJoin(rest, sizeof(rest), boxName, name))
+            DeletePlainFile(path, rest);
+    });
     RemoveDirectoryA(box);
 }
 
 void DeleteMailboxNamed(const char *folder, const char *name)
 {
-    char box[kPathSize];
-    if (VmJoin(box, sizeof(box), folder, name))
-        DeleteMailbox(box);
+    (void)folder;  // (always the temporary folder)
+    DeleteMailbox(name);
 }
 
 // Removes the mailboxes of windows that no longer exist; folders whose name does not
@@ -209,9 +312,9 @@ int WINAPI ZlvVMEpilogue(HWND window)
 {
     if (!window)
         return 0;
-    char box[kPathSize];
-    if (MailboxPath(box, window))
-        DeleteMailbox(box);
+    char box[32];
+    MailboxName(box, window);
+    DeleteMailbox(box);
     SweepDeadMailboxes();
     return 1;
 }
@@ -235,17 +338,18 @@ int WINAPI ZlvVMTranslateMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lP
         return 0;
     if (record)
         *record = nullptr;
-    char path[kPathSize];
-    if (!MessagePath(path, (HWND)lParam, (int)wParam))
+    char path[kPathSize], rest[kPathSize];
+    if (!MessagePath(path, (HWND)lParam, (int)wParam, rest))
         return 0;
-    // The file goes away when this handle closes, whatever the outcome: a message is
-    // read once, and a damaged one is dropped.
-    HANDLE file = CreateFileA(path, GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Only a plain file is a message (anything else stays where it is). It goes away when
+    // this handle closes, whatever the outcome: a message is read once, and a damaged one
+    // is dropped.
+    HANDLE file = OpenPlainEntry(path, rest, false, GENERIC_READ | DELETE, FILE_FLAG_SEQUENTIAL_SCAN);
     if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileA(path);
+        DeletePlainFile(path, rest);  // (one that could not be read, when it is plain)
         return 0;
     }
+    DeleteOnClose(file);
     ZlvVMRecord *got = ReadMessageFile(file);
     CloseHandle(file);
     if (!got)

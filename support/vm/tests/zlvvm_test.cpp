@@ -453,6 +453,93 @@ TEST_F(ZlvVMTest, DamagedMessageFilesAreDroppedAndRemoved)
     EXPECT_EQ(r, nullptr);
 }
 
+// The host path of a Windows path, through Wine's own conversion; empty when not under
+// Wine.
+std::string HostPath(const std::string &path)
+{
+    typedef char *(CDECL * ToUnix)(const WCHAR *);
+    auto toUnix = (ToUnix)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+    WCHAR wide[MAX_PATH];
+    if (!toUnix || MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) <= 0)
+        return "";
+    char *unix = toUnix(wide);
+    if (!unix)
+        return "";
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+// Runs shell lines on the host (through a script file in the work folder).
+bool HostShell(const std::string &lines)
+{
+    std::string script = TestWorkPath("host.sh");
+    return TestWriteFile(script, lines.data(), lines.size()) && TestRunUnix("/bin/sh " + HostPath(script), 60000);
+}
+
+// Names in the shared folder that are not plain files: a host symbolic link (Wine follows
+// it and shows an ordinary file), a hard link, a folder, and a mailbox folder that is a
+// host link to another folder. Each holds a whole, consistent message, so following it
+// would read and delete a file that is not a message file. None is read; every one of
+// them and what it points at is still there after the receiver and the sweeps.
+TEST_F(ZlvVMTest, LinksPlantedInTheSharedFolderAreNeitherReadNorDeleted)
+{
+    std::string outside = TestWorkPath("planted");
+    TestMakeDirs(outside);
+    std::vector<BYTE> message(28 + 3);
+    DWORD words[7] = {(DWORD)(UINT_PTR)receiver, WM_COMMAND, 1, 2, (DWORD)(UINT_PTR)sender, 3, 0};
+    memcpy(message.data(), words, 28);
+    memcpy(message.data() + 28, "abc", 3);
+    std::string victim = outside + "\\victim.txt", victim2 = outside + "\\victim2.txt";
+    std::string boxTarget = outside + "\\box";
+    TestMakeDirs(boxTarget);
+    HWND deadWindow = (HWND)(UINT_PTR)0x7FFE1230;  // no window: its mailbox is swept
+    ASSERT_FALSE(IsWindow(deadWindow));
+    std::string boxMessage = boxTarget + "\\vm800003.tmp";
+    for (const std::string &f : {victim, victim2, boxMessage})
+        ASSERT_TRUE(TestWriteFile(f, message.data(), message.size()));
+    std::string symlink = MessageFileOf(sender, 800000), hardlink = MessageFileOf(sender, 800001);
+    std::string folder = MessageFileOf(sender, 800002), boxLink = MailboxOf(deadWindow);
+    std::string unixVictim = HostPath(victim);
+    if (unixVictim.empty())
+        GTEST_SKIP() << "host links need Wine";
+    ASSERT_TRUE(HostShell("ln -s '" + unixVictim + "' '" + HostPath(symlink) + "' && ln -s '" +
+                          HostPath(boxTarget) + "' '" + HostPath(boxLink) + "'\n"));
+    ASSERT_TRUE(CreateHardLinkA(hardlink.c_str(), victim2.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(FileExists(symlink));  // (what a program sees of the host link: a file)
+
+    struct Case {
+        const char *what;
+        HWND from;
+        long sequence;
+    } cases[] = {
+        {"host symbolic link", sender, 800000},
+        {"hard link", sender, 800001},
+        {"folder", sender, 800002},
+        {"mailbox that is a host link", deadWindow, 800003},
+    };
+    for (const Case &c : cases) {
+        ZlvVMRecord *r = (ZlvVMRecord *)1;
+        EXPECT_EQ(ZlvVMTranslateMessage(receiver, ZLVVM_MSG_ARRIVED, c.sequence, (LPARAM)c.from, &r), 0) << c.what;
+        EXPECT_EQ(r, nullptr) << c.what;
+    }
+    // the sweeps: the sender's own mailbox, then every dead window's
+    ZlvVMEpilogue(sender);
+    ZlvVMEpilogue(receiver);
+    for (const std::string &f : {victim, victim2, boxMessage, symlink, hardlink}) {
+        EXPECT_TRUE(TestReadFile(f) == message) << f;
+    }
+    EXPECT_TRUE(FolderExists(folder));
+    EXPECT_TRUE(FolderExists(boxLink));
+
+    // the links go on the host side (deleting a host link through Wine deletes its target)
+    EXPECT_TRUE(HostShell("rm '" + HostPath(symlink) + "' '" + HostPath(boxLink) + "'\n"));
+    DeleteFileA(hardlink.c_str());
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_TRUE(TestReadFile(victim) == message);
+}
+
 // A receiver that is alive but answers 0 keeps its mailbox; one whose window is gone
 // loses it.
 TEST_F(ZlvVMTest, FailedSendRemovesOnlyAGoneReceiversMailbox)
