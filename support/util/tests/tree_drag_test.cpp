@@ -105,11 +105,33 @@ void CALLBACK GestureTick(HWND, UINT, UINT_PTR, DWORD)
     g.busy = false;
 }
 
-// Press at from, move in steps to to (resting just beside it restMs), release.
+// Press at from, move in steps to to (resting just beside it restMs), release. No step
+// of the way stops in the edge zones of the window tree (when given): a drag that stays
+// there scrolls the tree (20 pixels from an edge of its client area, scroll bars
+// included, for more than 100 ms), and each step lasts as long as starting xdotool
+// takes, several hundred ms on a busy machine, so a step there scrolled the tree under
+// the drop point. The way jumps over the zones instead.
 struct Script {
     POINT from, to;
     DWORD restMs;
+    HWND tree;  // the folder tree the way crosses, or null
 };
+
+const int kTreeEdgeZone = 20;  // the tree's auto-scroll zone, pixels inside its client edges
+const int kZoneMargin = 4;     // kept clear of the zone besides
+
+// True when p lies on the tree's window but not well inside its client area.
+bool InEdgeZone(HWND tree, POINT p)
+{
+    if (!tree)
+        return false;
+    RECT window, quiet;
+    GetWindowRect(tree, &window);
+    GetClientRect(tree, &quiet);
+    MapWindowPoints(tree, nullptr, (POINT *)&quiet, 2);
+    InflateRect(&quiet, -(kTreeEdgeZone + kZoneMargin), -(kTreeEdgeZone + kZoneMargin));
+    return PtInRect(&window, p) && !PtInRect(&quiet, p);
+}
 
 void MakeSteps(const Script &s, Gesture *g)
 {
@@ -121,8 +143,12 @@ void MakeSteps(const Script &s, Gesture *g)
     for (int i = 1; i <= 3; i++)
         move(s.from.x + 4 * i, s.from.y + 4 * i, 3);
     rest(300);
-    for (int i = 1; i <= 8; i++)
-        move(s.from.x + (s.to.x - s.from.x) * i / 8, s.from.y + (s.to.y - s.from.y) * i / 8, 4);
+    for (int i = 1; i <= 8; i++) {
+        POINT p = {s.from.x + (s.to.x - s.from.x) * i / 8, s.from.y + (s.to.y - s.from.y) * i / 8};
+        if (i < 8 && InEdgeZone(s.tree, p))
+            continue;
+        move(p.x, p.y, 4);
+    }
     move(s.to.x + 1, s.to.y + 1, 5);
     rest(s.restMs);
     move(s.to.x, s.to.y, 6);
@@ -133,6 +159,9 @@ void MakeSteps(const Script &s, Gesture *g)
 // Plays the script while this thread pumps (it runs the drag loop); false on a time-out.
 bool RunDrag(const Script &s, bool *dragRan)
 {
+    // (where the gesture presses and drops, the tree must not scroll either)
+    EXPECT_FALSE(InEdgeZone(s.tree, s.from)) << "the drag starts in the tree's edge zone";
+    EXPECT_FALSE(InEdgeZone(s.tree, s.to)) << "the drop point lies in the tree's edge zone";
     g_gesture = Gesture();
     MakeSteps(s, &g_gesture);
     UINT_PTR timer = SetTimer(nullptr, 0, 20, GestureTick);
@@ -294,6 +323,7 @@ TEST_F(TreeDrag, AFolderDraggedOutOfTheTreeReachesAnotherProgramsDropTarget)
     s.from = ItemPoint(host.tree, dragme);
     s.to = {520 + 120, 60 + 120};
     s.restMs = 400;
+    s.tree = host.tree;
     ASSERT_TRUE(RunDrag(s, nullptr));
     RevokeDragDrop(reader);
     DestroyWindow(reader);
@@ -341,7 +371,15 @@ TEST_F(TreeDrag, FilesDroppedOnATreeFolderMoveThere)
     s.from = {620, 140};
     s.to = ItemPoint(host.tree, target);
     s.restMs = 400;
+    s.tree = host.tree;
+    RECT before = {};
+    TreeView_GetItemRect(host.tree, target, &before, TRUE);
     ASSERT_TRUE(RunDrag(s, &g_sourceRan));
+    RECT after = {};
+    TreeView_GetItemRect(host.tree, target, &after, TRUE);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "the tree scrolled under the drop point: the target's label went from ("
+                                            << before.left << "," << before.top << ") to (" << after.left << ","
+                                            << after.top << ")";
     CDDragUnacceptFiles(source);
     DestroyWindow(source);
     EXPECT_EQ(g_sourceResult, 1) << "moved";
