@@ -6,20 +6,21 @@
 #include "../shell/shell.h"
 #include "../shell/services.h"
 
+/* the Run handlers still in their least form (the frame commands have their own files) */
+#define X_LEAST_RUNS(X) X(FxCmdMag) X(FxCmdSize) X(FxCmdAngle) X(FxCmdToneCurve) X(FxCmdColor) \
+    X(FxCmdColsub) X(FxCmdEnbos) X(FxCmdSharp) X(FxCmdBokashi) X(FxCmdColinv) X(FxCmdOutlineExt) \
+    X(FxCmdMkBtn) X(FxCmdColput) \
+    X(ToolCutRun) X(ToolCopyRun) X(ToolPasteRun) X(ToolXMirrorRun) X(ToolYMirrorRun) \
+    X(ToolSelAllRun) X(ToolSelReverseRun) X(ToolSelSZRun) X(ToolINTERLACERun) X(ToolTRANSPRun) \
+    X(ToolAlphaNumLevelRun) X(ToolAlphaNumWidthRun) X(ToolAlphaNumModeRun) X(ToolAlphaNumPolyRun)
+
 void UndoCmdUndo(void) {}
 void UndoCmdRedo(void) {}
 void UndoCmdAllUndo(void) {}
 void UndoCmdAllRedo(void) {}
 void UndoShowMaxDlg(HWND owner) {}
 #define SK_DEFINE_RUN(n) void n(void) {}
-SK_RUN_LIST(SK_DEFINE_RUN)
-int KomaMoveDown(HWND v, int x, int y, int button) { return 0; }
-int KomaMoveDrag(HWND v, int x, int y, int inside) { return 0; }
-int KomaMoveUp(HWND v, int x, int y, int flag) { return 0; }
-int KomaMoveCursor(int x, int y) { return 0; }
-int KomaHasPrev(HWND view) { return 0; }
-int KomaHasNext(HWND view) { return 0; }
-int KomaHasUnviewed(HWND view) { return 0; }
+X_LEAST_RUNS(SK_DEFINE_RUN)
 void OptAskAniDelay(HWND owner) {}
 void OptShowAviDlg(HWND owner) {}
 void OptShowBmpDlg(HWND owner) {}
