@@ -388,9 +388,11 @@ int KomaMoveCursor(int x, int y)
     KomaRecord *k = MovableFrame(&v);
     if (!k)
         return 0;
-    /* x, y: view pixels; the frame as shown starts at its offset less the scroll */
+    /* x, y: view pixels from where the picture starts; the frame as shown starts at its
+       offset less the scroll */
     int l = ViewFromImage(v, k->x - v->scrollX) - 2, t = ViewFromImage(v, k->y - v->scrollY) - 2;
-    int r = ViewFromImage(v, k->x + k->width - v->scrollX) + 2, b = ViewFromImage(v, k->y + k->height - v->scrollY) + 2;
+    int r = ViewFromImage(v, k->x + k->width - v->scrollX) + 2;
+    int b = ViewFromImage(v, k->y + k->height - v->scrollY) + 2;
     if (x <= l || y <= t || x >= r || y >= b)
         return 0;
     return CurGet(1, (const char *)IDC_SIZEALL);
