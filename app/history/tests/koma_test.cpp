@@ -78,15 +78,27 @@ TEST_F(Frames, CompactThenCellSize)
     EXPECT_GE(k1->x, 10);
     EXPECT_GE(k1->y, 5);
     EXPECT_EQ(k1->image->width, k1->width);
-    for (int f = 0; f < 3; f++) {
+    // frames 0 and 2 kept their place and only had their pictures replaced (a group of one
+    // record is the record); the moved frame holds one group: offset, picture, ...
+    for (int f = 0; f < 3; f += 2) {
+        EXPECT_EQ(d->frames[f].histOldest->type, HistReplace) << f;
+        EXPECT_EQ(d->frames[f].histCount, 1) << f;
+    }
+    for (int f = 1; f < 2; f++) {
         KomaRecord *k = &d->frames[f];
         ASSERT_NE(k->histOldest, nullptr) << f;
         EXPECT_EQ(k->histOldest->type, HistGroupBegin) << f;
         EXPECT_EQ(k->histCurrent->type, HistGroupEnd) << f;
+        int replaced = 0;
+        for (HistRecord *r = k->histOldest; r; r = r->next)
+            replaced += r->type == HistReplace;
+        EXPECT_EQ(replaced, 1) << f;
     }
     EXPECT_EQ(d->canvasWidth, 40);
     EXPECT_EQ(d->canvasHeight, 30);
 
+    // with SameBack each frame becomes the whole picture seen at that frame
+    AppIni.flags |= INIF_decompactSameBack;
     ASSERT_EQ(KomaCompactFrames(0), 1);
     for (int f = 0; f < 3; f++) {
         KomaRecord *k = &d->frames[f];
