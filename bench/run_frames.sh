@@ -9,8 +9,8 @@
 # scrolls). Compact: our command on the document opened from it against `gifsicle -O2`
 # on the same file (which crops its frames likewise). CellSize: our command on the
 # document opened from gifsicle's compacted file against `convert -coalesce` of that file
-# (which widens every frame to the canvas). Ours is the command's routine alone (opening
-# and saving not timed); the peers' whole runs. Printed: times, ratios and the worst ratio
+# (which widens every frame to the canvas; its result not written). Ours is the command's
+# routine alone (opening and saving not timed); the peers' whole runs, reading included. Printed: times, ratios and the worst ratio
 # (goal: at most 1). Best of RUNS runs (default 3). Both results are saved and checked:
 # every frame of the coalesced animation equals the source's, and after CellSize every
 # frame covers the canvas at 0, 0.
@@ -74,11 +74,19 @@ ours=$(bench_field "$line" file_ms)
 peer=$(best_ms gifsicle -O2 "$GIF" -o "$WORK/gifsicle.gif")
 bench_rate "$ours" "$peer"
 printf '%-40s %9s %-22s %9s %7s\n' "Compact, 200 x 640x480" "$ours" "gifsicle -O2" "$peer" "$ratio"
+# Where our code runs under the 32-bit emulator, the 32-bit gifsicle under that emulator
+# gives the fair time (the ratio above is then against a native program).
+if bench_emulated; then
+    peers=$(bench_i386_peers gifsicle)
+    peer32=$(best_ms "$peers/usr/bin/gifsicle" -O2 "$GIF" -o "$WORK/gifsicle32.gif")
+    bench_rate "$ours" "$peer32"
+    printf '%-40s %9s %-22s %9s %7s\n' "Compact, 200 x 640x480" "$ours" "gifsicle -O2 (i386)" "$peer32" "$ratio"
+fi
 
 line=$(wine "$BIN" cellsize "Z:$PACKED" "Z:$WORK/ours_cellsize.gif" "$RUNS" | tr -d '\r')
 ours=$(bench_field "$line" file_ms)
 [ -n "$ours" ] || { echo "frames_bench cellsize failed: $line" >&2; exit 1; }
-peer=$(best_ms convert "$PACKED" -coalesce "$WORK/coalesced.gif")
+peer=$(best_ms convert "$PACKED" -coalesce null:)
 bench_rate "$ours" "$peer"
 printf '%-40s %9s %-22s %9s %7s\n' "CellSize, 200 x 640x480" "$ours" "convert -coalesce" "$peer" "$ratio"
 

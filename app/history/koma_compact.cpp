@@ -133,8 +133,13 @@ int KomaCompactFrames(int compact)
         HistAddOffset(doc, i, k->x, k->y, e->x, e->y);
         k->x = e->x;
         k->y = e->y;
-        if (!EntryToTiles(e, &image2, &mask2))
-            image2 = nullptr, mask2 = nullptr;
+        /* the record's own pair: a copy of the tiles is quicker than a second conversion */
+        image2 = TileImageClone(image);
+        mask2 = mask ? PlaneClone(mask) : nullptr;
+        if (image2 && mask && !mask2) {
+            TileImageFree(image2);
+            image2 = nullptr;
+        }
         /* the record takes all four (and frees them when it cannot be made); without a
            second pair the old pair is freed here so that the frame still changes */
         if (image2)
