@@ -140,6 +140,35 @@ TEST_F(Frames, RefusedCompactionFreesItsRecord)
     }
 }
 
+// Inserted frames go right after the active frame (frame 0 without a view), the latest
+// first, and mark the document changed.
+TEST_F(Frames, InsertGoesAfterTheActiveFrame)
+{
+    Add(Picture(20, 10, RGB(1, 1, 1)));
+    Add(Picture(20, 10, RGB(2, 2, 2)));
+    DocGet(0)->flags &= ~DOC_MODIFIED;
+    for (int n = 3; n <= 4; n++) {
+        BMIF *p = Picture(8, 6, RGB(n, n, n));
+        ASSERT_EQ(KomaInsertFrame(p, nullptr, n, 2 * n, 3, 100 * n, 0, 1, RGB(n, 0, 0), "c"), 1);
+        RasFree(p);
+    }
+    DocRecord *d = DocGet(0);
+    ASSERT_EQ(d->frameCount, 4);
+    int widths[4] = {20, 8, 8, 20}, delays[4] = {100, 400, 300, 100};
+    for (int f = 0; f < 4; f++) {
+        EXPECT_EQ(d->frames[f].width, widths[f]) << f;
+        EXPECT_EQ(d->frames[f].delay, delays[f]) << f;
+    }
+    EXPECT_EQ(d->frames[1].x, 4);
+    EXPECT_EQ(d->frames[1].y, 8);
+    EXPECT_EQ((int)((d->frames[1].flags & KOMA_DISPOSE_MASK) >> KOMA_DISPOSE_SHIFT), 3);
+    EXPECT_TRUE(d->frames[1].flags & KOMA_TRANSPARENT);
+    EXPECT_STREQ(d->frames[1].comment, "c");
+    EXPECT_TRUE(d->flags & DOC_MODIFIED);
+    EXPECT_EQ(KomaInsertFrame(nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(d->frameCount, 4);
+}
+
 // The Move tool: the mouse arrives in frame coordinates, which move with the frame; the
 // offset follows the mouse on the canvas and holds still while the mouse does.
 TEST(KomaMove, OffsetFollowsTheCanvasMouse)
