@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "draw_filterpen.h"
 #include "draw_frame.h"
 #include "draw_text.h"
 #include "pixhub.h"
@@ -401,6 +402,74 @@ void DrawImageText(TileImage *image, Plane *plane, int x, int y, const char *tex
     DrawBox box;
     DrawTextBox(x, y, text, xScale, yScale, fontWidth, fontHeight, weight, italic, angle, face, style, dx, dy, &box);
     FrameDrawImage(image, plane, &s, box);
+}
+
+// ------------------------------------------------------------------ pixels
+
+void DrawImageSpray(TileImage *image, Plane *plane, int count, const POINT *points, int width, COLORREF colour)
+{
+    if (!image || count <= 0 || !points)
+        return;
+    DrawRandomSeed(1);
+    for (int i = (points[0].x + points[0].y) & 255; i > 0; i--)
+        DrawRandom();
+    int n = 0;
+    POINT *dots = nullptr;
+    DrawSprayPoints(image->width, image->height, count, points, width, &n, &dots);
+    for (int i = 0; i < n && dots; i++) {
+        if (BYTE *p = TileImagePixelPtr(image, dots[i].x, dots[i].y)) {
+            p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+        }
+        if (BYTE *a = PlanePixelPtr(plane, dots[i].x, dots[i].y))
+            *a = 255;
+    }
+    RasFree(dots);
+}
+
+void DrawFilterStroke(int blur, TileImage *image, int count, const POINT *points, int width, int pattern,
+                      int lineEnd)
+{
+    if (!image || count <= 0 || !points)
+        return;
+    DrawBox box;
+    DrawPointsBox(count, points, width, &box);
+    // the work rectangle: one more pixel of real neighbours round the box
+    int left = box.minX - 1 < 0 ? 0 : box.minX - 1, top = box.minY - 1 < 0 ? 0 : box.minY - 1;
+    int right = box.maxX + 1 > image->width - 1 ? image->width - 1 : box.maxX + 1;
+    int bottom = box.maxY + 1 > image->height - 1 ? image->height - 1 : box.maxY + 1;
+    if (right < left || bottom < top)
+        return;
+    int w = right - left + 1, h = bottom - top + 1;
+    DibSection *work = TileImageToDibSection(image, left, top, w, h);
+    HDC dc = work ? CreateCompatibleDC(nullptr) : nullptr;
+    POINT *moved = dc ? (POINT *)RasMalloc((int)((size_t)count * sizeof(POINT))) : nullptr;
+    if (moved) {
+        for (int i = 0; i < count; i++)
+            moved[i].x = points[i].x - left, moved[i].y = points[i].y - top;
+        HGDIOBJ old = SelectObject(dc, work->bitmap);
+        DrawFilterStrokeDc(blur, dc, count, moved, width, pattern, lineEnd);
+        GdiFlush();
+        SelectObject(dc, old);
+        // only the box: the widened ring was read, never filtered
+        int bl = box.minX < left ? left : box.minX, bt = box.minY < top ? top : box.minY;
+        int br = box.maxX > right ? right : box.maxX, bb = box.maxY > bottom ? bottom : box.maxY;
+        if (br >= bl && bb >= bt)
+            TileImagePutDib(image, bl, bt, br - bl + 1, bb - bt + 1, &work->header, work->bits, bl - left, bt - top);
+    }
+    RasFree(moved);
+    if (dc)
+        DeleteDC(dc);
+    DibFreeSection(work);
+}
+
+void DrawImageBlurStroke(TileImage *image, int count, const POINT *points, int width, int pattern, int lineEnd)
+{
+    DrawFilterStroke(1, image, count, points, width, pattern, lineEnd);
+}
+
+void DrawImageSharpStroke(TileImage *image, int count, const POINT *points, int width, int pattern, int lineEnd)
+{
+    DrawFilterStroke(0, image, count, points, width, pattern, lineEnd);
 }
 
 // ------------------------------------------------------------------ transparency plane

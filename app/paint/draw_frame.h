@@ -74,6 +74,23 @@ void DrawImageText(TileImage *image, Plane *plane, int x, int y, const char *tex
                    int fontWidth, int fontHeight, int weight, int italic, int angle, const char *face, int opaque,
                    COLORREF textColour, COLORREF secondColour, int style, int dx, int dy);
 
+/* ------------------------------------------------------------------ pixels */
+
+/* The airbrush: the generator seeded with 1 and (x + y of the first point) & 255 draws
+   discarded, so the same stroke always sprays the same dots (redo relies on it); each dot
+   inside the picture takes the colour and, with a plane, becomes opaque (255) there.
+   The dots lie in DrawPointsBox of the stroke. */
+void DrawImageSpray(TileImage *image, Plane *plane, int count, const POINT *points, int width, COLORREF colour);
+/* The blur (blur nonzero) or sharp pen along the stroke (draw_filterpen.h) on the picture
+   around it: the stroke's DrawPointsBox widened by one pixel (clamped to the picture) is
+   lent to the pen as a DIB section, so the filter sees the real neighbours inside the
+   picture and the repeated edge only at the picture's own edges; only the box is written
+   back. The plane is not touched. */
+void DrawFilterStroke(int blur, TileImage *image, int count, const POINT *points, int width, int pattern,
+                      int lineEnd);
+void DrawImageBlurStroke(TileImage *image, int count, const POINT *points, int width, int pattern, int lineEnd);
+void DrawImageSharpStroke(TileImage *image, int count, const POINT *points, int width, int pattern, int lineEnd);
+
 /* ------------------------------------------------------------------ transparency plane */
 
 void DrawPlaneOval(Plane **slot, int frameWidth, int frameHeight, int x0, int y0, int x1, int y1, int width,

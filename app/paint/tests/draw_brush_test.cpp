@@ -142,8 +142,23 @@ TEST(PenBrush, BrushPictureCacheAndFallback)
     EXPECT_EQ(8, m->biWidth);
     EXPECT_EQ(m, PenLoadBrushPicture("z:\\NO\\such\\brush.BMP"));
 
-    // a real 8-bit file comes back as 24 bits with its colours
-    PixHubInitialize(1, nullptr, nullptr);
+    // a real 8-bit file comes back as 24 bits with its colours: read through the BMP
+    // plug-in. Without the fallback plug-in the raster core's start-up asks a message box
+    // that no one answers here, so a build without the plug-ins fails now instead.
+    char folder[MAX_PATH] = "";
+    HMODULE hub = GetModuleHandleA("pixhub.dll");
+    DWORD length = hub ? GetModuleFileNameA(hub, folder, MAX_PATH) : 0;
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    char *cut = strrchr(folder, '\\');
+    ASSERT_NE(nullptr, cut);
+    *cut = 0;
+    for (const char *plugin : {"fmtNONE.DLL", "fmtBMP.DLL"}) {
+        char path[MAX_PATH + 16];
+        snprintf(path, sizeof path, "%s\\%s", folder, plugin);
+        ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path))
+            << path << " is missing: build the format plug-ins (the whole build) before this test";
+    }
+    ASSERT_EQ(1, PixHubInitialize(1, nullptr, nullptr));
     BMIF *pal = RasCreateClearBMIFStruct(1, 8, 5, 3);
     ASSERT_NE(nullptr, pal);
     RGBQUAD *table = RasBmifPalette(pal);

@@ -1,7 +1,8 @@
 // Shapes into a frame's picture and planes: each entry point draws, tile piece by tile
 // piece, exactly what its GDI primitive draws on one whole DIB section (so no seam at the
 // 256-pixel tile edges), marks exactly the pixels it coloured opaque in the frame's
-// plane, changes nothing outside the box it reports, and at the picture's edges (1 x 1,
+// plane (the blur and sharp pens leave it alone; the airbrush sprays the same dots at
+// every call), changes nothing outside the box it reports, and at the picture's edges (1 x 1,
 // 1 x N, N x 1 pictures, strokes half outside) draws what a larger picture shows there
 // without touching memory outside the picture. Plane entry points set, add and subtract
 // the level; the softening stroke takes the 3 x 3 mean under the stroke.
@@ -10,6 +11,7 @@
 #include <string.h>
 #include <vector>
 
+#include "draw_filterpen.h"
 #include "draw_frame.h"
 #include "draw_text.h"
 
@@ -62,6 +64,13 @@ BMIF *Quarters()
 }
 BMIF *g_quarters = nullptr;
 
+// What an entry point does to the frame's plane.
+enum PlaneRule {
+    PlaneCover,   // exactly the pixels it coloured become 255
+    PlanePattern, // a picture brush: the plane holds the pattern, not the colour's cover
+    PlaneKept,    // the filter pens: the plane is not touched
+};
+
 // One entry point with its shape: into a frame picture (and plane), the same primitive
 // straight into a DC whose origin is the picture's, and the box the callers repaint.
 struct ShapeCase {
@@ -69,8 +78,66 @@ struct ShapeCase {
     void (*image)(TileImage *, Plane *, int dx, int dy);
     void (*direct)(HDC, int dx, int dy);
     void (*box)(DrawBox *, int dx, int dy);
-    bool pattern; // a picture brush: the plane holds the pattern, not the colour's cover
+    PlaneRule plane;
+    bool noisy; // drawn over noise (a filter changes nothing on a flat picture)
 };
+
+// The noise under the filter pens at a position of the large picture.
+COLORREF NoiseAt(int x, int y)
+{
+    unsigned v = ((unsigned)x * 73856093u ^ (unsigned)y * 19349663u) * 2654435761u;
+    return RGB((BYTE)(v >> 24), (BYTE)(v >> 16), (BYTE)(v >> 8));
+}
+
+// The picture's pixel before drawing: the small pictures at (dx, dy) = minus their place
+// see the large picture's noise there.
+COLORREF BackAt(const ShapeCase &s, int x, int y, int dx, int dy)
+{
+    return s.noisy ? NoiseAt(x - dx, y - dy) : kBack;
+}
+
+TileImage *Start(const ShapeCase &s, int w, int h, int dx, int dy)
+{
+    TileImage *im = Filled(w, h, kBack);
+    if (im && s.noisy)
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                COLORREF c = BackAt(s, x, y, dx, dy);
+                BYTE *p = TileImagePixelPtr(im, x, y);
+                p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+            }
+    return im;
+}
+
+// The plane byte an entry point leaves over a pixel it did or did not change from 0;
+// -1 when the case does not say.
+int PlaneAfter(const ShapeCase &s, bool drawn)
+{
+    switch (s.plane) {
+    case PlaneCover: return drawn ? 255 : 0;
+    case PlaneKept: return 0;
+    default: return -1;
+    }
+}
+
+// The size of the bitmap selected into a DC.
+SIZE BitmapSize(HDC dc)
+{
+    BITMAP bm;
+    memset(&bm, 0, sizeof bm);
+    GetObject(GetCurrentObject(dc, OBJ_BITMAP), sizeof bm, &bm);
+    return {bm.bmWidth, bm.bmHeight};
+}
+
+// The airbrush straight into a DC: the generator set as the entry point sets it.
+void SprayDirect(HDC dc, int count, const POINT *pts, int width, COLORREF colour)
+{
+    SIZE z = BitmapSize(dc);
+    DrawRandomSeed(1);
+    for (int i = (pts[0].x + pts[0].y) & 255; i > 0; i--)
+        DrawRandom();
+    DrawSprayDc(dc, z.cx, z.cy, count, pts, width, colour);
+}
 
 const POINT kPoly[] = {{120, 40}, {300, 60}, {350, 250}, {200, 180}, {60, 230}};
 POINT Moved(int i, int dx, int dy, const POINT *pts = kPoly)
@@ -134,7 +201,7 @@ const ShapeCase kShapes[] = {
          int x0 = 240 + dx, y0 = 10 + dy, x1 = 300 + dx, y1 = 90 + dy;
          DrawShapeBox(&x0, &y0, &x1, &y1, 1, b);
      },
-     true},
+     PlanePattern},
     {"round dot",
      [](TileImage *im, Plane *pl, int dx, int dy) { DrawImageDot(im, pl, 256 + dx, 128 + dy, 9, 0, 1, kLine); },
      [](HDC dc, int dx, int dy) { DrawDot(dc, 256 + dx, 128 + dy, 9, 0, 1, kLine); },
@@ -261,6 +328,71 @@ const ShapeCase kShapes[] = {
      [](DrawBox *b, int dx, int dy) {
          DrawTextBox(200 + dx, 140 + dy, kText, 1, 1, 0, 30, 400, 0, 0, kJapanese, 0, 0, 0, b);
      }},
+    {"airbrush",
+     [](TileImage *im, Plane *pl, int dx, int dy) {
+         auto v = MovedAll(kPoly, 5, dx, dy);
+         DrawImageSpray(im, pl, 5, v.data(), 14, kLine);
+     },
+     [](HDC dc, int dx, int dy) {
+         auto v = MovedAll(kPoly, 5, dx, dy);
+         SprayDirect(dc, 5, v.data(), 14, kLine);
+     },
+     [](DrawBox *b, int dx, int dy) {
+         auto v = MovedAll(kPoly, 5, dx, dy);
+         DrawPointsBox(5, v.data(), 14, b);
+     }},
+    {"airbrush one point",
+     [](TileImage *im, Plane *pl, int dx, int dy) {
+         POINT one[1] = {{254 + dx, 150 + dy}};
+         DrawImageSpray(im, pl, 1, one, 80, kLine);
+     },
+     [](HDC dc, int dx, int dy) {
+         POINT one[1] = {{254 + dx, 150 + dy}};
+         SprayDirect(dc, 1, one, 80, kLine);
+     },
+     [](DrawBox *b, int dx, int dy) { DrawPointBox(254 + dx, 150 + dy, 80, b); }},
+    {"blur pen round",
+     [](TileImage *im, Plane *, int dx, int dy) {
+         auto v = MovedAll(kPoly, 5, dx, dy);
+         DrawImageBlurStroke(im, 5, v.data(), 9, 0, 1);
+     },
+     [](HDC dc, int dx, int dy) {
+         auto v = MovedAll(kPoly, 5, dx, dy);
+         DrawBlurStrokeDc(dc, 5, v.data(), 9, 0, 1);
+     },
+     [](DrawBox *b, int dx, int dy) {
+         auto v = MovedAll(kPoly, 5, dx, dy);
+         DrawPointsBox(5, v.data(), 9, b);
+     },
+     PlaneKept, true},
+    {"blur pen along the top-right corner",
+     [](TileImage *im, Plane *, int dx, int dy) {
+         POINT v[3] = {{300 + dx, 0 + dy}, {399 + dx, 0 + dy}, {399 + dx, 80 + dy}};
+         DrawImageBlurStroke(im, 3, v, 6, 0, 0);
+     },
+     [](HDC dc, int dx, int dy) {
+         POINT v[3] = {{300 + dx, 0 + dy}, {399 + dx, 0 + dy}, {399 + dx, 80 + dy}};
+         DrawBlurStrokeDc(dc, 3, v, 6, 0, 0);
+     },
+     [](DrawBox *b, int dx, int dy) {
+         POINT v[3] = {{300 + dx, 0 + dy}, {399 + dx, 0 + dy}, {399 + dx, 80 + dy}};
+         DrawPointsBox(3, v, 6, b);
+     },
+     PlaneKept, true},
+    {"sharp pen square dashed",
+     [](TileImage *im, Plane *, int dx, int dy) {
+         auto v = MovedAll(kCurve, 4, dx, dy);
+         DrawImageSharpStroke(im, 4, v.data(), 5, 1, 0);
+     },
+     [](HDC dc, int dx, int dy) {
+         auto v = MovedAll(kCurve, 4, dx, dy);
+         DrawSharpStrokeDc(dc, 4, v.data(), 5, 1, 0);
+     },
+     [](DrawBox *b, int dx, int dy) {
+         auto v = MovedAll(kCurve, 4, dx, dy);
+         DrawPointsBox(4, v.data(), 5, b);
+     },
+     PlaneKept, true},
 };
 
 class FrameTest : public ::testing::Test {
@@ -285,6 +417,15 @@ TileImage *DirectDrawing(const ShapeCase &s, int w, int h, int dx, int dy)
         RECT all = {0, 0, w, h};
         FillRect(dc, &all, back);
         DeleteObject(back);
+        GdiFlush();
+        int stride = (w * 3 + 3) & ~3;
+        if (s.noisy)
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    COLORREF c = BackAt(s, x, y, dx, dy);
+                    BYTE *p = section->bits + (size_t)(h - 1 - y) * stride + (size_t)x * 3;
+                    p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+                }
         TileSetDrawOrigin(0, 0);
         s.direct(dc, dx, dy);
         GdiFlush();
@@ -304,7 +445,7 @@ TEST_F(FrameTest, ShapesMatchTheirPrimitiveMarkThePlaneAndStayInTheirBox)
     const int W = 400, H = 300;
     for (const ShapeCase &s : kShapes) {
         SCOPED_TRACE(s.name);
-        TileImage *im = Filled(W, H, kBack), *bare = Filled(W, H, kBack);
+        TileImage *im = Start(s, W, H, 0, 0), *bare = Start(s, W, H, 0, 0);
         Plane *pl = PlaneCreateFilled(W, H, 0);
         TileImage *direct = DirectDrawing(s, W, H, 0, 0);
         ASSERT_TRUE(im && bare && pl && direct);
@@ -316,11 +457,12 @@ TEST_F(FrameTest, ShapesMatchTheirPrimitiveMarkThePlaneAndStayInTheirBox)
         for (int y = 0; y < H; y++) {
             for (int x = 0; x < W; x++) {
                 COLORREF c = PixelOf(im, x, y);
-                bool drawn = c != kBack;
+                bool drawn = c != BackAt(s, x, y, 0, 0);
                 changed += drawn;
                 seams += c != PixelOf(direct, x, y);
                 bareDiff += c != PixelOf(bare, x, y);
-                planeOff += !s.pattern && (*PlanePixelPtr(pl, x, y) == 255) != drawn;
+                int plane = PlaneAfter(s, drawn);
+                planeOff += plane >= 0 && *PlanePixelPtr(pl, x, y) != plane;
                 // the callers' rectangle: (minX, minY) and size (max - min + 2)
                 outside += drawn && (x < box.minX || y < box.minY || x > box.maxX + 1 || y > box.maxY + 1);
             }
@@ -467,7 +609,7 @@ TEST_F(FrameTest, PicturesAtTheEdge)
         SCOPED_TRACE(s.name);
         for (const auto &p : places) {
             SCOPED_TRACE(testing::Message() << p.x << "," << p.y << " " << p.w << "x" << p.h);
-            TileImage *small = Filled(p.w, p.h, kBack);
+            TileImage *small = Start(s, p.w, p.h, -p.x, -p.y);
             Plane *smallPlane = PlaneCreateFilled(p.w, p.h, 0);
             TileImage *direct = DirectDrawing(s, p.w, p.h, -p.x, -p.y);
             ASSERT_TRUE(small && smallPlane && direct);
@@ -476,8 +618,9 @@ TEST_F(FrameTest, PicturesAtTheEdge)
                 for (int x = 0; x < p.w; x++) {
                     COLORREF c = PixelOf(small, x, y);
                     ASSERT_EQ(PixelOf(direct, x, y), c) << x << "," << y;
-                    if (!s.pattern)
-                        ASSERT_EQ(c != kBack ? 255 : 0, *PlanePixelPtr(smallPlane, x, y)) << x << "," << y;
+                    int plane = PlaneAfter(s, c != BackAt(s, x, y, -p.x, -p.y));
+                    if (plane >= 0)
+                        ASSERT_EQ(plane, *PlanePixelPtr(smallPlane, x, y)) << x << "," << y;
                 }
             TileImageFree(small);
             TileImageFree(direct);
