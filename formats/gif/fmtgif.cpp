@@ -255,7 +255,7 @@ int32_t LzwDecode(const uint8_t *src, int32_t srcSize, int minSize, int tableSiz
             old = -1;
             continue;
         }
-        if (code == end || next >= kMaxCodes)
+        if (code == end)
             break;
         if (old < 0) {
             out[written++] = (uint8_t)(code & mask);
@@ -291,12 +291,16 @@ int32_t LzwDecode(const uint8_t *src, int32_t srcSize, int minSize, int tableSiz
         } else {
             break;  // a code past the table
         }
-        prefix[next] = (uint16_t)old;
-        suffix[next] = (uint8_t)first;
-        length[next] = (uint16_t)(length[old] + 1);
-        next++;
-        if (next == (1 << width) && width < 12)
-            width++;
+        // A full table takes no more entries, but the codes go on at 12 bits until the
+        // encoder sends a clear code: that wait is allowed, and encoders make use of it.
+        if (next < kMaxCodes) {
+            prefix[next] = (uint16_t)old;
+            suffix[next] = (uint8_t)first;
+            length[next] = (uint16_t)(length[old] + 1);
+            next++;
+            if (next == (1 << width) && width < 12)
+                width++;
+        }
         old = code;
     }
     return written;

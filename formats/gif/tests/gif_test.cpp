@@ -410,16 +410,18 @@ TEST(GifLoad, FirstFrameOnlyStopsAtTwo)
 
 TEST(GifLoad, DamagedImagesAreCompleted)
 {
-    // Table full without a clear code: the image ends there, the rest is background (3).
+    // Table full without a clear code: the encoder may wait with its clear code, and the
+    // codes go on at 12 bits with no new entries, so the whole image is read (the reader
+    // had stopped there and filled the rest of the image with the background: valid files
+    // that encoders write this way lost their last rows).
     std::vector<int> px = Ramp(100 * 100, 4);
     Bytes f = GifHead(100, 100, 2, "GIF89a", 3);
     Image(f, 0, 0, 100, 100, px, 2, 0, 0).u8(0x3B);
     Loaded l(WriteMade("table_full.gif", f));
     ASSERT_EQ(l.ok, 1);
     const BMIF *b = l.d.koma[0].image;
-    int written = 4096 - 6 + 1;  // first code after the clear adds nothing
-    for (int i = 0; i < 100 * 100; i += 97)
-        ASSERT_EQ(IndexAt(b, i % 100, i / 100), i < written ? px[i] : 3) << i;
+    for (int i = 0; i < 100 * 100; i++)
+        ASSERT_EQ(IndexAt(b, i % 100, i / 100), px[i]) << i;
 
     // Third image cut short: three frames, the third completed; interlaced rows copy the row above.
     std::vector<int> p3 = Ramp(20 * 16, 4);
