@@ -132,70 +132,6 @@ inline void PutNearest(const WarpSource &s, WarpOutput &o, int c, int r, int x, 
             s.alpha ? s.alpha[AlphaIndex(s.image.width, s.image.height, x, y)] : 255;
 }
 
-double CoverageOf(const DrawRealPoint quad[4], int turn, int x, int y);
-int ConvexTurn(const DrawRealPoint q[4]);
-
-// Coverage-weighted sums of the source pixels under a footprint quad.
-struct WarpSums {
-    double b, g, r, a; // weighted channels
-    double total;      // summed weights (source pixel areas)
-};
-
-void SumFootprint(const WarpSource &s, const DrawRealPoint quad[4], WarpSums *sums)
-{
-    *sums = WarpSums{};
-    double lx = quad[0].x, hx = quad[0].x, ly = quad[0].y, hy = quad[0].y;
-    for (int k = 1; k < 4; ++k) {
-        lx = fmin(lx, quad[k].x), hx = fmax(hx, quad[k].x);
-        ly = fmin(ly, quad[k].y), hy = fmax(hy, quad[k].y);
-    }
-    int x0 = FloorPos(lx), y0 = FloorPos(ly);
-    int x1 = FloorPos(hx + 0.999999), y1 = FloorPos(hy + 0.999999);
-    if (x0 < 0)
-        x0 = 0;
-    if (y0 < 0)
-        y0 = 0;
-    if (x1 > s.image.width - 1)
-        x1 = s.image.width - 1;
-    if (y1 > s.image.height - 1)
-        y1 = s.image.height - 1;
-    int turn = ConvexTurn(quad); // one footprint, many candidate pixels
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            const BYTE *colour;
-            bool isBackground;
-            if (!Selected(s, x, y, &colour, &isBackground) || isBackground)
-                continue;
-            double w = CoverageOf(quad, turn, x, y);
-            if (w <= 0)
-                continue;
-            sums->b += w * colour[0];
-            sums->g += w * colour[1];
-            sums->r += w * colour[2];
-            sums->a += w * (s.alpha ? s.alpha[AlphaIndex(s.image.width, s.image.height, x, y)] : 255);
-            sums->total += w;
-        }
-    }
-}
-
-inline BYTE Channel(double sum, double total)
-{
-    double v = trunc(sum / total + 0.5);
-    return (BYTE)(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-void PutSmooth(WarpOutput &o, int c, int r, const WarpSums &sums)
-{
-    BYTE *d = PixelAt(o.pi, c, r);
-    BYTE *m = PixelAt(o.pm, c, r);
-    d[0] = Channel(sums.b, sums.total);
-    d[1] = Channel(sums.g, sums.total);
-    d[2] = Channel(sums.r, sums.total);
-    m[0] = m[1] = m[2] = 0;
-    if (o.alpha)
-        o.alpha[AlphaIndex(o.pi.width, o.pi.height, c, r)] = Channel(sums.a, sums.total);
-}
-
 bool MakeSource(WarpSource *s, const BMIF *image, const BMIF *mask, const BYTE *alpha, int transparent,
                 COLORREF background)
 {
@@ -353,34 +289,93 @@ inline bool InUnit(double u, double v)
     return u >= -1 && u <= 1 && v >= -1 && v <= 1;
 }
 
+// An output pixel corner mapped into the source.
+struct GridPoint {
+    DrawRealPoint source; // its place in the source quad's form
+    bool solved;          // it has a place in the target quad's form
+    bool inside;          // that place lies within the target quad
+};
+
+// The corners (c, row) of a row of output pixels, c = 0 .. width.
+void GridRow(const Bilinear &ft, const Bilinear &fs, int width, int row, GridPoint *out)
+{
+    for (int c = 0; c <= width; ++c) {
+        double u, v;
+        out[c].solved = BilinearInverse(ft, {(double)c, (double)row}, &u, &v);
+        out[c].inside = out[c].solved && InUnit(u, v);
+        if (out[c].solved)
+            out[c].source = BilinearAt(fs, u, v);
+    }
+}
+
+// ---- Coverage of source pixels by a footprint quad ----
+//
+// A pixel's coverage is the area of the quad clipped by the pixel's four sides, in the
+// order left, right, top, bottom. The clips by the left and right sides depend on the
+// pixel's column only, so the resamplers clip a footprint once per column (a strip) and
+// each pixel of the column by its top and bottom; the arithmetic is the same either way.
+
+// Signed area of a polygon, summed corner by corner from the first (n >= 1).
 double PolygonArea(const DrawRealPoint *p, int n)
 {
     double sum = 0;
-    for (int i = 0; i < n; ++i) {
-        const DrawRealPoint &a = p[i], &b = p[(i + 1) % n];
-        sum += a.x * b.y - b.x * a.y;
-    }
+    for (int i = 0; i + 1 < n; ++i)
+        sum += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+    sum += p[n - 1].x * p[0].y - p[0].x * p[n - 1].y;
     return sum / 2;
 }
 
-// Clips a polygon by the half-plane where side(point) >= 0 (side linear in the point).
-// Returns the new count (at most n + 1 per clip of a convex region).
-int ClipHalf(const DrawRealPoint *in, int n, DrawRealPoint *out, int axis, double limit, bool keepAbove)
+// Keeps the part of polygon in (n corners) where the side value is >= 0, side[i] being
+// corner i's signed offset from the clipping line; a crossing is put where an edge
+// changes side. Returns the count, at most 2 n.
+int ClipBySide(const DrawRealPoint *in, const double *side, int n, DrawRealPoint *out)
 {
     int m = 0;
     for (int i = 0; i < n; ++i) {
-        const DrawRealPoint &a = in[i], &b = in[(i + 1) % n];
-        double va = (axis == 0 ? a.x : a.y) - limit, vb = (axis == 0 ? b.x : b.y) - limit;
-        if (!keepAbove)
-            va = -va, vb = -vb;
+        int j = i + 1 < n ? i + 1 : 0;
+        double va = side[i], vb = side[j];
         if (va >= 0)
-            out[m++] = a;
+            out[m++] = in[i];
         if ((va >= 0) != (vb >= 0)) {
             double t = va / (va - vb);
-            out[m++] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            out[m++] = {in[i].x + t * (in[j].x - in[i].x), in[i].y + t * (in[j].y - in[i].y)};
         }
     }
     return m;
+}
+
+enum {
+    kStripCorners = 16, // a quad clipped twice: each clip at most doubles the corners
+    kCellCorners = 64   // and clipped twice more
+};
+
+// The quad clipped to the column x .. x + 1; returns the count of corners in out.
+int ClipColumn(const DrawRealPoint quad[4], int x, DrawRealPoint out[kStripCorners])
+{
+    double x0 = x, x1 = x0 + 1;
+    double side[kStripCorners / 2];
+    DrawRealPoint mid[kStripCorners / 2];
+    for (int k = 0; k < 4; ++k)
+        side[k] = quad[k].x - x0;
+    int n = ClipBySide(quad, side, 4, mid);
+    for (int k = 0; k < n; ++k)
+        side[k] = -(mid[k].x - x1);
+    return ClipBySide(mid, side, n, out);
+}
+
+// Area of a column's strip (n corners) within the row y .. y + 1.
+double CellArea(const DrawRealPoint *strip, int n, int y)
+{
+    double y0 = y, y1 = y0 + 1;
+    double side[kCellCorners / 2];
+    DrawRealPoint mid[kCellCorners / 2], cell[kCellCorners];
+    for (int k = 0; k < n; ++k)
+        side[k] = strip[k].y - y0;
+    n = ClipBySide(strip, side, n, mid);
+    for (int k = 0; k < n; ++k)
+        side[k] = -(mid[k].y - y1);
+    n = ClipBySide(mid, side, n, cell);
+    return n < 3 ? 0 : fabs(PolygonArea(cell, n));
 }
 
 // +1 or -1 for a convex quad turning that way at every corner, 0 for any other.
@@ -410,60 +405,198 @@ inline bool InsideConvex(const DrawRealPoint q[4], int turn, DrawRealPoint p)
     return true;
 }
 
-// An output pixel corner mapped into the source.
-struct GridPoint {
-    DrawRealPoint source; // its place in the source quad's form
-    bool solved;          // it has a place in the target quad's form
-    bool inside;          // that place lies within the target quad
-};
-
-// The corners (c, row) of a row of output pixels, c = 0 .. width.
-void GridRow(const Bilinear &ft, const Bilinear &fs, int width, int row, GridPoint *out)
+// Whether every corner of the quad lies in the pixel (x, y), sides included.
+inline bool QuadInPixel(const DrawRealPoint quad[4], int x, int y)
 {
-    for (int c = 0; c <= width; ++c) {
+    double x0 = x, y0 = y, x1 = x0 + 1, y1 = y0 + 1;
+    for (int k = 0; k < 4; ++k)
+        if (!(quad[k].x >= x0 && quad[k].x <= x1 && quad[k].y >= y0 && quad[k].y <= y1))
+            return false;
+    return true;
+}
+
+// Whether the pixel (x, y) lies within the quad: its four corners inside (a convex quad
+// by its sides, any other by its bilinear parameters, form being the quad's).
+bool PixelInQuad(const DrawRealPoint quad[4], int turn, const Bilinear &form, int x, int y)
+{
+    double x0 = x, y0 = y, x1 = x0 + 1, y1 = y0 + 1;
+    const DrawRealPoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (int k = 0; k < 4; ++k) {
         double u, v;
-        out[c].solved = BilinearInverse(ft, {(double)c, (double)row}, &u, &v);
-        out[c].inside = out[c].solved && InUnit(u, v);
-        if (out[c].solved)
-            out[c].source = BilinearAt(fs, u, v);
+        if (turn ? !InsideConvex(quad, turn, corners[k])
+                 : !(BilinearInverse(form, corners[k], &u, &v) && InUnit(u, v)))
+            return false;
     }
+    return true;
 }
 
 // WarpCoverage with the quad's turn known (ConvexTurn).
 double CoverageOf(const DrawRealPoint quad[4], int turn, int x, int y)
 {
-    double x0 = x, y0 = y, x1 = x0 + 1, y1 = y0 + 1;
-    bool allInside = true;
-    for (int k = 0; k < 4 && allInside; ++k)
-        allInside = quad[k].x >= x0 && quad[k].x <= x1 && quad[k].y >= y0 && quad[k].y <= y1;
-    if (allInside)
+    if (QuadInPixel(quad, x, y))
         return fabs(PolygonArea(quad, 4));
-    // The square inside the quad: its four corners inside the quad (for a convex quad by
-    // the sides, else by the quad's bilinear parameters).
-    const DrawRealPoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    bool covered = true;
-    if (turn) {
-        for (int k = 0; k < 4 && covered; ++k)
-            covered = InsideConvex(quad, turn, corners[k]);
-    } else {
-        Bilinear f;
-        MakeBilinear(quad, &f);
-        for (int k = 0; k < 4 && covered; ++k) {
-            double u, v;
-            covered = BilinearInverse(f, corners[k], &u, &v) && InUnit(u, v);
-        }
-    }
-    if (covered)
+    Bilinear form;
+    if (!turn)
+        MakeBilinear(quad, &form);
+    if (PixelInQuad(quad, turn, form, x, y))
         return 1;
-    // Otherwise clip the quad by the square's four sides (exact for any simple quad).
-    DrawRealPoint a[64], b[64]; // each clip at most doubles the corners
-    int n = ClipHalf(quad, 4, a, 0, x0, true);
-    n = ClipHalf(a, n, b, 0, x1, false);
-    n = ClipHalf(b, n, a, 1, y0, true);
-    n = ClipHalf(a, n, b, 1, y1, false);
-    return n < 3 ? 0 : fabs(PolygonArea(b, n));
+    DrawRealPoint strip[kStripCorners];
+    int n = ClipColumn(quad, x, strip);
+    return CellArea(strip, n, y);
 }
 
+// A footprint quad prepared for the weights of its candidate pixels. For a convex quad
+// each candidate is first placed against the quad's sides by a cheap test: a pixel that
+// lies beyond a side by far more than the rounding of any clip has no area in the quad
+// (its clips would leave no corner), and a pixel with a corner beyond a side cannot pass
+// the covered test; only the others are clipped or tested exactly.
+struct Footprint {
+    const DrawRealPoint *quad; // its four corners
+    int turn;                  // ConvexTurn of the quad
+    bool small;                // bounding box at most 1 x 1: may lie within one pixel
+    Bilinear form;             // bilinear form (for the covered test of a quad not convex)
+    double ex[4], ey[4];       // sides quad[k + 1] - quad[k], times turn
+    double hi[4], lo[4];       // most and least a pixel's corners add to its first corner's test
+    double guard[4];           // a side test's margin, far above its rounding
+};
+
+void MakeFootprint(const DrawRealPoint quad[4], double width, double height, Footprint *f)
+{
+    f->quad = quad;
+    f->turn = ConvexTurn(quad);
+    f->small = width <= 1 && height <= 1;
+    if (!f->turn) {
+        MakeBilinear(quad, &f->form);
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const DrawRealPoint &a = quad[k], &b = quad[(k + 1) % 4];
+        double ex = (b.x - a.x) * f->turn, ey = (b.y - a.y) * f->turn;
+        f->ex[k] = ex;
+        f->ey[k] = ey;
+        // the test of corner (x + i, y + j) is the first corner's plus j ex - i ey
+        f->hi[k] = (ex > 0 ? ex : 0) + (ey < 0 ? -ey : 0);
+        f->lo[k] = (ex < 0 ? ex : 0) + (ey > 0 ? -ey : 0);
+        f->guard[k] = 1e-6 * (fabs(ex) + fabs(ey));
+    }
+}
+
+// Weight of candidate pixel (x, y): its coverage (CoverageOf), with the strip of its
+// column from ClipColumn in strip / *count (made here when *count is negative).
+double FootprintWeight(const Footprint &f, int x, int y, DrawRealPoint *strip, int *count)
+{
+    if (f.small && QuadInPixel(f.quad, x, y))
+        return fabs(PolygonArea(f.quad, 4));
+    bool maybeCovered = true;
+    if (f.turn) {
+        double px = x, py = y;
+        for (int k = 0; k < 4; ++k) {
+            double c = f.ex[k] * (py - f.quad[k].y) - f.ey[k] * (px - f.quad[k].x);
+            if (c + f.hi[k] < -f.guard[k])
+                return 0;
+            if (c + f.lo[k] < -f.guard[k])
+                maybeCovered = false;
+        }
+    }
+    if (maybeCovered && PixelInQuad(f.quad, f.turn, f.form, x, y))
+        return 1;
+    if (*count < 0)
+        *count = ClipColumn(f.quad, x, strip);
+    return CellArea(strip, *count, y);
+}
+
+// Coverage-weighted sums of the source pixels under a footprint quad.
+struct WarpSums {
+    double b, g, r, a; // weighted channels
+    double total;      // summed weights (source pixel areas)
+};
+
+// The lesser and greater of two values as fmin and fmax take them (a NaN is passed over).
+inline double Least(double a, double b)
+{
+    return b < a || a != a ? b : a;
+}
+
+inline double Greatest(double a, double b)
+{
+    return b > a || a != a ? b : a;
+}
+
+enum {
+    kCachedStrips = 8,  // columns of a footprint whose strips are kept
+    kBandRows = 16,     // output rows made together
+    kBlockColumns = 64  // output columns of a smooth block of a band
+};
+
+void SumFootprint(const WarpSource &s, const DrawRealPoint quad[4], WarpSums *sums)
+{
+    *sums = WarpSums{};
+    double lx = quad[0].x, hx = quad[0].x, ly = quad[0].y, hy = quad[0].y;
+    for (int k = 1; k < 4; ++k) {
+        lx = Least(lx, quad[k].x), hx = Greatest(hx, quad[k].x);
+        ly = Least(ly, quad[k].y), hy = Greatest(hy, quad[k].y);
+    }
+    int x0 = FloorPos(lx), y0 = FloorPos(ly);
+    int x1 = FloorPos(hx + 0.999999), y1 = FloorPos(hy + 0.999999);
+    if (x0 < 0)
+        x0 = 0;
+    if (y0 < 0)
+        y0 = 0;
+    if (x1 > s.image.width - 1)
+        x1 = s.image.width - 1;
+    if (y1 > s.image.height - 1)
+        y1 = s.image.height - 1;
+    if (x0 > x1 || y0 > y1)
+        return;
+    Footprint f;
+    MakeFootprint(quad, hx - lx, hy - ly, &f);
+    DrawRealPoint strips[kCachedStrips][kStripCorners], spare[kStripCorners];
+    int counts[kCachedStrips];
+    for (int i = 0; i < kCachedStrips; ++i)
+        counts[i] = -1;
+    double b = 0, g = 0, r = 0, a = 0, total = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const BYTE *maskRow = PixelAt(s.mask, 0, y), *imageRow = PixelAt(s.image, 0, y);
+        const BYTE *alphaRow = s.alpha ? s.alpha + AlphaIndex(s.image.width, s.image.height, 0, y) : nullptr;
+        for (int x = x0; x <= x1; ++x) {
+            if (maskRow[x * 3 + 2] != 0)
+                continue;
+            const BYTE *colour = imageRow + x * 3;
+            if (s.transparent && colour[0] == s.background[0] && colour[1] == s.background[1] &&
+                colour[2] == s.background[2])
+                continue;
+            int column = x - x0, spareCount = -1;
+            double w = column < kCachedStrips ? FootprintWeight(f, x, y, strips[column], &counts[column])
+                                              : FootprintWeight(f, x, y, spare, &spareCount);
+            if (w <= 0)
+                continue;
+            b += w * colour[0];
+            g += w * colour[1];
+            r += w * colour[2];
+            a += w * (alphaRow ? alphaRow[x] : 255);
+            total += w;
+        }
+    }
+    *sums = WarpSums{b, g, r, a, total};
+}
+
+inline BYTE Channel(double sum, double total)
+{
+    double v = trunc(sum / total + 0.5);
+    return (BYTE)(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+void PutSmooth(WarpOutput &o, int c, int r, const WarpSums &sums)
+{
+    BYTE *d = PixelAt(o.pi, c, r);
+    BYTE *m = PixelAt(o.pm, c, r);
+    d[0] = Channel(sums.b, sums.total);
+    d[1] = Channel(sums.g, sums.total);
+    d[2] = Channel(sums.r, sums.total);
+    m[0] = m[1] = m[2] = 0;
+    if (o.alpha)
+        o.alpha[AlphaIndex(o.pi.width, o.pi.height, c, r)] = Channel(sums.a, sums.total);
+}
 }  // namespace
 
 double WarpCoverage(const DrawRealPoint quad[4], int x, int y)
@@ -549,27 +682,37 @@ int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF 
     double threshold = 0.3 * (0.999999 * 0.999999) / fabs(sx * sy);
     WarpProgress progress;
     ProgressStart(&progress);
-    for (int r = 0; r < outHeight; ++r) {
-        for (int col = 0; col < outWidth; ++col) {
-            if (!smooth) {
-                double u = col + 0.5 - tx, v = r + 0.5 - ty;
-                int x = FloorPos(xu * u + xv * v), y = FloorPos(yu * u + yv * v);
-                if (x >= 0 && y >= 0 && x < s.image.width && y < s.image.height)
-                    PutNearest(s, o, col, r, x, y);
-                continue;
+    // Smooth pixels are made in blocks of a band of rows, so that the source rows a block
+    // reads stay at hand however the map turns them; the progress follows each band.
+    int step = smooth ? kBlockColumns : outWidth;
+    for (int top = 0; top < outHeight; top += kBandRows) {
+        int bottom = outHeight - top < kBandRows ? outHeight : top + kBandRows;
+        for (int left = 0; left < outWidth; left += step) {
+            int right = outWidth - left > step ? left + step : outWidth;
+            for (int r = top; r < bottom; ++r) {
+                for (int col = left; col < right; ++col) {
+                    if (!smooth) {
+                        double u = col + 0.5 - tx, v = r + 0.5 - ty;
+                        int x = FloorPos(xu * u + xv * v), y = FloorPos(yu * u + yv * v);
+                        if (x >= 0 && y >= 0 && x < s.image.width && y < s.image.height)
+                            PutNearest(s, o, col, r, x, y);
+                        continue;
+                    }
+                    DrawRealPoint quad[4];
+                    const double off[4][2] = {{0, 0}, {0.999999, 0}, {0.999999, 0.999999}, {0, 0.999999}};
+                    for (int k = 0; k < 4; ++k) {
+                        double u = col + off[k][0] - tx, v = r + off[k][1] - ty;
+                        quad[k] = {xu * u + xv * v, yu * u + yv * v};
+                    }
+                    WarpSums sums;
+                    SumFootprint(s, quad, &sums);
+                    if (sums.total > threshold)
+                        PutSmooth(o, col, r, sums);
+                }
             }
-            DrawRealPoint quad[4];
-            const double off[4][2] = {{0, 0}, {0.999999, 0}, {0.999999, 0.999999}, {0, 0.999999}};
-            for (int k = 0; k < 4; ++k) {
-                double u = col + off[k][0] - tx, v = r + off[k][1] - ty;
-                quad[k] = {xu * u + xv * v, yu * u + yv * v};
-            }
-            WarpSums sums;
-            SumFootprint(s, quad, &sums);
-            if (sums.total > threshold)
-                PutSmooth(o, col, r, sums);
         }
-        ProgressRow(&progress, r, outHeight);
+        for (int r = top; r < bottom; ++r)
+            ProgressRow(&progress, r, outHeight);
     }
     ProgressStop(&progress);
     HandOver(&o, outImage, outMask, outAlpha);
