@@ -51,13 +51,19 @@ inline int FloorPos(double v)
     return v >= 0 ? (int)v : (int)(v - 0.999999);
 }
 
-// The outputs under construction.
+// The outputs under construction: packed pictures (image set) or tiled pictures and a
+// plane (tiledImage set). Initial contents: image black, mask white, alpha 0.
 struct WarpOutput {
-    BMIF *image;    // 24-bit, black at first
-    BMIF *mask;     // 24-bit, white at first
-    BYTE *alpha;    // 0 at first; null without source alpha
-    WarpPicture pi; // rows of image
-    WarpPicture pm; // rows of mask
+    int width;             // pixels
+    int height;            // pixels
+    BMIF *image;           // packed 24-bit image, or null
+    BMIF *mask;            // packed 24-bit mask
+    BYTE *alpha;           // packed alpha; null without source alpha
+    WarpPicture pi;        // rows of image
+    WarpPicture pm;        // rows of mask
+    TileImage *tiledImage; // tiled image, or null
+    TileImage *tiledMask;  // tiled mask
+    Plane *tiledAlpha;     // alpha plane; null without source alpha
 };
 
 void FreeOutput(WarpOutput *o)
@@ -65,6 +71,9 @@ void FreeOutput(WarpOutput *o)
     RasFree(o->image);
     RasFree(o->mask);
     RasFree(o->alpha);
+    TileImageFree(o->tiledImage);
+    TileImageFree(o->tiledMask);
+    PlaneFree(o->tiledAlpha);
     *o = WarpOutput{};
 }
 
@@ -73,6 +82,8 @@ bool MakeOutput(WarpOutput *o, int width, int height, bool withAlpha)
     *o = WarpOutput{};
     if (width <= 0 || height <= 0 || (int64_t)Stride24(width) * height > INT32_MAX - 64)
         return false;
+    o->width = width;
+    o->height = height;
     o->image = RasCreateClearBMIFStruct(1, 24, width, height);
     o->mask = RasCreateClearBMIFStruct(1, 24, width, height);
     if (withAlpha)
@@ -86,6 +97,60 @@ bool MakeOutput(WarpOutput *o, int width, int height, bool withAlpha)
     if (o->alpha)
         memset(o->alpha, 0, (size_t)width * height);
     return true;
+}
+
+// The same as tiled pictures and a plane, written in place: no packed picture is made
+// and copied into tiles afterwards.
+bool MakeTiledOutput(WarpOutput *o, int width, int height, bool withAlpha)
+{
+    *o = WarpOutput{};
+    if (width <= 0 || height <= 0)
+        return false;
+    o->width = width;
+    o->height = height;
+    o->tiledImage = TileImageCreate(24, width, height, 0, nullptr);
+    o->tiledMask = TileImageCreate(24, width, height, 0, nullptr);
+    if (withAlpha)
+        o->tiledAlpha = PlaneCreateFilled(width, height, 0);
+    if (!o->tiledImage || !o->tiledMask || (withAlpha && !o->tiledAlpha)) {
+        FreeOutput(o);
+        return false;
+    }
+    for (int i = 0; i < o->tiledImage->tileCount; ++i) {
+        const TileImageTile &ti = o->tiledImage->tiles[i], &tm = o->tiledMask->tiles[i];
+        memset(ti.bits, 0, Stride24(ti.header->biWidth) * (size_t)ti.header->biHeight);
+        memset(tm.bits, 255, Stride24(tm.header->biWidth) * (size_t)tm.header->biHeight);
+    }
+    return true;
+}
+
+// Where an output row's pixels go from a column on: to the end of the row (packed) or of
+// the column's tile (tiled).
+struct WarpRow {
+    BYTE *image; // the column's colour (3 bytes a pixel)
+    BYTE *mask;  // its mask pixel (3 bytes a pixel)
+    BYTE *alpha; // its alpha byte, or null without alpha
+};
+
+void OutputRow(const WarpOutput &o, int c, int r, WarpRow *row)
+{
+    if (o.image) {
+        row->image = PixelAt(o.pi, c, r);
+        row->mask = PixelAt(o.pm, c, r);
+        row->alpha = o.alpha ? o.alpha + AlphaIndex(o.width, o.height, c, r) : nullptr;
+        return;
+    }
+    int across = (o.width + TILE_SIZE - 1) / TILE_SIZE;
+    int index = c / TILE_SIZE + r / TILE_SIZE * across, tc = c % TILE_SIZE, tr = r % TILE_SIZE;
+    const TileImageTile &ti = o.tiledImage->tiles[index], &tm = o.tiledMask->tiles[index];
+    size_t fromBottom = (size_t)(ti.header->biHeight - 1 - tr);
+    row->image = ti.bits + fromBottom * Stride24(ti.header->biWidth) + (size_t)tc * 3;
+    row->mask = tm.bits + fromBottom * Stride24(tm.header->biWidth) + (size_t)tc * 3;
+    row->alpha = nullptr;
+    if (o.tiledAlpha) {
+        const PlaneTile &pt = o.tiledAlpha->tiles[index];
+        row->alpha = pt.bytes + fromBottom * (size_t)pt.width + tc;
+    }
 }
 
 // The source with what the resamplers ask of it.
@@ -109,15 +174,15 @@ inline bool Selected(const WarpSource &s, int x, int y, const BYTE **colour, boo
     return true;
 }
 
-// Nearest neighbour: output pixel (c, r) takes source pixel (x, y).
-inline void PutNearest(const WarpSource &s, WarpOutput &o, int c, int r, int x, int y)
+// Nearest neighbour: pixel i of an output row takes source pixel (x, y).
+inline void PutNearest(const WarpSource &s, const WarpRow &row, int i, int x, int y)
 {
     const BYTE *colour;
     bool isBackground;
     if (!Selected(s, x, y, &colour, &isBackground))
         return;
-    BYTE *d = PixelAt(o.pi, c, r);
-    BYTE *m = PixelAt(o.pm, c, r);
+    BYTE *d = row.image + (size_t)i * 3;
+    BYTE *m = row.mask + (size_t)i * 3;
     if (isBackground) { // written black with a white mask: as the output starts
         d[0] = d[1] = d[2] = 0;
         m[0] = m[1] = m[2] = 255;
@@ -127,9 +192,8 @@ inline void PutNearest(const WarpSource &s, WarpOutput &o, int c, int r, int x, 
     d[1] = colour[1];
     d[2] = colour[2];
     m[0] = m[1] = m[2] = 0;
-    if (o.alpha)
-        o.alpha[AlphaIndex(o.pi.width, o.pi.height, c, r)] =
-            s.alpha ? s.alpha[AlphaIndex(s.image.width, s.image.height, x, y)] : 255;
+    if (row.alpha)
+        row.alpha[i] = s.alpha ? s.alpha[AlphaIndex(s.image.width, s.image.height, x, y)] : 255;
 }
 
 bool MakeSource(WarpSource *s, const BMIF *image, const BMIF *mask, const BYTE *alpha, int transparent,
@@ -182,6 +246,17 @@ void HandOver(WarpOutput *o, BMIF **outImage, BMIF **outMask, BYTE **outAlpha)
         *outAlpha = o->alpha;
     else
         RasFree(o->alpha);
+    *o = WarpOutput{};
+}
+
+void HandOverTiled(WarpOutput *o, TileImage **outImage, TileImage **outMask, Plane **outAlpha)
+{
+    *outImage = o->tiledImage;
+    *outMask = o->tiledMask;
+    if (outAlpha)
+        *outAlpha = o->tiledAlpha;
+    else
+        PlaneFree(o->tiledAlpha);
     *o = WarpOutput{};
 }
 
@@ -325,23 +400,32 @@ double PolygonArea(const DrawRealPoint *p, int n)
     return sum / 2;
 }
 
-// Keeps the part of polygon in (n corners) where the side value is >= 0, side[i] being
+// Keeps the part of polygon in (*n corners) where the side value is >= 0, side[i] being
 // corner i's signed offset from the clipping line; a crossing is put where an edge
-// changes side. Returns the count, at most 2 n.
-int ClipBySide(const DrawRealPoint *in, const double *side, int n, DrawRealPoint *out)
+// changes side. Returns the polygon left, *n its count (at most twice as many): in itself
+// when no corner is cut off, else out.
+const DrawRealPoint *ClipBySide(const DrawRealPoint *in, const double *side, int *n, DrawRealPoint *out)
 {
+    int count = *n, kept = 0;
+    for (int i = 0; i < count; ++i)
+        kept += side[i] >= 0;
+    if (kept == count)
+        return in;
     int m = 0;
-    for (int i = 0; i < n; ++i) {
-        int j = i + 1 < n ? i + 1 : 0;
-        double va = side[i], vb = side[j];
-        if (va >= 0)
-            out[m++] = in[i];
-        if ((va >= 0) != (vb >= 0)) {
-            double t = va / (va - vb);
-            out[m++] = {in[i].x + t * (in[j].x - in[i].x), in[i].y + t * (in[j].y - in[i].y)};
+    if (kept > 0) {
+        for (int i = 0; i < count; ++i) {
+            int j = i + 1 < count ? i + 1 : 0;
+            double va = side[i], vb = side[j];
+            if (va >= 0)
+                out[m++] = in[i];
+            if ((va >= 0) != (vb >= 0)) {
+                double t = va / (va - vb);
+                out[m++] = {in[i].x + t * (in[j].x - in[i].x), in[i].y + t * (in[j].y - in[i].y)};
+            }
         }
     }
-    return m;
+    *n = m;
+    return out;
 }
 
 enum {
@@ -357,10 +441,14 @@ int ClipColumn(const DrawRealPoint quad[4], int x, DrawRealPoint out[kStripCorne
     DrawRealPoint mid[kStripCorners / 2];
     for (int k = 0; k < 4; ++k)
         side[k] = quad[k].x - x0;
-    int n = ClipBySide(quad, side, 4, mid);
+    int n = 4;
+    const DrawRealPoint *p = ClipBySide(quad, side, &n, mid);
     for (int k = 0; k < n; ++k)
-        side[k] = -(mid[k].x - x1);
-    return ClipBySide(mid, side, n, out);
+        side[k] = -(p[k].x - x1);
+    p = ClipBySide(p, side, &n, out);
+    if (p != out)
+        memcpy(out, p, sizeof(DrawRealPoint) * n);
+    return n;
 }
 
 // Area of a column's strip (n corners) within the row y .. y + 1.
@@ -371,11 +459,11 @@ double CellArea(const DrawRealPoint *strip, int n, int y)
     DrawRealPoint mid[kCellCorners / 2], cell[kCellCorners];
     for (int k = 0; k < n; ++k)
         side[k] = strip[k].y - y0;
-    n = ClipBySide(strip, side, n, mid);
+    const DrawRealPoint *p = ClipBySide(strip, side, &n, mid);
     for (int k = 0; k < n; ++k)
-        side[k] = -(mid[k].y - y1);
-    n = ClipBySide(mid, side, n, cell);
-    return n < 3 ? 0 : fabs(PolygonArea(cell, n));
+        side[k] = -(p[k].y - y1);
+    p = ClipBySide(p, side, &n, cell);
+    return n < 3 ? 0 : fabs(PolygonArea(p, n));
 }
 
 // +1 or -1 for a convex quad turning that way at every corner, 0 for any other.
@@ -525,8 +613,9 @@ inline double Greatest(double a, double b)
 enum {
     kCachedStrips = 8,  // columns of a footprint whose strips are kept
     kBandRows = 16,     // output rows made together
-    kBlockColumns = 64  // output columns of a smooth block of a band
+    kBlockColumns = 64  // output columns of a block of a band
 };
+static_assert(TILE_SIZE % kBlockColumns == 0, "a block lies within one tile");
 
 void SumFootprint(const WarpSource &s, const DrawRealPoint quad[4], WarpSums *sums)
 {
@@ -546,6 +635,13 @@ void SumFootprint(const WarpSource &s, const DrawRealPoint quad[4], WarpSums *su
         x1 = s.image.width - 1;
     if (y1 > s.image.height - 1)
         y1 = s.image.height - 1;
+    // A column right of the quad's greatest x has no corner in it at its first clip; a row
+    // below its greatest y none at the clip by its top, as the crossings the column's
+    // clips make stay within rounding of the corners' y.
+    while (x1 >= x0 && x1 > hx)
+        --x1;
+    while (y1 >= y0 && y1 > hy + 1e-9 * (1 + fabs(hy)))
+        --y1;
     if (x0 > x1 || y0 > y1)
         return;
     Footprint f;
@@ -586,16 +682,17 @@ inline BYTE Channel(double sum, double total)
     return (BYTE)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-void PutSmooth(WarpOutput &o, int c, int r, const WarpSums &sums)
+// Pixel i of an output row from the sums of its footprint.
+void PutSmooth(const WarpRow &row, int i, const WarpSums &sums)
 {
-    BYTE *d = PixelAt(o.pi, c, r);
-    BYTE *m = PixelAt(o.pm, c, r);
+    BYTE *d = row.image + (size_t)i * 3;
+    BYTE *m = row.mask + (size_t)i * 3;
     d[0] = Channel(sums.b, sums.total);
     d[1] = Channel(sums.g, sums.total);
     d[2] = Channel(sums.r, sums.total);
     m[0] = m[1] = m[2] = 0;
-    if (o.alpha)
-        o.alpha[AlphaIndex(o.pi.width, o.pi.height, c, r)] = Channel(sums.a, sums.total);
+    if (row.alpha)
+        row.alpha[i] = Channel(sums.a, sums.total);
 }
 }  // namespace
 
@@ -658,19 +755,21 @@ void DrawPointsExtent(const POINT *points, int count, int *leastX, int *leastY, 
         *height = h;
 }
 
-int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *image, const BMIF *mask,
-                   const BYTE *alpha, int outWidth, int outHeight, int transparent, COLORREF background, int smooth,
-                   double angle, double tx, double ty, double sx, double sy)
+namespace {
+
+// Checks the similarity's arguments and opens the source.
+bool SimilaritySource(WarpSource *s, const BMIF *image, const BMIF *mask, const BYTE *alpha, int transparent,
+                      COLORREF background, double angle, double tx, double ty, double sx, double sy)
 {
-    if (!ClearOuts(outImage, outMask, outAlpha))
-        return 0;
-    WarpSource s;
-    if (!MakeSource(&s, image, mask, alpha, transparent, background) || !(sx != 0 && sy != 0) ||
-        !isfinite(sx) || !isfinite(sy) || !isfinite(tx) || !isfinite(ty) || !isfinite(angle))
-        return 0;
-    WarpOutput o;
-    if (!MakeOutput(&o, outWidth, outHeight, alpha != nullptr))
-        return 0;
+    return MakeSource(s, image, mask, alpha, transparent, background) && sx != 0 && sy != 0 && isfinite(sx) &&
+           isfinite(sy) && isfinite(tx) && isfinite(ty) && isfinite(angle);
+}
+
+// The similarity resampler, into outputs made.
+void SimilarityInto(WarpOutput &o, const WarpSource &s, int smooth, double angle, double tx, double ty, double sx,
+                    double sy)
+{
+    int outWidth = o.width, outHeight = o.height;
     double c, si;
     CosSin(angle, &c, &si);
     if (sx == 1 && sy == 1 && RightAngle(angle))
@@ -682,20 +781,22 @@ int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF 
     double threshold = 0.3 * (0.999999 * 0.999999) / fabs(sx * sy);
     WarpProgress progress;
     ProgressStart(&progress);
-    // Smooth pixels are made in blocks of a band of rows, so that the source rows a block
-    // reads stay at hand however the map turns them; the progress follows each band.
-    int step = smooth ? kBlockColumns : outWidth;
+    // Pixels are made in blocks of a band of rows, so that the source rows a block reads
+    // stay at hand however the map turns them (a block lies within one output tile); the
+    // progress follows each band.
     for (int top = 0; top < outHeight; top += kBandRows) {
         int bottom = outHeight - top < kBandRows ? outHeight : top + kBandRows;
-        for (int left = 0; left < outWidth; left += step) {
-            int right = outWidth - left > step ? left + step : outWidth;
+        for (int left = 0; left < outWidth; left += kBlockColumns) {
+            int right = outWidth - left < kBlockColumns ? outWidth : left + kBlockColumns;
             for (int r = top; r < bottom; ++r) {
+                WarpRow row;
+                OutputRow(o, left, r, &row);
                 for (int col = left; col < right; ++col) {
                     if (!smooth) {
                         double u = col + 0.5 - tx, v = r + 0.5 - ty;
                         int x = FloorPos(xu * u + xv * v), y = FloorPos(yu * u + yv * v);
                         if (x >= 0 && y >= 0 && x < s.image.width && y < s.image.height)
-                            PutNearest(s, o, col, r, x, y);
+                            PutNearest(s, row, col - left, x, y);
                         continue;
                     }
                     DrawRealPoint quad[4];
@@ -707,7 +808,7 @@ int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF 
                     WarpSums sums;
                     SumFootprint(s, quad, &sums);
                     if (sums.total > threshold)
-                        PutSmooth(o, col, r, sums);
+                        PutSmooth(row, col - left, sums);
                 }
             }
         }
@@ -715,7 +816,46 @@ int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF 
             ProgressRow(&progress, r, outHeight);
     }
     ProgressStop(&progress);
+}
+
+}  // namespace
+
+int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *image, const BMIF *mask,
+                   const BYTE *alpha, int outWidth, int outHeight, int transparent, COLORREF background, int smooth,
+                   double angle, double tx, double ty, double sx, double sy)
+{
+    if (!ClearOuts(outImage, outMask, outAlpha))
+        return 0;
+    WarpSource s;
+    if (!SimilaritySource(&s, image, mask, alpha, transparent, background, angle, tx, ty, sx, sy))
+        return 0;
+    WarpOutput o;
+    if (!MakeOutput(&o, outWidth, outHeight, alpha != nullptr))
+        return 0;
+    SimilarityInto(o, s, smooth, angle, tx, ty, sx, sy);
     HandOver(&o, outImage, outMask, outAlpha);
+    return 1;
+}
+
+int WarpSimilarityTiled(TileImage **outImage, TileImage **outMask, Plane **outAlpha, const BMIF *image,
+                        const BMIF *mask, const BYTE *alpha, int outWidth, int outHeight, int transparent,
+                        COLORREF background, int smooth, double angle, double tx, double ty, double sx, double sy)
+{
+    if (outImage)
+        *outImage = nullptr;
+    if (outMask)
+        *outMask = nullptr;
+    if (outAlpha)
+        *outAlpha = nullptr;
+    WarpSource s;
+    if (!outImage || !outMask ||
+        !SimilaritySource(&s, image, mask, alpha, transparent, background, angle, tx, ty, sx, sy))
+        return 0;
+    WarpOutput o;
+    if (!MakeTiledOutput(&o, outWidth, outHeight, alpha != nullptr))
+        return 0;
+    SimilarityInto(o, s, smooth, angle, tx, ty, sx, sy);
+    HandOverTiled(&o, outImage, outMask, outAlpha);
     return 1;
 }
 
@@ -751,6 +891,8 @@ int WarpBilinear(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *i
     for (int r = 0; r < outHeight; ++r) {
         if (smooth)
             GridRow(ft, fs, outWidth, r + 1, below);
+        WarpRow row;
+        OutputRow(o, 0, r, &row);
         for (int col = 0; col < outWidth; ++col) {
             if (!smooth) {
                 double u, v;
@@ -760,7 +902,7 @@ int WarpBilinear(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *i
                 int x = FloorPos(p.x), y = FloorPos(p.y);
                 x = x < 0 ? 0 : x >= s.image.width ? s.image.width - 1 : x;
                 y = y < 0 ? 0 : y >= s.image.height ? s.image.height - 1 : y;
-                PutNearest(s, o, col, r, x, y);
+                PutNearest(s, row, col, x, y);
                 continue;
             }
             const GridPoint *g[4] = {&above[col], &above[col + 1], &below[col + 1], &below[col]};
@@ -771,7 +913,7 @@ int WarpBilinear(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *i
             WarpSums sums;
             SumFootprint(s, quad, &sums);
             if (sums.total > 0)
-                PutSmooth(o, col, r, sums);
+                PutSmooth(row, col, sums);
         }
         if (smooth) {
             GridPoint *t = above;
