@@ -21,11 +21,13 @@
 # is left out), the operation alone shown beside it. Each time is the best of RUNS runs
 # (default 3). Ratio = ours / peer's; below 1 means we are faster. The filled pictures of
 # both are compared (they must be identical).
+# The native figures (our 64-bit build under the 64-bit Wine) come first and are rated;
+# the 32-bit program's follow for information (not with BENCH_NATIVE_ONLY=1).
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
-bench_build draw_bench
-BIN=$BUILD/bench/draw_bench.exe
+bench64_build draw_bench
+bench_native_only || bench_build draw_bench
 WORK=$BUILD/bench/draw.work
 mkdir -p "$WORK"
 PLAIN=$WORK/plain.ppm
@@ -58,18 +60,15 @@ fi
 bench_plasma "$SMALL" 1000 1000
 bench_plasma "$BIG" 4000 3000
 
-bench_wine_start
-
-# ours CASE IN [X Y]: "<operation ms> <file-to-file ms>", the best of RUNS runs.
+# ours RUNNER BIN CASE IN [X Y]: "<operation ms> <file-to-file ms>", the best of RUNS runs.
 ours() {
-    out=$WORK/ours_$(basename "$2" .ppm)_$1.ppm
-    line=$(bench_best_run draw_bench wine "$BIN" "$1" "Z:$2" "Z:$out" 1 ${3:-} ${4:-})
+    out=$WORK/ours_$(basename "$4" .ppm)_$3.ppm
+    line=$(bench_best_run draw_bench "$1" "$2" "$3" "Z:$4" "Z:$out" 1 ${5:-} ${6:-})
     echo "$(bench_field "$line" op_ms) $(bench_field "$line" file_ms)"
 }
 
-printf '%-14s %-22s %-34s %9s %7s\n' "case" "ours ms (op / file)" "peer" "peer ms" "ratio"
 # report CASE-LABEL "OURS" PEER-LABEL PEER-MS
-report() { bench_report '%-14s %-22s %-34s %9s %7s\n' "$@"; }
+report() { bench_report '%-30s %-22s %-30s %9s %7s\n' "$@"; }
 
 # same_fill OURS PEER: says whether the two filled pictures are identical.
 same_fill() {
@@ -80,25 +79,36 @@ same_fill() {
     fi
 }
 
-o=$(ours fill "$PLAIN" 2048 2048)
-report "fill plain" "$o" "convert -draw floodfill" \
-    "$(best_ms convert "$PLAIN" -fill 'rgb(10,20,30)' -draw 'color 2048,2048 floodfill' "$WORK/magick_plain.ppm")"
-same_fill "$WORK/ours_plain_fill.ppm" "$WORK/magick_plain.ppm"
+# The peers, timed once. The warp's corners are those draw_bench.cpp places for a
+# 1000 x 1000 picture, as pixel centres for ImageMagick.
+fill_plain=$(best_ms convert "$PLAIN" -fill 'rgb(10,20,30)' -draw 'color 2048,2048 floodfill' "$WORK/magick_plain.ppm")
+fill_maze=$(best_ms convert "$MAZE" -fill 'rgb(10,20,30)' -draw 'color 0,0 floodfill' "$WORK/magick_maze.ppm")
+warp=$(best_ms convert "$SMALL" -distort Perspective \
+    '0.5,0.5 30.5,50.5  999.5,0.5 959.5,10.5  999.5,999.5 989.5,979.5  0.5,999.5 20.5,929.5' \
+    "$WORK/magick_warp.ppm")
+rotate=$(best_ms convert "$BIG" -rotate 30 "$WORK/magick_rotate.ppm")
 
-o=$(ours fill "$MAZE" 0 0)
-report "fill maze" "$o" "convert -draw floodfill" \
-    "$(best_ms convert "$MAZE" -fill 'rgb(10,20,30)' -draw 'color 0,0 floodfill' "$WORK/magick_maze.ppm")"
-same_fill "$WORK/ours_maze_fill.ppm" "$WORK/magick_maze.ppm"
+# table RUNNER BIN: every case run by that build, against the peers.
+table() {
+    printf '%-30s %-22s %-30s %9s %7s\n' "case" "ours ms (op / file)" "peer" "peer ms" "ratio"
+    o=$(ours "$1" "$2" fill "$PLAIN" 2048 2048)
+    report "seed fill, plain 4096x4096" "$o" "convert -draw floodfill" "$fill_plain"
+    same_fill "$WORK/ours_plain_fill.ppm" "$WORK/magick_plain.ppm"
+    o=$(ours "$1" "$2" fill "$MAZE" 0 0)
+    report "seed fill, maze 4096x4096" "$o" "convert -draw floodfill" "$fill_maze"
+    same_fill "$WORK/ours_maze_fill.ppm" "$WORK/magick_maze.ppm"
+    o=$(ours "$1" "$2" warp "$SMALL")
+    report "smooth warp 1000x1000" "$o" "convert -distort Perspective" "$warp"
+    o=$(ours "$1" "$2" rotate "$BIG")
+    report "smooth rotation 4000x3000" "$o" "convert -rotate 30" "$rotate"
+}
 
-# The warp's corners (as draw_bench.cpp places them for a 1000 x 1000 picture), pixel
-# centres for ImageMagick.
-o=$(ours warp "$SMALL")
-report "warp 1000" "$o" "convert -distort Perspective" \
-    "$(best_ms convert "$SMALL" -distort Perspective \
-        '0.5,0.5 30.5,50.5  999.5,0.5 959.5,10.5  999.5,999.5 989.5,979.5  0.5,999.5 20.5,929.5' \
-        "$WORK/magick_warp.ppm")"
-
-o=$(ours rotate "$BIG")
-report "rotate 30" "$o" "convert -rotate 30" "$(best_ms convert "$BIG" -rotate 30 "$WORK/magick_rotate.ppm")"
-
+bench64_wine_start
+bench_section native
+table wine64_run "$BUILD64/bench/draw_bench.exe"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    table wine "$BUILD/bench/draw_bench.exe"
+fi
 bench_worst

@@ -119,12 +119,10 @@ void DrawRotateWithAlpha(const BMIF *image, const BMIF *mask, const BYTE *alpha,
     double tx = x0 - 0.5 * c - 0.5 * s, ty = y0 + 0.5 * s - 0.5 * c;
     if (QuarterTurn(angle))
         smooth = 0;
-    BMIF *ri = nullptr, *rm = nullptr;
-    BYTE *ra = nullptr;
-    if (!WarpSimilarity(&ri, &rm, alpha ? &ra : nullptr, image, mask, alpha, (int)outW, (int)outH, copyType == 0,
-                        background, smooth, angle, tx, ty, 1, 1))
-        return;
-    TakeResults(ri, rm, ra, (int)outW, (int)outH, outImage, outMask, outAlpha);
+    // (straight into tiles: packed pictures copied into tiles afterwards would double the
+    // memory a large rotation touches)
+    WarpSimilarityTiled(outImage, outMask, outAlpha, image, mask, alpha, (int)outW, (int)outH, copyType == 0,
+                        background, smooth, angle, tx, ty, 1, 1);
 }
 
 void DrawMirror(TileImage *image, int upsideDown)

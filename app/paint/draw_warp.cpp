@@ -51,13 +51,19 @@ inline int FloorPos(double v)
     return v >= 0 ? (int)v : (int)(v - 0.999999);
 }
 
-// The outputs under construction.
+// The outputs under construction: packed pictures (image set) or tiled pictures and a
+// plane (tiledImage set). Initial contents: image black, mask white, alpha 0.
 struct WarpOutput {
-    BMIF *image;    // 24-bit, black at first
-    BMIF *mask;     // 24-bit, white at first
-    BYTE *alpha;    // 0 at first; null without source alpha
-    WarpPicture pi; // rows of image
-    WarpPicture pm; // rows of mask
+    int width;             // pixels
+    int height;            // pixels
+    BMIF *image;           // packed 24-bit image, or null
+    BMIF *mask;            // packed 24-bit mask
+    BYTE *alpha;           // packed alpha; null without source alpha
+    WarpPicture pi;        // rows of image
+    WarpPicture pm;        // rows of mask
+    TileImage *tiledImage; // tiled image, or null
+    TileImage *tiledMask;  // tiled mask
+    Plane *tiledAlpha;     // alpha plane; null without source alpha
 };
 
 void FreeOutput(WarpOutput *o)
@@ -65,6 +71,9 @@ void FreeOutput(WarpOutput *o)
     RasFree(o->image);
     RasFree(o->mask);
     RasFree(o->alpha);
+    TileImageFree(o->tiledImage);
+    TileImageFree(o->tiledMask);
+    PlaneFree(o->tiledAlpha);
     *o = WarpOutput{};
 }
 
@@ -73,6 +82,8 @@ bool MakeOutput(WarpOutput *o, int width, int height, bool withAlpha)
     *o = WarpOutput{};
     if (width <= 0 || height <= 0 || (int64_t)Stride24(width) * height > INT32_MAX - 64)
         return false;
+    o->width = width;
+    o->height = height;
     o->image = RasCreateClearBMIFStruct(1, 24, width, height);
     o->mask = RasCreateClearBMIFStruct(1, 24, width, height);
     if (withAlpha)
@@ -86,6 +97,60 @@ bool MakeOutput(WarpOutput *o, int width, int height, bool withAlpha)
     if (o->alpha)
         memset(o->alpha, 0, (size_t)width * height);
     return true;
+}
+
+// The same as tiled pictures and a plane, written in place: no packed picture is made
+// and copied into tiles afterwards.
+bool MakeTiledOutput(WarpOutput *o, int width, int height, bool withAlpha)
+{
+    *o = WarpOutput{};
+    if (width <= 0 || height <= 0)
+        return false;
+    o->width = width;
+    o->height = height;
+    o->tiledImage = TileImageCreate(24, width, height, 0, nullptr);
+    o->tiledMask = TileImageCreate(24, width, height, 0, nullptr);
+    if (withAlpha)
+        o->tiledAlpha = PlaneCreateFilled(width, height, 0);
+    if (!o->tiledImage || !o->tiledMask || (withAlpha && !o->tiledAlpha)) {
+        FreeOutput(o);
+        return false;
+    }
+    for (int i = 0; i < o->tiledImage->tileCount; ++i) {
+        const TileImageTile &ti = o->tiledImage->tiles[i], &tm = o->tiledMask->tiles[i];
+        memset(ti.bits, 0, Stride24(ti.header->biWidth) * (size_t)ti.header->biHeight);
+        memset(tm.bits, 255, Stride24(tm.header->biWidth) * (size_t)tm.header->biHeight);
+    }
+    return true;
+}
+
+// Where an output row's pixels go from a column on: to the end of the row (packed) or of
+// the column's tile (tiled).
+struct WarpRow {
+    BYTE *image; // the column's colour (3 bytes a pixel)
+    BYTE *mask;  // its mask pixel (3 bytes a pixel)
+    BYTE *alpha; // its alpha byte, or null without alpha
+};
+
+void OutputRow(const WarpOutput &o, int c, int r, WarpRow *row)
+{
+    if (o.image) {
+        row->image = PixelAt(o.pi, c, r);
+        row->mask = PixelAt(o.pm, c, r);
+        row->alpha = o.alpha ? o.alpha + AlphaIndex(o.width, o.height, c, r) : nullptr;
+        return;
+    }
+    int across = (o.width + TILE_SIZE - 1) / TILE_SIZE;
+    int index = c / TILE_SIZE + r / TILE_SIZE * across, tc = c % TILE_SIZE, tr = r % TILE_SIZE;
+    const TileImageTile &ti = o.tiledImage->tiles[index], &tm = o.tiledMask->tiles[index];
+    size_t fromBottom = (size_t)(ti.header->biHeight - 1 - tr);
+    row->image = ti.bits + fromBottom * Stride24(ti.header->biWidth) + (size_t)tc * 3;
+    row->mask = tm.bits + fromBottom * Stride24(tm.header->biWidth) + (size_t)tc * 3;
+    row->alpha = nullptr;
+    if (o.tiledAlpha) {
+        const PlaneTile &pt = o.tiledAlpha->tiles[index];
+        row->alpha = pt.bytes + fromBottom * (size_t)pt.width + tc;
+    }
 }
 
 // The source with what the resamplers ask of it.
@@ -109,15 +174,15 @@ inline bool Selected(const WarpSource &s, int x, int y, const BYTE **colour, boo
     return true;
 }
 
-// Nearest neighbour: output pixel (c, r) takes source pixel (x, y).
-inline void PutNearest(const WarpSource &s, WarpOutput &o, int c, int r, int x, int y)
+// Nearest neighbour: pixel i of an output row takes source pixel (x, y).
+inline void PutNearest(const WarpSource &s, const WarpRow &row, int i, int x, int y)
 {
     const BYTE *colour;
     bool isBackground;
     if (!Selected(s, x, y, &colour, &isBackground))
         return;
-    BYTE *d = PixelAt(o.pi, c, r);
-    BYTE *m = PixelAt(o.pm, c, r);
+    BYTE *d = row.image + (size_t)i * 3;
+    BYTE *m = row.mask + (size_t)i * 3;
     if (isBackground) { // written black with a white mask: as the output starts
         d[0] = d[1] = d[2] = 0;
         m[0] = m[1] = m[2] = 255;
@@ -127,73 +192,8 @@ inline void PutNearest(const WarpSource &s, WarpOutput &o, int c, int r, int x, 
     d[1] = colour[1];
     d[2] = colour[2];
     m[0] = m[1] = m[2] = 0;
-    if (o.alpha)
-        o.alpha[AlphaIndex(o.pi.width, o.pi.height, c, r)] =
-            s.alpha ? s.alpha[AlphaIndex(s.image.width, s.image.height, x, y)] : 255;
-}
-
-double CoverageOf(const DrawRealPoint quad[4], int turn, int x, int y);
-int ConvexTurn(const DrawRealPoint q[4]);
-
-// Coverage-weighted sums of the source pixels under a footprint quad.
-struct WarpSums {
-    double b, g, r, a; // weighted channels
-    double total;      // summed weights (source pixel areas)
-};
-
-void SumFootprint(const WarpSource &s, const DrawRealPoint quad[4], WarpSums *sums)
-{
-    *sums = WarpSums{};
-    double lx = quad[0].x, hx = quad[0].x, ly = quad[0].y, hy = quad[0].y;
-    for (int k = 1; k < 4; ++k) {
-        lx = fmin(lx, quad[k].x), hx = fmax(hx, quad[k].x);
-        ly = fmin(ly, quad[k].y), hy = fmax(hy, quad[k].y);
-    }
-    int x0 = FloorPos(lx), y0 = FloorPos(ly);
-    int x1 = FloorPos(hx + 0.999999), y1 = FloorPos(hy + 0.999999);
-    if (x0 < 0)
-        x0 = 0;
-    if (y0 < 0)
-        y0 = 0;
-    if (x1 > s.image.width - 1)
-        x1 = s.image.width - 1;
-    if (y1 > s.image.height - 1)
-        y1 = s.image.height - 1;
-    int turn = ConvexTurn(quad); // one footprint, many candidate pixels
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            const BYTE *colour;
-            bool isBackground;
-            if (!Selected(s, x, y, &colour, &isBackground) || isBackground)
-                continue;
-            double w = CoverageOf(quad, turn, x, y);
-            if (w <= 0)
-                continue;
-            sums->b += w * colour[0];
-            sums->g += w * colour[1];
-            sums->r += w * colour[2];
-            sums->a += w * (s.alpha ? s.alpha[AlphaIndex(s.image.width, s.image.height, x, y)] : 255);
-            sums->total += w;
-        }
-    }
-}
-
-inline BYTE Channel(double sum, double total)
-{
-    double v = trunc(sum / total + 0.5);
-    return (BYTE)(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-void PutSmooth(WarpOutput &o, int c, int r, const WarpSums &sums)
-{
-    BYTE *d = PixelAt(o.pi, c, r);
-    BYTE *m = PixelAt(o.pm, c, r);
-    d[0] = Channel(sums.b, sums.total);
-    d[1] = Channel(sums.g, sums.total);
-    d[2] = Channel(sums.r, sums.total);
-    m[0] = m[1] = m[2] = 0;
-    if (o.alpha)
-        o.alpha[AlphaIndex(o.pi.width, o.pi.height, c, r)] = Channel(sums.a, sums.total);
+    if (row.alpha)
+        row.alpha[i] = s.alpha ? s.alpha[AlphaIndex(s.image.width, s.image.height, x, y)] : 255;
 }
 
 bool MakeSource(WarpSource *s, const BMIF *image, const BMIF *mask, const BYTE *alpha, int transparent,
@@ -246,6 +246,17 @@ void HandOver(WarpOutput *o, BMIF **outImage, BMIF **outMask, BYTE **outAlpha)
         *outAlpha = o->alpha;
     else
         RasFree(o->alpha);
+    *o = WarpOutput{};
+}
+
+void HandOverTiled(WarpOutput *o, TileImage **outImage, TileImage **outMask, Plane **outAlpha)
+{
+    *outImage = o->tiledImage;
+    *outMask = o->tiledMask;
+    if (outAlpha)
+        *outAlpha = o->tiledAlpha;
+    else
+        PlaneFree(o->tiledAlpha);
     *o = WarpOutput{};
 }
 
@@ -353,34 +364,106 @@ inline bool InUnit(double u, double v)
     return u >= -1 && u <= 1 && v >= -1 && v <= 1;
 }
 
+// An output pixel corner mapped into the source.
+struct GridPoint {
+    DrawRealPoint source; // its place in the source quad's form
+    bool solved;          // it has a place in the target quad's form
+    bool inside;          // that place lies within the target quad
+};
+
+// The corners (c, row) of a row of output pixels, c = 0 .. width.
+void GridRow(const Bilinear &ft, const Bilinear &fs, int width, int row, GridPoint *out)
+{
+    for (int c = 0; c <= width; ++c) {
+        double u, v;
+        out[c].solved = BilinearInverse(ft, {(double)c, (double)row}, &u, &v);
+        out[c].inside = out[c].solved && InUnit(u, v);
+        if (out[c].solved)
+            out[c].source = BilinearAt(fs, u, v);
+    }
+}
+
+// ---- Coverage of source pixels by a footprint quad ----
+//
+// A pixel's coverage is the area of the quad clipped by the pixel's four sides, in the
+// order left, right, top, bottom. The clips by the left and right sides depend on the
+// pixel's column only, so the resamplers clip a footprint once per column (a strip) and
+// each pixel of the column by its top and bottom; the arithmetic is the same either way.
+
+// Signed area of a polygon, summed corner by corner from the first (n >= 1).
 double PolygonArea(const DrawRealPoint *p, int n)
 {
     double sum = 0;
-    for (int i = 0; i < n; ++i) {
-        const DrawRealPoint &a = p[i], &b = p[(i + 1) % n];
-        sum += a.x * b.y - b.x * a.y;
-    }
+    for (int i = 0; i + 1 < n; ++i)
+        sum += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+    sum += p[n - 1].x * p[0].y - p[0].x * p[n - 1].y;
     return sum / 2;
 }
 
-// Clips a polygon by the half-plane where side(point) >= 0 (side linear in the point).
-// Returns the new count (at most n + 1 per clip of a convex region).
-int ClipHalf(const DrawRealPoint *in, int n, DrawRealPoint *out, int axis, double limit, bool keepAbove)
+// Keeps the part of polygon in (*n corners) where the side value is >= 0, side[i] being
+// corner i's signed offset from the clipping line; a crossing is put where an edge
+// changes side. Returns the polygon left, *n its count (at most twice as many): in itself
+// when no corner is cut off, else out.
+const DrawRealPoint *ClipBySide(const DrawRealPoint *in, const double *side, int *n, DrawRealPoint *out)
 {
+    int count = *n, kept = 0;
+    for (int i = 0; i < count; ++i)
+        kept += side[i] >= 0;
+    if (kept == count)
+        return in;
     int m = 0;
-    for (int i = 0; i < n; ++i) {
-        const DrawRealPoint &a = in[i], &b = in[(i + 1) % n];
-        double va = (axis == 0 ? a.x : a.y) - limit, vb = (axis == 0 ? b.x : b.y) - limit;
-        if (!keepAbove)
-            va = -va, vb = -vb;
-        if (va >= 0)
-            out[m++] = a;
-        if ((va >= 0) != (vb >= 0)) {
-            double t = va / (va - vb);
-            out[m++] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    if (kept > 0) {
+        for (int i = 0; i < count; ++i) {
+            int j = i + 1 < count ? i + 1 : 0;
+            double va = side[i], vb = side[j];
+            if (va >= 0)
+                out[m++] = in[i];
+            if ((va >= 0) != (vb >= 0)) {
+                double t = va / (va - vb);
+                out[m++] = {in[i].x + t * (in[j].x - in[i].x), in[i].y + t * (in[j].y - in[i].y)};
+            }
         }
     }
-    return m;
+    *n = m;
+    return out;
+}
+
+enum {
+    kStripCorners = 16, // a quad clipped twice: each clip at most doubles the corners
+    kCellCorners = 64   // and clipped twice more
+};
+
+// The quad clipped to the column x .. x + 1; returns the count of corners in out.
+int ClipColumn(const DrawRealPoint quad[4], int x, DrawRealPoint out[kStripCorners])
+{
+    double x0 = x, x1 = x0 + 1;
+    double side[kStripCorners / 2];
+    DrawRealPoint mid[kStripCorners / 2];
+    for (int k = 0; k < 4; ++k)
+        side[k] = quad[k].x - x0;
+    int n = 4;
+    const DrawRealPoint *p = ClipBySide(quad, side, &n, mid);
+    for (int k = 0; k < n; ++k)
+        side[k] = -(p[k].x - x1);
+    p = ClipBySide(p, side, &n, out);
+    if (p != out)
+        memcpy(out, p, sizeof(DrawRealPoint) * n);
+    return n;
+}
+
+// Area of a column's strip (n corners) within the row y .. y + 1.
+double CellArea(const DrawRealPoint *strip, int n, int y)
+{
+    double y0 = y, y1 = y0 + 1;
+    double side[kCellCorners / 2];
+    DrawRealPoint mid[kCellCorners / 2], cell[kCellCorners];
+    for (int k = 0; k < n; ++k)
+        side[k] = strip[k].y - y0;
+    const DrawRealPoint *p = ClipBySide(strip, side, &n, mid);
+    for (int k = 0; k < n; ++k)
+        side[k] = -(p[k].y - y1);
+    p = ClipBySide(p, side, &n, cell);
+    return n < 3 ? 0 : fabs(PolygonArea(p, n));
 }
 
 // +1 or -1 for a convex quad turning that way at every corner, 0 for any other.
@@ -410,60 +493,207 @@ inline bool InsideConvex(const DrawRealPoint q[4], int turn, DrawRealPoint p)
     return true;
 }
 
-// An output pixel corner mapped into the source.
-struct GridPoint {
-    DrawRealPoint source; // its place in the source quad's form
-    bool solved;          // it has a place in the target quad's form
-    bool inside;          // that place lies within the target quad
-};
-
-// The corners (c, row) of a row of output pixels, c = 0 .. width.
-void GridRow(const Bilinear &ft, const Bilinear &fs, int width, int row, GridPoint *out)
+// Whether every corner of the quad lies in the pixel (x, y), sides included.
+inline bool QuadInPixel(const DrawRealPoint quad[4], int x, int y)
 {
-    for (int c = 0; c <= width; ++c) {
+    double x0 = x, y0 = y, x1 = x0 + 1, y1 = y0 + 1;
+    for (int k = 0; k < 4; ++k)
+        if (!(quad[k].x >= x0 && quad[k].x <= x1 && quad[k].y >= y0 && quad[k].y <= y1))
+            return false;
+    return true;
+}
+
+// Whether the pixel (x, y) lies within the quad: its four corners inside (a convex quad
+// by its sides, any other by its bilinear parameters, form being the quad's).
+bool PixelInQuad(const DrawRealPoint quad[4], int turn, const Bilinear &form, int x, int y)
+{
+    double x0 = x, y0 = y, x1 = x0 + 1, y1 = y0 + 1;
+    const DrawRealPoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (int k = 0; k < 4; ++k) {
         double u, v;
-        out[c].solved = BilinearInverse(ft, {(double)c, (double)row}, &u, &v);
-        out[c].inside = out[c].solved && InUnit(u, v);
-        if (out[c].solved)
-            out[c].source = BilinearAt(fs, u, v);
+        if (turn ? !InsideConvex(quad, turn, corners[k])
+                 : !(BilinearInverse(form, corners[k], &u, &v) && InUnit(u, v)))
+            return false;
     }
+    return true;
 }
 
 // WarpCoverage with the quad's turn known (ConvexTurn).
 double CoverageOf(const DrawRealPoint quad[4], int turn, int x, int y)
 {
-    double x0 = x, y0 = y, x1 = x0 + 1, y1 = y0 + 1;
-    bool allInside = true;
-    for (int k = 0; k < 4 && allInside; ++k)
-        allInside = quad[k].x >= x0 && quad[k].x <= x1 && quad[k].y >= y0 && quad[k].y <= y1;
-    if (allInside)
+    if (QuadInPixel(quad, x, y))
         return fabs(PolygonArea(quad, 4));
-    // The square inside the quad: its four corners inside the quad (for a convex quad by
-    // the sides, else by the quad's bilinear parameters).
-    const DrawRealPoint corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    bool covered = true;
-    if (turn) {
-        for (int k = 0; k < 4 && covered; ++k)
-            covered = InsideConvex(quad, turn, corners[k]);
-    } else {
-        Bilinear f;
-        MakeBilinear(quad, &f);
-        for (int k = 0; k < 4 && covered; ++k) {
-            double u, v;
-            covered = BilinearInverse(f, corners[k], &u, &v) && InUnit(u, v);
-        }
-    }
-    if (covered)
+    Bilinear form;
+    if (!turn)
+        MakeBilinear(quad, &form);
+    if (PixelInQuad(quad, turn, form, x, y))
         return 1;
-    // Otherwise clip the quad by the square's four sides (exact for any simple quad).
-    DrawRealPoint a[64], b[64]; // each clip at most doubles the corners
-    int n = ClipHalf(quad, 4, a, 0, x0, true);
-    n = ClipHalf(a, n, b, 0, x1, false);
-    n = ClipHalf(b, n, a, 1, y0, true);
-    n = ClipHalf(a, n, b, 1, y1, false);
-    return n < 3 ? 0 : fabs(PolygonArea(b, n));
+    DrawRealPoint strip[kStripCorners];
+    int n = ClipColumn(quad, x, strip);
+    return CellArea(strip, n, y);
 }
 
+// A footprint quad prepared for the weights of its candidate pixels. For a convex quad
+// each candidate is first placed against the quad's sides by a cheap test: a pixel that
+// lies beyond a side by far more than the rounding of any clip has no area in the quad
+// (its clips would leave no corner), and a pixel with a corner beyond a side cannot pass
+// the covered test; only the others are clipped or tested exactly.
+struct Footprint {
+    const DrawRealPoint *quad; // its four corners
+    int turn;                  // ConvexTurn of the quad
+    bool small;                // bounding box at most 1 x 1: may lie within one pixel
+    Bilinear form;             // bilinear form (for the covered test of a quad not convex)
+    double ex[4], ey[4];       // sides quad[k + 1] - quad[k], times turn
+    double hi[4], lo[4];       // most and least a pixel's corners add to its first corner's test
+    double guard[4];           // a side test's margin, far above its rounding
+};
+
+void MakeFootprint(const DrawRealPoint quad[4], double width, double height, Footprint *f)
+{
+    f->quad = quad;
+    f->turn = ConvexTurn(quad);
+    f->small = width <= 1 && height <= 1;
+    if (!f->turn) {
+        MakeBilinear(quad, &f->form);
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const DrawRealPoint &a = quad[k], &b = quad[(k + 1) % 4];
+        double ex = (b.x - a.x) * f->turn, ey = (b.y - a.y) * f->turn;
+        f->ex[k] = ex;
+        f->ey[k] = ey;
+        // the test of corner (x + i, y + j) is the first corner's plus j ex - i ey
+        f->hi[k] = (ex > 0 ? ex : 0) + (ey < 0 ? -ey : 0);
+        f->lo[k] = (ex < 0 ? ex : 0) + (ey > 0 ? -ey : 0);
+        f->guard[k] = 1e-6 * (fabs(ex) + fabs(ey));
+    }
+}
+
+// Weight of candidate pixel (x, y): its coverage (CoverageOf), with the strip of its
+// column from ClipColumn in strip / *count (made here when *count is negative).
+double FootprintWeight(const Footprint &f, int x, int y, DrawRealPoint *strip, int *count)
+{
+    if (f.small && QuadInPixel(f.quad, x, y))
+        return fabs(PolygonArea(f.quad, 4));
+    bool maybeCovered = true;
+    if (f.turn) {
+        double px = x, py = y;
+        for (int k = 0; k < 4; ++k) {
+            double c = f.ex[k] * (py - f.quad[k].y) - f.ey[k] * (px - f.quad[k].x);
+            if (c + f.hi[k] < -f.guard[k])
+                return 0;
+            if (c + f.lo[k] < -f.guard[k])
+                maybeCovered = false;
+        }
+    }
+    if (maybeCovered && PixelInQuad(f.quad, f.turn, f.form, x, y))
+        return 1;
+    if (*count < 0)
+        *count = ClipColumn(f.quad, x, strip);
+    return CellArea(strip, *count, y);
+}
+
+// Coverage-weighted sums of the source pixels under a footprint quad.
+struct WarpSums {
+    double b, g, r, a; // weighted channels
+    double total;      // summed weights (source pixel areas)
+};
+
+// The lesser and greater of two values as fmin and fmax take them (a NaN is passed over).
+inline double Least(double a, double b)
+{
+    return b < a || a != a ? b : a;
+}
+
+inline double Greatest(double a, double b)
+{
+    return b > a || a != a ? b : a;
+}
+
+enum {
+    kCachedStrips = 8,  // columns of a footprint whose strips are kept
+    kBandRows = 16,     // output rows made together
+    kBlockColumns = 64  // output columns of a block of a band
+};
+static_assert(TILE_SIZE % kBlockColumns == 0, "a block lies within one tile");
+
+void SumFootprint(const WarpSource &s, const DrawRealPoint quad[4], WarpSums *sums)
+{
+    *sums = WarpSums{};
+    double lx = quad[0].x, hx = quad[0].x, ly = quad[0].y, hy = quad[0].y;
+    for (int k = 1; k < 4; ++k) {
+        lx = Least(lx, quad[k].x), hx = Greatest(hx, quad[k].x);
+        ly = Least(ly, quad[k].y), hy = Greatest(hy, quad[k].y);
+    }
+    int x0 = FloorPos(lx), y0 = FloorPos(ly);
+    int x1 = FloorPos(hx + 0.999999), y1 = FloorPos(hy + 0.999999);
+    if (x0 < 0)
+        x0 = 0;
+    if (y0 < 0)
+        y0 = 0;
+    if (x1 > s.image.width - 1)
+        x1 = s.image.width - 1;
+    if (y1 > s.image.height - 1)
+        y1 = s.image.height - 1;
+    // A column right of the quad's greatest x has no corner in it at its first clip; a row
+    // below its greatest y none at the clip by its top, as the crossings the column's
+    // clips make stay within rounding of the corners' y.
+    while (x1 >= x0 && x1 > hx)
+        --x1;
+    while (y1 >= y0 && y1 > hy + 1e-9 * (1 + fabs(hy)))
+        --y1;
+    if (x0 > x1 || y0 > y1)
+        return;
+    Footprint f;
+    MakeFootprint(quad, hx - lx, hy - ly, &f);
+    DrawRealPoint strips[kCachedStrips][kStripCorners], spare[kStripCorners];
+    int counts[kCachedStrips];
+    for (int i = 0; i < kCachedStrips; ++i)
+        counts[i] = -1;
+    double b = 0, g = 0, r = 0, a = 0, total = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const BYTE *maskRow = PixelAt(s.mask, 0, y), *imageRow = PixelAt(s.image, 0, y);
+        const BYTE *alphaRow = s.alpha ? s.alpha + AlphaIndex(s.image.width, s.image.height, 0, y) : nullptr;
+        for (int x = x0; x <= x1; ++x) {
+            if (maskRow[x * 3 + 2] != 0)
+                continue;
+            const BYTE *colour = imageRow + x * 3;
+            if (s.transparent && colour[0] == s.background[0] && colour[1] == s.background[1] &&
+                colour[2] == s.background[2])
+                continue;
+            int column = x - x0, spareCount = -1;
+            double w = column < kCachedStrips ? FootprintWeight(f, x, y, strips[column], &counts[column])
+                                              : FootprintWeight(f, x, y, spare, &spareCount);
+            if (w <= 0)
+                continue;
+            b += w * colour[0];
+            g += w * colour[1];
+            r += w * colour[2];
+            a += w * (alphaRow ? alphaRow[x] : 255);
+            total += w;
+        }
+    }
+    *sums = WarpSums{b, g, r, a, total};
+}
+
+inline BYTE Channel(double sum, double total)
+{
+    double v = trunc(sum / total + 0.5);
+    return (BYTE)(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Pixel i of an output row from the sums of its footprint.
+void PutSmooth(const WarpRow &row, int i, const WarpSums &sums)
+{
+    BYTE *d = row.image + (size_t)i * 3;
+    BYTE *m = row.mask + (size_t)i * 3;
+    d[0] = Channel(sums.b, sums.total);
+    d[1] = Channel(sums.g, sums.total);
+    d[2] = Channel(sums.r, sums.total);
+    m[0] = m[1] = m[2] = 0;
+    if (row.alpha)
+        row.alpha[i] = Channel(sums.a, sums.total);
+}
 }  // namespace
 
 double WarpCoverage(const DrawRealPoint quad[4], int x, int y)
@@ -525,19 +755,21 @@ void DrawPointsExtent(const POINT *points, int count, int *leastX, int *leastY, 
         *height = h;
 }
 
-int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *image, const BMIF *mask,
-                   const BYTE *alpha, int outWidth, int outHeight, int transparent, COLORREF background, int smooth,
-                   double angle, double tx, double ty, double sx, double sy)
+namespace {
+
+// Checks the similarity's arguments and opens the source.
+bool SimilaritySource(WarpSource *s, const BMIF *image, const BMIF *mask, const BYTE *alpha, int transparent,
+                      COLORREF background, double angle, double tx, double ty, double sx, double sy)
 {
-    if (!ClearOuts(outImage, outMask, outAlpha))
-        return 0;
-    WarpSource s;
-    if (!MakeSource(&s, image, mask, alpha, transparent, background) || !(sx != 0 && sy != 0) ||
-        !isfinite(sx) || !isfinite(sy) || !isfinite(tx) || !isfinite(ty) || !isfinite(angle))
-        return 0;
-    WarpOutput o;
-    if (!MakeOutput(&o, outWidth, outHeight, alpha != nullptr))
-        return 0;
+    return MakeSource(s, image, mask, alpha, transparent, background) && sx != 0 && sy != 0 && isfinite(sx) &&
+           isfinite(sy) && isfinite(tx) && isfinite(ty) && isfinite(angle);
+}
+
+// The similarity resampler, into outputs made.
+void SimilarityInto(WarpOutput &o, const WarpSource &s, int smooth, double angle, double tx, double ty, double sx,
+                    double sy)
+{
+    int outWidth = o.width, outHeight = o.height;
     double c, si;
     CosSin(angle, &c, &si);
     if (sx == 1 && sy == 1 && RightAngle(angle))
@@ -549,30 +781,81 @@ int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF 
     double threshold = 0.3 * (0.999999 * 0.999999) / fabs(sx * sy);
     WarpProgress progress;
     ProgressStart(&progress);
-    for (int r = 0; r < outHeight; ++r) {
-        for (int col = 0; col < outWidth; ++col) {
-            if (!smooth) {
-                double u = col + 0.5 - tx, v = r + 0.5 - ty;
-                int x = FloorPos(xu * u + xv * v), y = FloorPos(yu * u + yv * v);
-                if (x >= 0 && y >= 0 && x < s.image.width && y < s.image.height)
-                    PutNearest(s, o, col, r, x, y);
-                continue;
+    // Pixels are made in blocks of a band of rows, so that the source rows a block reads
+    // stay at hand however the map turns them (a block lies within one output tile); the
+    // progress follows each band.
+    for (int top = 0; top < outHeight; top += kBandRows) {
+        int bottom = outHeight - top < kBandRows ? outHeight : top + kBandRows;
+        for (int left = 0; left < outWidth; left += kBlockColumns) {
+            int right = outWidth - left < kBlockColumns ? outWidth : left + kBlockColumns;
+            for (int r = top; r < bottom; ++r) {
+                WarpRow row;
+                OutputRow(o, left, r, &row);
+                for (int col = left; col < right; ++col) {
+                    if (!smooth) {
+                        double u = col + 0.5 - tx, v = r + 0.5 - ty;
+                        int x = FloorPos(xu * u + xv * v), y = FloorPos(yu * u + yv * v);
+                        if (x >= 0 && y >= 0 && x < s.image.width && y < s.image.height)
+                            PutNearest(s, row, col - left, x, y);
+                        continue;
+                    }
+                    DrawRealPoint quad[4];
+                    const double off[4][2] = {{0, 0}, {0.999999, 0}, {0.999999, 0.999999}, {0, 0.999999}};
+                    for (int k = 0; k < 4; ++k) {
+                        double u = col + off[k][0] - tx, v = r + off[k][1] - ty;
+                        quad[k] = {xu * u + xv * v, yu * u + yv * v};
+                    }
+                    WarpSums sums;
+                    SumFootprint(s, quad, &sums);
+                    if (sums.total > threshold)
+                        PutSmooth(row, col - left, sums);
+                }
             }
-            DrawRealPoint quad[4];
-            const double off[4][2] = {{0, 0}, {0.999999, 0}, {0.999999, 0.999999}, {0, 0.999999}};
-            for (int k = 0; k < 4; ++k) {
-                double u = col + off[k][0] - tx, v = r + off[k][1] - ty;
-                quad[k] = {xu * u + xv * v, yu * u + yv * v};
-            }
-            WarpSums sums;
-            SumFootprint(s, quad, &sums);
-            if (sums.total > threshold)
-                PutSmooth(o, col, r, sums);
         }
-        ProgressRow(&progress, r, outHeight);
+        for (int r = top; r < bottom; ++r)
+            ProgressRow(&progress, r, outHeight);
     }
     ProgressStop(&progress);
+}
+
+}  // namespace
+
+int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *image, const BMIF *mask,
+                   const BYTE *alpha, int outWidth, int outHeight, int transparent, COLORREF background, int smooth,
+                   double angle, double tx, double ty, double sx, double sy)
+{
+    if (!ClearOuts(outImage, outMask, outAlpha))
+        return 0;
+    WarpSource s;
+    if (!SimilaritySource(&s, image, mask, alpha, transparent, background, angle, tx, ty, sx, sy))
+        return 0;
+    WarpOutput o;
+    if (!MakeOutput(&o, outWidth, outHeight, alpha != nullptr))
+        return 0;
+    SimilarityInto(o, s, smooth, angle, tx, ty, sx, sy);
     HandOver(&o, outImage, outMask, outAlpha);
+    return 1;
+}
+
+int WarpSimilarityTiled(TileImage **outImage, TileImage **outMask, Plane **outAlpha, const BMIF *image,
+                        const BMIF *mask, const BYTE *alpha, int outWidth, int outHeight, int transparent,
+                        COLORREF background, int smooth, double angle, double tx, double ty, double sx, double sy)
+{
+    if (outImage)
+        *outImage = nullptr;
+    if (outMask)
+        *outMask = nullptr;
+    if (outAlpha)
+        *outAlpha = nullptr;
+    WarpSource s;
+    if (!outImage || !outMask ||
+        !SimilaritySource(&s, image, mask, alpha, transparent, background, angle, tx, ty, sx, sy))
+        return 0;
+    WarpOutput o;
+    if (!MakeTiledOutput(&o, outWidth, outHeight, alpha != nullptr))
+        return 0;
+    SimilarityInto(o, s, smooth, angle, tx, ty, sx, sy);
+    HandOverTiled(&o, outImage, outMask, outAlpha);
     return 1;
 }
 
@@ -608,6 +891,8 @@ int WarpBilinear(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *i
     for (int r = 0; r < outHeight; ++r) {
         if (smooth)
             GridRow(ft, fs, outWidth, r + 1, below);
+        WarpRow row;
+        OutputRow(o, 0, r, &row);
         for (int col = 0; col < outWidth; ++col) {
             if (!smooth) {
                 double u, v;
@@ -617,7 +902,7 @@ int WarpBilinear(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *i
                 int x = FloorPos(p.x), y = FloorPos(p.y);
                 x = x < 0 ? 0 : x >= s.image.width ? s.image.width - 1 : x;
                 y = y < 0 ? 0 : y >= s.image.height ? s.image.height - 1 : y;
-                PutNearest(s, o, col, r, x, y);
+                PutNearest(s, row, col, x, y);
                 continue;
             }
             const GridPoint *g[4] = {&above[col], &above[col + 1], &below[col + 1], &below[col]};
@@ -628,7 +913,7 @@ int WarpBilinear(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *i
             WarpSums sums;
             SumFootprint(s, quad, &sums);
             if (sums.total > 0)
-                PutSmooth(o, col, r, sums);
+                PutSmooth(row, col, sums);
         }
         if (smooth) {
             GridPoint *t = above;

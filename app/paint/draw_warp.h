@@ -40,6 +40,13 @@ int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF 
                    const BYTE *alpha, int outWidth, int outHeight, int transparent, COLORREF background, int smooth,
                    double angle, double tx, double ty, double sx, double sy);
 
+/* WarpSimilarity made straight into a tiled image, a tiled mask and an alpha plane (the
+   same pixels as its pictures through TileImageFromDib and PlaneFromBytes, without them).
+   Caller frees the outs with TileImageFree and PlaneFree. 1, or 0 with all outs null. */
+int WarpSimilarityTiled(TileImage **outImage, TileImage **outMask, Plane **outAlpha, const BMIF *image,
+                        const BMIF *mask, const BYTE *alpha, int outWidth, int outHeight, int transparent,
+                        COLORREF background, int smooth, double angle, double tx, double ty, double sx, double sy);
+
 /* Resamples into outWidth x outHeight mapping the target quad (pixel-edge coordinates)
    bilinearly onto the source quad. 1, or 0 with all outs null. */
 int WarpBilinear(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *image, const BMIF *mask,
