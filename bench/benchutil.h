@@ -1,6 +1,7 @@
-// Helpers shared by the benchmark programs (not shipped): a millisecond clock and binary
-// PPM files read into pictures and written from them with buffered reads and writes (the
-// fastest way in and out under Wine). Header only: every benchmark is one source file.
+// Helpers shared by the benchmark programs (not shipped): a millisecond clock, binary PPM
+// files read into pictures and written from them with buffered reads and writes (the
+// fastest way in and out under Wine), and the best-of-N run of one picture operation from
+// file to file. Header only: every benchmark is one source file.
 #pragma once
 
 #include <windows.h>
@@ -162,6 +163,90 @@ inline bool WritePpm(const char *path, const BMIF *b)
         CloseHandle(file);
     free(buf);
     return ok;
+}
+
+// Keeps the shortest time: the first run's time, then any shorter one.
+inline void KeepBest(double *best, int run, double ms)
+{
+    if (run == 0 || ms < *best)
+        *best = ms;
+}
+
+// One picture operation run from file to file:
+//   PROGRAM CASE IN.ppm OUT.ppm [REPEATS] ...
+struct PpmBench {
+    const char *usage;  // the usage line (with its newline) printed when arguments are missing
+    int repeats;        // runs when REPEATS is not given
+    const char *failed; // message (with its newline) when a run fails; "%s" is the case name
+    // One run of the operation on src: the result (RunPpmBench frees it with RasFree), or
+    // null on failure; *ms gets the time of the operation alone.
+    BMIF *(*run)(const BMIF *src, void *ctx, double *ms);
+    void *ctx;          // passed to run as it stands
+};
+
+// What RunPpmBench measured and made.
+struct PpmTimes {
+    double readMs;   // reading IN
+    double bestMs;   // the shortest of the runs
+    double writeMs;  // writing OUT
+    BMIF *src;       // the picture read (caller frees with RasFree)
+    BMIF *out;       // the last run's result (caller frees with RasFree)
+};
+
+// Reads IN, runs the operation REPEATS times (at least once, keeping the best time) and
+// writes the last result to OUT. 0 when all went well (t filled, caller frees t->src and
+// t->out), 2 when arguments are missing, 1 on any other failure (message printed, nothing
+// left to free).
+inline int RunPpmBench(int argc, char **argv, const PpmBench *b, PpmTimes *t)
+{
+    memset(t, 0, sizeof *t);
+    if (argc < 4) {
+        fputs(b->usage, stderr);
+        return 2;
+    }
+    int repeats = argc > 4 ? atoi(argv[4]) : b->repeats;
+    if (repeats < 1)
+        repeats = 1;
+    int rc = 0;
+    double t0 = Now();
+    t->src = ReadPpm(argv[2]);
+    if (!t->src) {
+        fprintf(stderr, "cannot read %s\n", argv[2]);
+        rc = 1;
+    }
+    double t1 = Now();
+    for (int i = 0; !rc && i < repeats; i++) {
+        RasFree(t->out);
+        double d = 0;
+        t->out = b->run(t->src, b->ctx, &d);
+        if (!t->out) {
+            fprintf(stderr, b->failed, argv[1]);
+            rc = 1;
+        }
+        KeepBest(&t->bestMs, i, d);
+    }
+    double t2 = Now();
+    if (!rc && !WritePpm(argv[3], t->out)) {
+        fprintf(stderr, "cannot write %s\n", argv[3]);
+        rc = 1;
+    }
+    double t3 = Now();
+    t->readMs = t1 - t0;
+    t->writeMs = t3 - t2;
+    if (rc) {
+        RasFree(t->out);
+        RasFree(t->src);
+        t->out = t->src = nullptr;
+    }
+    return rc;
+}
+
+// Prints the times of one operation, without a line end: its best time, and its share of
+// the file-to-file time (read + best operation + write).
+inline void PrintTimes(const PpmTimes *t)
+{
+    printf("op_ms=%.1f file_ms=%.1f read_ms=%.1f write_ms=%.1f", t->bestMs, t->readMs + t->bestMs + t->writeMs,
+           t->readMs, t->writeMs);
 }
 
 }  // namespace bench

@@ -92,48 +92,35 @@ BMIF *RunCase(const char *name, const BMIF *src, int x, int y, double *ms)
     return nullptr;
 }
 
+// The command line, for the case name and the seed point.
+struct DrawArgs {
+    int argc;     // argument count
+    char **argv;  // arguments as main got them
+};
+
+// One run of the case named on the command line; the seed point is X, Y when both are
+// given, else the picture's centre.
+BMIF *RunArgs(const BMIF *src, void *ctx, double *ms)
+{
+    const DrawArgs *a = (const DrawArgs *)ctx;
+    int x = a->argc > 6 ? atoi(a->argv[5]) : src->biWidth / 2, y = a->argc > 6 ? atoi(a->argv[6]) : src->biHeight / 2;
+    return RunCase(a->argv[1], src, x, y, ms);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 4) {
-        fprintf(stderr, "usage: draw_bench fill|warp|rotate IN.ppm OUT.ppm [REPEATS] [X Y]\n");
-        return 2;
-    }
-    int repeats = argc > 4 ? atoi(argv[4]) : 3;
-    if (repeats < 1)
-        repeats = 1;
-    double t0 = bench::Now();
-    BMIF *src = bench::ReadPpm(argv[2]);
-    if (!src) {
-        fprintf(stderr, "cannot read %s\n", argv[2]);
-        return 1;
-    }
-    double t1 = bench::Now();
-    int x = argc > 6 ? atoi(argv[5]) : src->biWidth / 2, y = argc > 6 ? atoi(argv[6]) : src->biHeight / 2;
-    double best = 0;
-    BMIF *out = nullptr;
-    for (int i = 0; i < repeats; i++) {
-        RasFree(out);
-        double d = 0;
-        out = RunCase(argv[1], src, x, y, &d);
-        if (!out) {
-            fprintf(stderr, "case %s failed\n", argv[1]);
-            return 1;
-        }
-        if (i == 0 || d < best)
-            best = d;
-    }
-    double t2 = bench::Now();
-    if (!bench::WritePpm(argv[3], out)) {
-        fprintf(stderr, "cannot write %s\n", argv[3]);
-        return 1;
-    }
-    double t3 = bench::Now();
-    // One operation's share of the file-to-file time: read + best operation + write.
-    printf("op_ms=%.1f file_ms=%.1f read_ms=%.1f write_ms=%.1f\n", best, (t1 - t0) + best + (t3 - t2), t1 - t0,
-           t3 - t2);
-    RasFree(out);
-    RasFree(src);
+    DrawArgs args = {argc, argv};
+    bench::PpmBench b = {"usage: draw_bench fill|warp|rotate IN.ppm OUT.ppm [REPEATS] [X Y]\n", 3,
+                         "case %s failed\n", RunArgs, &args};
+    bench::PpmTimes t;
+    int rc = bench::RunPpmBench(argc, argv, &b, &t);
+    if (rc)
+        return rc;
+    bench::PrintTimes(&t);
+    printf("\n");
+    RasFree(t.out);
+    RasFree(t.src);
     return 0;
 }

@@ -50,8 +50,7 @@ int main(int argc, char **argv)
             fprintf(stderr, "%s failed\n", argv[1]);
             return 1;
         }
-        if (t1 - t0 < best)
-            best = t1 - t0;
+        bench::KeepBest(&best, r, t1 - t0);
     }
     DocSetName(0, out);
     DeleteFileA(out);

@@ -79,70 +79,57 @@ BMIF *RunCase(const char *name, const BMIF *src)
     return nullptr;
 }
 
+// What a run of the case needs and what it measured.
+struct FxRun {
+    const char *name;  // the case
+    bool memory;       // sample the committed memory (the outline case)
+    size_t peak;       // most memory committed during a run beyond what was before it
+};
+
+// One timed run of the case; with memory on, a sampler thread watches the committed
+// memory while it runs (started and stopped outside the time).
+BMIF *TimedCase(const BMIF *src, void *ctx, double *ms)
+{
+    FxRun *r = (FxRun *)ctx;
+    HANDLE sampler = nullptr;
+    size_t base = 0;
+    if (r->memory) {
+        base = CommittedBytes();
+        g_peak = base;
+        g_sampling = 1;
+        sampler = CreateThread(nullptr, 0, Sampler, nullptr, 0, nullptr);
+    }
+    double a = bench::Now();
+    BMIF *out = RunCase(r->name, src);
+    *ms = bench::Now() - a;
+    if (sampler) {
+        Sample();
+        g_sampling = 0;
+        WaitForSingleObject(sampler, INFINITE);
+        CloseHandle(sampler);
+        if (g_peak - base > r->peak)
+            r->peak = g_peak - base;
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 4) {
-        fprintf(stderr, "usage: fx_bench blur|sharpen|emboss|outline IN.ppm OUT.ppm [REPEATS]\n");
-        return 2;
-    }
-    int repeats = argc > 4 ? atoi(argv[4]) : 3;
-    if (repeats < 1)
-        repeats = 1;
-    const bool memory = strcmp(argv[1], "outline") == 0;
-    double t0 = bench::Now();
-    BMIF *src = bench::ReadPpm(argv[2]);
-    if (!src) {
-        fprintf(stderr, "cannot read %s\n", argv[2]);
-        return 1;
-    }
-    double t1 = bench::Now();
-    double best = 0;
-    size_t peak = 0;
-    BMIF *out = nullptr;
-    for (int i = 0; i < repeats; i++) {
-        RasFree(out);
-        out = nullptr;
-        HANDLE sampler = nullptr;
-        size_t base = 0;
-        if (memory) {
-            base = CommittedBytes();
-            g_peak = base;
-            g_sampling = 1;
-            sampler = CreateThread(nullptr, 0, Sampler, nullptr, 0, nullptr);
-        }
-        double a = bench::Now();
-        out = RunCase(argv[1], src);
-        double d = bench::Now() - a;
-        if (sampler) {
-            Sample();
-            g_sampling = 0;
-            WaitForSingleObject(sampler, INFINITE);
-            CloseHandle(sampler);
-            if (g_peak - base > peak)
-                peak = g_peak - base;
-        }
-        if (!out) {
-            fprintf(stderr, "case %s failed\n", argv[1]);
-            return 1;
-        }
-        if (i == 0 || d < best)
-            best = d;
-    }
-    double t2 = bench::Now();
-    if (!bench::WritePpm(argv[3], out)) {
-        fprintf(stderr, "cannot write %s\n", argv[3]);
-        return 1;
-    }
-    double t3 = bench::Now();
-    printf("op_ms=%.1f file_ms=%.1f read_ms=%.1f write_ms=%.1f", best, (t1 - t0) + best + (t3 - t2), t1 - t0,
-           t3 - t2);
-    if (memory)
-        printf(" peak_kb=%u raw_kb=%u", (unsigned)(peak / 1024),
-               (unsigned)((size_t)src->biWidth * src->biHeight * 3 / 1024));
+    FxRun run = {argc > 1 ? argv[1] : "", argc > 1 && strcmp(argv[1], "outline") == 0, 0};
+    bench::PpmBench b = {"usage: fx_bench blur|sharpen|emboss|outline IN.ppm OUT.ppm [REPEATS]\n", 3,
+                         "case %s failed\n", TimedCase, &run};
+    bench::PpmTimes t;
+    int rc = bench::RunPpmBench(argc, argv, &b, &t);
+    if (rc)
+        return rc;
+    bench::PrintTimes(&t);
+    if (run.memory)
+        printf(" peak_kb=%u raw_kb=%u", (unsigned)(run.peak / 1024),
+               (unsigned)((size_t)t.src->biWidth * t.src->biHeight * 3 / 1024));
     printf("\n");
-    RasFree(out);
-    RasFree(src);
+    RasFree(t.out);
+    RasFree(t.src);
     return 0;
 }

@@ -48,48 +48,32 @@ bool ExactOrder(const BMIF *b, int used)
     return true;
 }
 
+// One timed reduction; a result that is the source itself counts as a failure.
+BMIF *Reduce(const BMIF *src, void *, double *ms)
+{
+    double a = bench::Now();
+    // The reduction leaves its argument alone: it makes a new picture or hands back src.
+    BMIF *out = RasConvOneDataBitPerPixel((BMIF *)src, 0, nullptr, 8);
+    *ms = bench::Now() - a;
+    return out == src ? nullptr : out;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 4 || (strcmp(argv[1], "quant") != 0 && strcmp(argv[1], "exact") != 0)) {
-        fprintf(stderr, "usage: quant_bench quant|exact IN.ppm OUT.ppm [REPEATS]\n");
-        return 2;
-    }
-    int repeats = argc > 4 ? atoi(argv[4]) : 5;
-    if (repeats < 1)
-        repeats = 1;
-    double t0 = bench::Now();
-    BMIF *src = bench::ReadPpm(argv[2]);
-    if (!src) {
-        fprintf(stderr, "cannot read %s\n", argv[2]);
-        return 1;
-    }
-    double t1 = bench::Now();
-    double best = 0;
-    BMIF *out = nullptr;
-    for (int i = 0; i < repeats; i++) {
-        RasFree(out);
-        double a = bench::Now();
-        out = RasConvOneDataBitPerPixel(src, 0, nullptr, 8);
-        double d = bench::Now() - a;
-        if (!out || out == src) {
-            fprintf(stderr, "reduction failed\n");
-            return 1;
-        }
-        if (i == 0 || d < best)
-            best = d;
-    }
-    double t2 = bench::Now();
-    if (!bench::WritePpm(argv[3], out)) {
-        fprintf(stderr, "cannot write %s\n", argv[3]);
-        return 1;
-    }
-    double t3 = bench::Now();
-    int used = UsedColours(out);
-    printf("op_ms=%.1f file_ms=%.1f read_ms=%.1f write_ms=%.1f colours=%d path=%s\n", best,
-           (t1 - t0) + best + (t3 - t2), t1 - t0, t3 - t2, used, ExactOrder(out, used) ? "exact" : "quantiser");
-    RasFree(out);
-    RasFree(src);
+    bench::PpmBench b = {"usage: quant_bench quant|exact IN.ppm OUT.ppm [REPEATS]\n", 5, "reduction failed\n", Reduce,
+                         nullptr};
+    if (argc >= 4 && strcmp(argv[1], "quant") != 0 && strcmp(argv[1], "exact") != 0)
+        argc = 0;  // an unknown case: the usage line
+    bench::PpmTimes t;
+    int rc = bench::RunPpmBench(argc, argv, &b, &t);
+    if (rc)
+        return rc;
+    int used = UsedColours(t.out);
+    bench::PrintTimes(&t);
+    printf(" colours=%d path=%s\n", used, ExactOrder(t.out, used) ? "exact" : "quantiser");
+    RasFree(t.out);
+    RasFree(t.src);
     return 0;
 }

@@ -33,48 +33,29 @@ BMIF *RunCase(const char *name, const BMIF *src)
     return nullptr;
 }
 
+// One timed run of the case named by argv[1].
+BMIF *TimedCase(const BMIF *src, void *ctx, double *ms)
+{
+    double a = bench::Now();
+    BMIF *out = RunCase((const char *)ctx, src);
+    *ms = bench::Now() - a;
+    return out;
+}
+
 }  // namespace
+
 
 int main(int argc, char **argv)
 {
-    if (argc < 4) {
-        fprintf(stderr, "usage: raster_bench thumb|half|rot90 IN.ppm OUT.ppm [REPEATS]\n");
-        return 2;
-    }
-    int repeats = argc > 4 ? atoi(argv[4]) : 5;
-    if (repeats < 1)
-        repeats = 1;
-    double t0 = bench::Now();
-    BMIF *src = bench::ReadPpm(argv[2]);
-    if (!src) {
-        fprintf(stderr, "cannot read %s\n", argv[2]);
-        return 1;
-    }
-    double t1 = bench::Now();
-    double best = 0;
-    BMIF *out = nullptr;
-    for (int i = 0; i < repeats; i++) {
-        RasFree(out);
-        double a = bench::Now();
-        out = RunCase(argv[1], src);
-        double d = bench::Now() - a;
-        if (!out) {
-            fprintf(stderr, "case %s failed\n", argv[1]);
-            return 1;
-        }
-        if (i == 0 || d < best)
-            best = d;
-    }
-    double t2 = bench::Now();
-    if (!bench::WritePpm(argv[3], out)) {
-        fprintf(stderr, "cannot write %s\n", argv[3]);
-        return 1;
-    }
-    double t3 = bench::Now();
-    // One operation's share of the file-to-file time: read + best operation + write.
-    printf("op_ms=%.1f file_ms=%.1f read_ms=%.1f write_ms=%.1f\n", best, (t1 - t0) + best + (t3 - t2), t1 - t0,
-           t3 - t2);
-    RasFree(out);
-    RasFree(src);
+    bench::PpmBench b = {"usage: raster_bench thumb|half|rot90 IN.ppm OUT.ppm [REPEATS]\n", 5, "case %s failed\n",
+                         TimedCase, argc > 1 ? argv[1] : nullptr};
+    bench::PpmTimes t;
+    int rc = bench::RunPpmBench(argc, argv, &b, &t);
+    if (rc)
+        return rc;
+    bench::PrintTimes(&t);
+    printf("\n");
+    RasFree(t.out);
+    RasFree(t.src);
     return 0;
 }

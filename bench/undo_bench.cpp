@@ -101,14 +101,12 @@ int main(int argc, char **argv)
         Steps(0, &n);
         double t = bench::Now() - t0;
         ok &= n == records && Sum(DocGetFrame(0, 0)->image) == firstSum;
-        if (r == 0 || t < best)
-            best = t;
+        bench::KeepBest(&best, r, t);
         t0 = bench::Now();
         Steps(1, &n);
         t = bench::Now() - t0;
         ok &= n == records && Sum(DocGetFrame(0, 0)->image) == lastSum;
-        if (r == 0 || t < redoBest)
-            redoBest = t;
+        bench::KeepBest(&redoBest, r, t);
     }
     printf("undo_ms=%.1f redo_ms=%.1f records=%d size=%dx%d ok=%d\n", best, redoBest, records, w, h, ok);
     DocTableFree();

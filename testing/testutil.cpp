@@ -1,6 +1,8 @@
 #include "testutil.h"
 
+#include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 void TestMakeDirs(const std::string &folder)
 {
@@ -84,4 +86,31 @@ bool TestRunUnix(const std::string &command, DWORD waitMs)
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     return code == 0;
+}
+
+bool TestReadPnm(const std::string &path, TestPnm *out)
+{
+    std::vector<unsigned char> d = TestReadFile(path);
+    size_t pos = 0;
+    std::string fields[4];  // magic, width, height, maxval
+    for (int f = 0; f < 4; ++f) {
+        while (pos < d.size() && (isspace(d[pos]) || d[pos] == '#')) {
+            if (d[pos] == '#')
+                while (pos < d.size() && d[pos] != '\n')
+                    ++pos;
+            else
+                ++pos;
+        }
+        while (pos < d.size() && !isspace(d[pos]))
+            fields[f] += (char)d[pos++];
+    }
+    ++pos;
+    out->channels = fields[0] == "P6" ? 3 : fields[0] == "P5" ? 1 : 0;
+    out->width = atoi(fields[1].c_str());
+    out->height = atoi(fields[2].c_str());
+    size_t n = (size_t)out->width * out->height * out->channels;
+    if (!out->channels || fields[3] != "255" || out->width <= 0 || out->height <= 0 || pos + n > d.size())
+        return false;
+    out->bytes.assign(d.begin() + pos, d.begin() + pos + n);
+    return true;
 }

@@ -22,4 +22,14 @@ void TestPumpFor(DWORD ms);
 // answer. True when it ended with 0 within waitMs.
 bool TestRunUnix(const std::string &command, DWORD waitMs);
 
+// A netpbm picture: width, height, 1 (PGM) or 3 (PPM, red green blue) bytes a pixel,
+// rows from the top.
+struct TestPnm {
+    int width = 0, height = 0, channels = 0;  // size, and bytes a pixel (0 until read)
+    std::vector<unsigned char> bytes;         // the pixels, width * channels bytes a row
+    const unsigned char *At(int x, int y) const { return &bytes[((size_t)y * width + x) * channels]; }
+};
+// Reads a binary PPM or PGM of maxval 255; false when missing or not one.
+bool TestReadPnm(const std::string &path, TestPnm *out);
+
 #endif

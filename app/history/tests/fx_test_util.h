@@ -76,27 +76,11 @@ inline std::string FxFixture(const std::string &name)
 // A binary PPM (maxval 255) as a packed 24-bit DIB; null when unreadable.
 inline DibPtr ReadPpm(const std::string &path)
 {
-    std::vector<unsigned char> d = TestReadFile(path);
-    size_t pos = 0;
-    std::string f[4];
-    for (int i = 0; i < 4; ++i) {
-        while (pos < d.size() && (isspace(d[pos]) || d[pos] == '#')) {
-            if (d[pos] == '#')
-                while (pos < d.size() && d[pos] != '\n')
-                    ++pos;
-            else
-                ++pos;
-        }
-        while (pos < d.size() && !isspace(d[pos]))
-            f[i] += (char)d[pos++];
-    }
-    ++pos;
-    int w = atoi(f[1].c_str()), h = atoi(f[2].c_str());
-    if (f[0] != "P6" || f[3] != "255" || w <= 0 || h <= 0 || pos + (size_t)w * h * 3 > d.size())
+    TestPnm p;
+    if (!TestReadPnm(path, &p) || p.channels != 3)
         return DibPtr();
-    const unsigned char *px = &d[pos];
-    return MakeDib(w, h, [px, w](int x, int y) {
-        const unsigned char *s = px + ((size_t)y * w + x) * 3;
+    return MakeDib(p.width, p.height, [&p](int x, int y) {
+        const unsigned char *s = p.At(x, y);
         return Bgr{s[2], s[1], s[0]};
     });
 }

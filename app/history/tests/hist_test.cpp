@@ -5,29 +5,20 @@
 #include <vector>
 #include "shell.h"
 #include "../hist.h"
+#include "hist_fixture.h"
 
 namespace {
 
 BMIF *Picture(int w, int h, int seed)
 {
-    BMIF *b = RasCreateClearBMIFStruct(1, 24, w, h);
-    BYTE *bits = RasBmifBits(b);
-    int stride = RasStride(w, 24);
-    for (int y = 0; y < h; y++)
-        for (int i = 0; i < w * 3; i++)
-            bits[y * stride + i] = (BYTE)(i * 3 + y * 11 + seed);
-    return b;
+    return RampPicture(w, h, seed, 3, 11);
 }
 
 class History : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memset(&AppIni, 0, sizeof AppIni);
-        AppSetSettingsHooks(nullptr);
-        IniSetDefaults(24);
-        HistBrushCacheInit();
-        DocTableInit();
+        HistTestSetUp();
         ASSERT_TRUE(DocAddSlot());
         BMIF *p = Picture(300, 40, 1);
         ASSERT_TRUE(DocAddFrame(0, p, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, 0));
@@ -37,8 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        DocTableFree();
-        HistBrushCacheFree();
+        HistTestTearDown();
     }
     KomaRecord *K() { return DocGetFrame(0, 0); }
     // The types from the oldest record to the newest, and the current one's index.

@@ -11,6 +11,7 @@
 #include <vector>
 #include "shell.h"
 #include "../hist.h"
+#include "hist_fixture.h"
 #include "draw_fill.h"
 #include "draw_frame.h"
 #include "draw_filterpen.h"
@@ -86,11 +87,7 @@ class Undo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memset(&AppIni, 0, sizeof AppIni);
-        AppSetSettingsHooks(nullptr);
-        IniSetDefaults(24);
-        HistBrushCacheInit();
-        DocTableInit();
+        HistTestSetUp();
         ASSERT_TRUE(DocAddSlot());
         std::vector<BYTE> alpha((size_t)W * H);
         for (size_t i = 0; i < alpha.size(); i++)
@@ -104,8 +101,7 @@ protected:
     }
     void TearDown() override
     {
-        DocTableFree();
-        HistBrushCacheFree();
+        HistTestTearDown();
     }
     KomaRecord *K(int f = 0) { return DocGetFrame(0, f); }
     int UndoStep(int f = 0, UiRect *rect = nullptr, int *rectFlag = nullptr, int *whole = nullptr)

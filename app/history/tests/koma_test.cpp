@@ -5,6 +5,7 @@
 #include "shell.h"
 #include "../hist.h"
 #include "../koma.h"
+#include "hist_fixture.h"
 
 namespace {
 
@@ -26,19 +27,14 @@ class Frames : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memset(&AppIni, 0, sizeof AppIni);
-        AppSetSettingsHooks(nullptr);
-        IniSetDefaults(24);
-        HistBrushCacheInit();
-        DocTableInit();
+        HistTestSetUp();
         HistSetUndoMax(50);
         ASSERT_TRUE(DocAddSlot());
     }
     void TearDown() override
     {
         KomaSetCompactorsForTest(nullptr, nullptr);
-        DocTableFree();
-        HistBrushCacheFree();
+        HistTestTearDown();
     }
     void Add(BMIF *p, int disposal = 1)
     {

@@ -8,18 +8,13 @@
 #include <vector>
 #include "shell_fixture.h"
 #include "../hist.h"
+#include "hist_fixture.h"
 
 namespace {
 
 BMIF *Picture(int w, int h, int seed)
 {
-    BMIF *b = RasCreateClearBMIFStruct(1, 24, w, h);
-    BYTE *bits = RasBmifBits(b);
-    int stride = RasStride(w, 24);
-    for (int y = 0; y < h; y++)
-        for (int i = 0; i < w * 3; i++)
-            bits[y * stride + i] = (BYTE)(i * 5 + y * 3 + seed);
-    return b;
+    return RampPicture(w, h, seed, 5, 3);
 }
 
 std::vector<BYTE> Pixels(const TileImage *t)

@@ -12,13 +12,8 @@
 #include "testutil.h"
 #include "tiles.h"
 
-// A netpbm picture: width, height, 1 (PGM) or 3 (PPM, red green blue) bytes a pixel,
-// rows from the top.
-struct Pnm {
-    int width = 0, height = 0, channels = 0;
-    std::vector<unsigned char> bytes;
-    const unsigned char *At(int x, int y) const { return &bytes[((size_t)y * width + x) * channels]; }
-};
+// The fixtures' netpbm pictures, read with TestReadPnm (testutil.h).
+typedef TestPnm Pnm;
 
 // Path of a fixture written by make_draw_fixtures.py.
 inline std::string FixturePath(const std::string &rel)
@@ -28,29 +23,7 @@ inline std::string FixturePath(const std::string &rel)
 
 inline bool ReadPnm(const std::string &path, Pnm *out)
 {
-    std::vector<unsigned char> d = TestReadFile(path);
-    size_t pos = 0;
-    std::string fields[4];
-    for (int f = 0; f < 4; ++f) {
-        while (pos < d.size() && (isspace(d[pos]) || d[pos] == '#')) {
-            if (d[pos] == '#')
-                while (pos < d.size() && d[pos] != '\n')
-                    ++pos;
-            else
-                ++pos;
-        }
-        while (pos < d.size() && !isspace(d[pos]))
-            fields[f] += (char)d[pos++];
-    }
-    ++pos;
-    out->channels = fields[0] == "P6" ? 3 : fields[0] == "P5" ? 1 : 0;
-    out->width = atoi(fields[1].c_str());
-    out->height = atoi(fields[2].c_str());
-    size_t n = (size_t)out->width * out->height * out->channels;
-    if (!out->channels || fields[3] != "255" || out->width <= 0 || out->height <= 0 || pos + n > d.size())
-        return false;
-    out->bytes.assign(d.begin() + pos, d.begin() + pos + n);
-    return true;
+    return TestReadPnm(path, out);
 }
 
 // New 24-bit TileImage of a PPM's pixels (caller frees).
