@@ -26,6 +26,10 @@ pix_wine_setup() {
 
 pix_env_start() {
     pix_printer_start
+    # Wine programs of an earlier session of this build folder that did not end are
+    # ended first: they would share their Wine session, and with it their display, with
+    # the programs started now.
+    timeout 30 wineserver -k >/dev/null 2>&1 </dev/null || true
     # A display of our own, whatever the caller has (CI has none).
     # (several builds may start at once: begin at a number of our own and make sure the
     # server that answers is ours)
@@ -114,9 +118,14 @@ pix_keep_desktop() {
     rm -f "$ready"
     # (the Windows name made here: winepath is itself a Wine program, slow to start)
     name="Z:$(echo "$ready" | tr / '\\')"
+    # (each end of the keeper is written down: test programs started just after one have
+    # been ended by X errors, and the test command names them at its end)
+    PIX_KEEPER_LOG=$BUILD/deskkeeper.log
+    : >"$PIX_KEEPER_LOG"
     (
         while :; do
             wine "$keeper" "$name"
+            echo "$(date +%T) the desktop keeper ended (exit code $?)" >>"$PIX_KEEPER_LOG"
             sleep 1
         done
     ) >/dev/null 2>&1 </dev/null &

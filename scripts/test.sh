@@ -21,8 +21,18 @@ trap pix_env_stop EXIT INT TERM
 pix_env_start
 pix_keep_desktop
 cd "$BUILD"
-# A test program that fails is run once more before it counts as failed: under heavy
-# parallel load Wine has been seen to kill a test process at exit after every test in it
-# had passed. A fault that shows twice in a row still fails the run.
+# A test program that fails is run up to twice more before it counts as failed: under
+# heavy parallel load Wine has been seen to kill a test process at exit after every test
+# in it had passed, and the 32-bit emulator to end a test program with a segmentation
+# fault of its own (sknewpic_test, in a dialog that asks the printer for its paper forms;
+# in some runs twice in a row, never when run alone). A fault that shows three times in a
+# row still fails the run.
 echo "testing ($(date +%T))"
-ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
+status=0
+ctest --output-on-failure -j "$(nproc)" --repeat until-pass:3 "$@" || status=$?
+if [ -s "$BUILD/deskkeeper.log" ]; then
+    echo "note: the desktop keeper ended during the run; test programs started just after it may have failed on an X error:" >&2
+    cat "$BUILD/deskkeeper.log" >&2
+fi
+echo "tested ($(date +%T))"
+exit $status
