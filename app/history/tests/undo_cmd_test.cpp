@@ -57,31 +57,6 @@ std::string Text(HWND w)
     return t;
 }
 
-// Runs steps in a thread while the test thread is inside a modal dialog or message box.
-struct Driver {
-    HANDLE thread = nullptr;
-    std::function<void()> steps;
-    static DWORD WINAPI Run(LPVOID p)
-    {
-        ((Driver *)p)->steps();
-        return 0;
-    }
-    void Start(std::function<void()> f)
-    {
-        steps = f;
-        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    }
-    void Finish()
-    {
-        if (thread) {
-            while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
-                PumpFor(5);
-            CloseHandle(thread);
-        }
-        thread = nullptr;
-    }
-};
-
 // The texts of a message box: its caption and the static text in it.
 BOOL CALLBACK CollectStatic(HWND w, LPARAM lp)
 {

@@ -67,32 +67,6 @@ void Press(HWND d, int id) { PostMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICK
 
 void TypeText(HWND d, int id, const char *text) { SendMessageA(GetDlgItem(d, id), WM_SETTEXT, 0, (LPARAM)text); }
 
-// Runs the steps in a thread while the test thread is inside a modal dialog.
-struct Driver {
-    HANDLE thread = nullptr;
-    std::function<void()> steps;
-    static DWORD WINAPI Run(LPVOID p)
-    {
-        ((Driver *)p)->steps();
-        return 0;
-    }
-    void Start(std::function<void()> f)
-    {
-        steps = f;
-        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    }
-    void Finish()
-    {
-        if (thread) {
-            // (the test thread keeps pumping while it waits: the steps may send to its windows)
-            while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
-                PumpFor(5);
-            CloseHandle(thread);
-        }
-        thread = nullptr;
-    }
-};
-
 // A screenshot of the dialog in the shots folder, as PNG (ImageMagick converts it).
 std::string g_lang = "e";
 void Shot(HWND d, const std::string &name) { SaveWindowShot(d, name + "_" + g_lang); }

@@ -2,6 +2,7 @@
 // palettes laid out, the window created and shown, in either language and menu form.
 #pragma once
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include "shell.h"
 #include "services.h"
@@ -22,6 +23,32 @@ protected:
 int WINAPI TestAppDataFolder(int code, char *out);
 // Pumps the thread's messages for about ms milliseconds.
 void PumpFor(int ms);
+
+// Runs steps in a thread while the test thread is inside a modal dialog or message box.
+struct Driver {
+    HANDLE thread = nullptr;     // the thread running the steps, null when none
+    std::function<void()> steps; // what the thread does
+    static DWORD WINAPI Run(LPVOID p)
+    {
+        ((Driver *)p)->steps();
+        return 0;
+    }
+    void Start(std::function<void()> f)
+    {
+        steps = f;
+        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    void Finish()
+    {
+        if (thread) {
+            // (the test thread keeps pumping while it waits: the steps may send to its windows)
+            while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+                PumpFor(5);
+            CloseHandle(thread);
+        }
+        thread = nullptr;
+    }
+};
 // Screen rectangle of a command's button; false when no palette shows it.
 bool ButtonScreenRect(int id, RECT *r);
 // Runs the host's xdotool with the arguments (real X input; Wine's start /unix) while
