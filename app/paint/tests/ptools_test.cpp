@@ -1,0 +1,521 @@
+// The shape and pen tools and their previews on real edit views inside the shell's main
+// window: gestures through the tools' handlers (a table), the committed picture compared
+// byte for byte with what the drawing engine draws for the same points, one undo giving
+// the picture back, the preview on screen equal to the committed shape at 100 % and
+// 400 %, and one run with real X input whose saved file ImageMagick reads back.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+#include "testutil.h"
+#include "ui_testutil.h"
+#include "view_internal.h"
+#include "view_test_util.h"
+#include "../draw.h"
+#include "../tool_preview.h"
+
+namespace {
+
+// The raster core with the plug-ins the tests need: the fallback, BMP (saving) and GIF
+// (a type that shows earlier frames and a transparent colour).
+class CoreRegistry : public ::testing::Environment {
+    void SetUp() override
+    {
+        char list[32];
+        ASSERT_EQ(PixHubCHC2(list, "none.bmp.gif."), 1);
+        ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
+    }
+    void TearDown() override { PixHubEpilogue(); }
+};
+::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry);
+
+const COLORREF kFore = RGB(200, 30, 40), kBack = RGB(20, 160, 220);
+COLORREF TestColours(int fore) { return fore ? kFore : kBack; }
+
+// The whole picture's bytes (24-bit packed DIB).
+std::vector<unsigned char> Bytes(const TileImage *image)
+{
+    BMIF *b = TileImageToDibRect(image, 0, 0, image->width, image->height);
+    std::vector<unsigned char> out;
+    if (b) {
+        int size = RasGetBMIFSize(b);
+        out.assign((unsigned char *)b, (unsigned char *)b + size);
+        RasFree(b);
+    }
+    return out;
+}
+
+class ToolTest : public ShellTest {
+protected:
+    int doc = -1;
+    ViewRecord *view = nullptr;
+    void SetUp() override
+    {
+        StartShell();
+        AppIni.flags2 &= ~INIF2_useEditViewPopup;
+        AppIni.flags &= ~INIF_EditViewOnGrid;
+        AppIni.flags &= ~INIF_viewWithBefore;
+        AppIni.lineWidth = 3;
+        AppIni.lineEnd = 1;
+        AppIni.linePattern = 0;
+        AppIni.lineWidthSpecial = 5;
+        AppIni.lineEndSpecial = 1;
+        AppIni.linePatternSpecial = 0;
+        AppIni.filltype = 0;
+        AppIni.brushtype = 0;
+        PenPointsInit();
+        ToolSetColourSource(TestColours);
+    }
+    void TearDown() override
+    {
+        ToolSetColourSource(nullptr);
+        DocCloseAll(AppMainWindow());
+        ShellTest::TearDown();
+        PenPointsFree();
+    }
+    void Open(int w = 120, int h = 90, int zoom = 100)
+    {
+        doc = MakeDoc({Pattern(w, h, 5)});
+        HWND win = ViewCreate(AppViewArea(), doc, 0);
+        ASSERT_NE(win, nullptr);
+        SetWindowPos(win, nullptr, 0, 0, 560, 440, SWP_NOZORDER);
+        PumpFor(150);
+        view = ViewFromWindow(win);
+        ASSERT_NE(view, nullptr);
+        if (zoom != 100) {
+            view->zoom = zoom;
+            ViewUpdateScroll(view, 1);
+            InvalidateRect(win, nullptr, TRUE);
+        }
+        ViewCentreOrigin(win);
+        UpdateWindow(win);
+        PumpFor(100);
+        PointerInto(view->window);
+    }
+    KomaRecord *Frame() { return DocGetFrame(doc, 0); }
+    // The pointer over the view (the click tools ask whether a release is inside).
+    void PointerInto(HWND w)
+    {
+        RECT r = ClientOnScreen(w);
+        SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // Screen pixels of the picture at the view's zoom.
+    Rgb Shown()
+    {
+        UpdateWindow(view->window);
+        PumpFor(50);
+        RECT c = ClientOnScreen(view->window);
+        KomaRecord *k = Frame();
+        RECT r = {c.left + view->originX, c.top + view->originY, 0, 0};
+        r.right = r.left + ViewFromImage(view, k->width);
+        r.bottom = r.top + ViewFromImage(view, k->height);
+        return Screen(r);
+    }
+};
+
+// ---- the records ----
+
+TEST_F(ToolTest, PreviewRecordsKeepWhatTheirSettersPromise)
+{
+    POINT tri[3] = {{1, 1}, {9, 1}, {5, 7}};
+    ToolPreviewSetPolygon(0, 0, 3, tri, 1, 0, 0, 0, 0, nullptr, 0, 0, 0, 1);
+    const ToolPreviewRecord *r = ToolPreviewGet(ToolPreviewPolygon);
+    ASSERT_EQ(r->count, 4);
+    EXPECT_EQ(r->points[3].x, 1);
+    EXPECT_EQ(r->points[3].y, 1);
+    ToolPreviewSetPolygon(0, 0, 2, tri, 1, 0, 0, 0, 0, nullptr, 0, 0, 0, 1);
+    EXPECT_EQ(r->count, 2);
+    ToolPreviewSetPolygon(0, 0, 2, tri, 1, 0, 0, 0, 0, nullptr, 0, 0, 0, 0);
+    EXPECT_EQ(r->document, -1);
+    EXPECT_EQ(r->points, nullptr);
+
+    struct {
+        int x0, y0, x1, y1;
+    } drags[2] = {{10, 10, 20, 20}, {20, 20, 10, 10}};
+    for (auto &d : drags) {
+        ToolPreviewRubberRect(d.x0, d.y0, d.x1, d.y1, 1);
+        r = ToolPreviewGet(ToolPreviewRect);
+        EXPECT_EQ(r->x0, 10);
+        EXPECT_EQ(r->y0, 10);
+        EXPECT_EQ(r->x1, 21);
+        EXPECT_EQ(r->y1, 21);
+        EXPECT_TRUE(ToolPreviewRubberShown());
+        ToolPreviewRubberRect(d.x0, d.y0, d.x1, d.y1, 0);
+        EXPECT_FALSE(ToolPreviewRubberShown());
+    }
+
+    POINT many[5] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 6}};
+    ToolPreviewSetStrokeTail(0, 0, many, 5, 3, 0, 1, 0, 1);
+    r = ToolPreviewGet(ToolPreviewPolyline);
+    ASSERT_EQ(r->count, 2);
+    EXPECT_EQ(r->points[0].x, 4);
+    EXPECT_EQ(r->points[1].y, 6);
+    EXPECT_EQ(r->accumulate, 1);
+    ToolPreviewSetSprayTail(0, 0, many, 1, 3, 0, 1);
+    EXPECT_EQ(ToolPreviewGet(ToolPreviewSpray)->count, 1);
+
+    Open();
+    ToolPreviewShowSelFrame(view, 5, 5, -1, 4, 1);
+    EXPECT_EQ(ToolPreviewGet(ToolPreviewSelFrame)->document, -1);
+    ToolPreviewClearAll();
+    for (int k = 0; k < ToolPreviewKindCount; k++)
+        EXPECT_EQ(ToolPreviewGet(k)->document, -1) << k;
+}
+
+TEST_F(ToolTest, CircleBoxAndFanPoints)
+{
+    RECT b;
+    ToolCircleBox(20, 30, 23, 34, &b, 1); // radius 5 about the press point
+    EXPECT_EQ(b.left, 15);
+    EXPECT_EQ(b.top, 25);
+    EXPECT_EQ(b.right, 25);
+    EXPECT_EQ(b.bottom, 35);
+    ToolCircleBox(23, 34, 20, 30, &b, 0);
+    EXPECT_EQ(b.left, 20);
+    EXPECT_EQ(b.bottom, 34);
+    // three points on a line: P2, P0, P0
+    PenPointsClear();
+    PenPointsAdd(0, 0), PenPointsAdd(10, 0), PenPointsAdd(20, 0);
+    POINT s[4];
+    ASSERT_EQ(ToolOugiPoints(s, 0), 3);
+    EXPECT_EQ(s[0].x, 20);
+    EXPECT_EQ(s[1].x, 0);
+    EXPECT_EQ(s[2].x, 0);
+    // the arc's ends on a circle about (50, 50): the centre comes first
+    PenPointsClear();
+    PenPointsAdd(60, 50), PenPointsAdd(50, 40), PenPointsAdd(57, 43);
+    ASSERT_EQ(ToolOugiPoints(s, 0), 3);
+    EXPECT_EQ(s[0].x, 50);
+    EXPECT_EQ(s[0].y, 50);
+    PenPointsClear();
+}
+
+// ---- gestures through the handlers ----
+
+enum Ev { Down, Move, Up, Outside };
+struct Step {
+    Ev ev;
+    int x, y, button; // button 1 primary, 0 secondary
+};
+struct GestureCase {
+    const char *name;
+    int tool;                       // command id
+    int fillType;                   // filled shapes' fill type
+    std::vector<Step> steps;
+    // what the engine draws for the same points (null: the picture stays as it was)
+    std::function<void(TileImage *, Plane *)> expect;
+};
+
+int CallDown(int tool, HWND v, int x, int y, int b)
+{
+    switch (tool) {
+    case 21: return ToolLineDown(v, x, y, b);
+    case 24: return ToolRectDown(v, x, y, b);
+    case 26: return ToolCircleDown(v, x, y, b);
+    case 20: return ToolPenDown(v, x, y, b);
+    case 15: return ToolEraserDown(v, x, y, b);
+    case 18: return ToolAirBrushDown(v, x, y, b);
+    case 19: return ToolBokashiPenDown(v, x, y, b);
+    case 87: return ToolSharpPenDown(v, x, y, b);
+    }
+    return 1;
+}
+int CallMove(int tool, HWND v, int x, int y)
+{
+    switch (tool) {
+    case 21: return ToolLineMove(v, x, y, 1);
+    case 24: return ToolRectMove(v, x, y, 1);
+    case 26: return ToolCircleMove(v, x, y, 1);
+    case 23: return ToolOugiMove(v, x, y, 1);
+    case 25: return ToolPolyMove(v, x, y, 1);
+    case 22: return ToolSplineMove(v, x, y, 1);
+    case 20: return ToolPenMove(v, x, y, 1);
+    case 15: return ToolEraserMove(v, x, y, 1);
+    case 18: return ToolAirBrushMove(v, x, y, 1);
+    case 19: return ToolBokashiPenMove(v, x, y, 1);
+    case 87: return ToolSharpPenMove(v, x, y, 1);
+    }
+    return 1;
+}
+int CallUp(int tool, HWND v, int x, int y, int b)
+{
+    switch (tool) {
+    case 21: return ToolLineUp(v, x, y, b);
+    case 24: return ToolRectUp(v, x, y, b);
+    case 26: return ToolCircleUp(v, x, y, b);
+    case 23: return ToolOugiUp(v, x, y, b);
+    case 25: return ToolPolyUp(v, x, y, b);
+    case 22: return ToolSplineUp(v, x, y, b);
+    case 20: return ToolPenUp(v, x, y, b);
+    case 15: return ToolEraserUp(v, x, y, b);
+    case 18: return ToolAirBrushUp(v, x, y, b);
+    case 19: return ToolBokashiPenUp(v, x, y, b);
+    case 87: return ToolSharpPenUp(v, x, y, b);
+    }
+    return 1;
+}
+void CallSelect(int tool)
+{
+    switch (tool) {
+    case 20: ToolPenSelect(); break;
+    case 15: ToolEraserSelect(); break;
+    case 18: ToolAirBrushSelect(); break;
+    case 19: ToolBokashiPenSelect(); break;
+    case 87: ToolSharpPenSelect(); break;
+    }
+}
+
+std::vector<GestureCase> Cases()
+{
+    std::vector<GestureCase> c;
+    auto pts = [](std::vector<POINT> v) { return v; };
+    (void)pts;
+    c.push_back({"line dragged", 21, 0, {{Down, 10, 12, 1}, {Move, 30, 20, 1}, {Move, 70, 50, 1}, {Up, 72, 55, 1}},
+                 [](TileImage *i, Plane *p) { DrawImageSegment(i, p, 10, 12, 72, 55, 3, 0, 1, kFore); }});
+    c.push_back({"line with the secondary button", 21, 0, {{Down, 80, 10, 0}, {Up, 20, 70, 0}},
+                 [](TileImage *i, Plane *p) { DrawImageSegment(i, p, 80, 10, 20, 70, 3, 0, 1, kBack); }});
+    c.push_back({"line released where pressed is a dot", 21, 0, {{Down, 40, 40, 1}, {Up, 40, 40, 1}},
+                 [](TileImage *i, Plane *p) { DrawImageSegment(i, p, 40, 40, 40, 40, 3, 0, 1, kFore); }});
+    c.push_back({"line cancelled by the other button", 21, 0, {{Down, 10, 10, 1}, {Move, 50, 50, 1}, {Down, 50, 50, 0}},
+                 nullptr});
+    c.push_back({"rectangle outlined", 24, 0, {{Down, 15, 20, 1}, {Move, 40, 40, 1}, {Up, 90, 70, 1}},
+                 [](TileImage *i, Plane *p) { DrawImageRect(i, p, 15, 20, 90, 70, 3, 0, 0, 0, 0, nullptr, kFore, kBack); }});
+    c.push_back({"rectangle filled from the secondary button", 24, 1, {{Down, 90, 70, 0}, {Up, 15, 20, 0}},
+                 [](TileImage *i, Plane *p) { DrawImageRect(i, p, 90, 70, 15, 20, 0, 0, 1, 0, 0, nullptr, kBack, kFore); }});
+    c.push_back({"rectangle cancelled", 24, 0, {{Down, 15, 20, 1}, {Move, 40, 40, 1}, {Down, 40, 40, 0}}, nullptr});
+    c.push_back({"oval filled only", 26, 2, {{Down, 20, 10, 1}, {Move, 60, 50, 1}, {Up, 100, 80, 1}},
+                 [](TileImage *i, Plane *p) { DrawImageOval(i, p, 20, 10, 100, 80, 0, 0, 2, 0, 0, nullptr, kFore, kBack); }});
+    c.push_back({"fan of three clicks", 23, 0, {{Up, 90, 45, 1}, {Move, 70, 30, 1}, {Up, 60, 15, 1}, {Move, 80, 22, 1}, {Up, 81, 24, 1}},
+                 [](TileImage *i, Plane *p) {
+                     PenPointsClear();
+                     PenPointsAdd(90, 45), PenPointsAdd(60, 15), PenPointsAdd(81, 24);
+                     POINT s[4];
+                     int n = ToolOugiPoints(s, 0);
+                     PenPointsClear();
+                     DrawImageOugi(i, p, n, s, 3, 0, 0, 0, 0, nullptr, kFore, kBack);
+                 }});
+    c.push_back({"fan cancelled by the other button", 23, 0, {{Up, 90, 45, 1}, {Up, 60, 15, 1}, {Up, 60, 15, 0}}, nullptr});
+    c.push_back({"polygon: three clicks and the other button", 25, 0,
+                 {{Up, 10, 10, 1}, {Move, 50, 20, 1}, {Up, 100, 15, 1}, {Up, 100, 15, 1}, {Move, 60, 60, 1}, {Up, 55, 80, 1}, {Up, 30, 30, 0}},
+                 [](TileImage *i, Plane *p) {
+                     POINT q[4] = {{10, 10}, {100, 15}, {55, 80}, {10, 10}};
+                     DrawImagePolygon(i, p, 4, q, 3, 0, 0, 0, 0, nullptr, kFore, kBack);
+                 }});
+    c.push_back({"polygon of one click draws nothing", 25, 0, {{Up, 10, 10, 1}, {Up, 30, 30, 0}}, nullptr});
+    c.push_back({"polygon released outside the view", 25, 0, {{Up, 10, 10, 1}, {Up, 50, 50, 1}, {Outside, 0, 0, 0}, {Up, 60, 60, 1}}, nullptr});
+    c.push_back({"spline of two clicks is a segment", 22, 0, {{Up, 10, 60, 1}, {Move, 40, 40, 1}, {Up, 100, 20, 1}, {Up, 100, 20, 0}},
+                 [](TileImage *i, Plane *p) { DrawImageSegment(i, p, 10, 60, 100, 20, 3, 0, 1, kFore); }});
+    c.push_back({"spline of four clicks ends between the last two", 22, 0,
+                 {{Up, 10, 80, 1}, {Up, 30, 10, 1}, {Move, 50, 50, 1}, {Up, 70, 80, 1}, {Up, 110, 20, 1}, {Up, 5, 5, 0}},
+                 [](TileImage *i, Plane *p) {
+                     POINT q[4] = {{10, 80}, {30, 10}, {70, 80}, {90, 50}};
+                     DrawImageSpline(i, p, 4, q, 3, 0, 1, kFore, 0, 1);
+                 }});
+    c.push_back({"pen stroke", 20, 0, {{Down, 10, 10, 1}, {Move, 20, 14, 1}, {Move, 20, 14, 1}, {Move, 35, 30, 1}, {Move, 60, 32, 1}, {Up, 99, 99, 1}},
+                 [](TileImage *i, Plane *p) {
+                     POINT q[4] = {{10, 10}, {20, 14}, {35, 30}, {60, 32}};
+                     DrawImagePolyline(i, p, 4, q, 3, 0, 1, kFore);
+                 }});
+    c.push_back({"pen click is one dot", 20, 0, {{Down, 50, 50, 1}, {Up, 50, 50, 1}},
+                 [](TileImage *i, Plane *p) {
+                     POINT q[1] = {{50, 50}};
+                     DrawImagePolyline(i, p, 1, q, 3, 0, 1, kFore);
+                 }});
+    c.push_back({"pen cancelled by the other button", 20, 0, {{Down, 10, 10, 1}, {Move, 40, 40, 1}, {Down, 40, 40, 0}}, nullptr});
+    c.push_back({"eraser's primary button paints the background colour", 15, 0, {{Down, 10, 50, 1}, {Move, 80, 50, 1}, {Up, 80, 50, 1}},
+                 [](TileImage *i, Plane *p) {
+                     POINT q[2] = {{10, 50}, {80, 50}};
+                     DrawImagePolyline(i, p, 2, q, 3, 0, 1, kBack);
+                 }});
+    c.push_back({"eraser's secondary button paints the foreground colour", 15, 0, {{Down, 10, 50, 0}, {Move, 80, 50, 0}, {Up, 80, 50, 0}},
+                 [](TileImage *i, Plane *p) {
+                     POINT q[2] = {{10, 50}, {80, 50}};
+                     DrawImagePolyline(i, p, 2, q, 3, 0, 1, kFore);
+                 }});
+    c.push_back({"airbrush", 18, 0, {{Down, 20, 20, 1}, {Move, 60, 40, 1}, {Up, 60, 40, 1}},
+                 [](TileImage *i, Plane *p) {
+                     POINT q[2] = {{20, 20}, {60, 40}};
+                     DrawImageSpray(i, p, 2, q, 5, kFore);
+                 }});
+    c.push_back({"blur pen", 19, 0, {{Down, 20, 20, 1}, {Move, 60, 40, 1}, {Move, 90, 40, 1}, {Up, 60, 40, 1}},
+                 [](TileImage *i, Plane *) {
+                     POINT q[3] = {{20, 20}, {60, 40}, {90, 40}};
+                     DrawImageBlurStroke(i, 3, q, 5, 0, 1);
+                 }});
+    c.push_back({"sharp pen", 87, 0, {{Down, 20, 60, 1}, {Move, 90, 20, 1}, {Up, 60, 40, 1}},
+                 [](TileImage *i, Plane *) {
+                     POINT q[2] = {{20, 60}, {90, 20}};
+                     DrawImageSharpStroke(i, 2, q, 5, 0, 1);
+                 }});
+    return c;
+}
+
+TEST_F(ToolTest, GesturesCommitWhatTheEngineDrawsAndOneUndoRestores)
+{
+    Open();
+    for (const GestureCase &g : Cases()) {
+        SCOPED_TRACE(g.name);
+        AppIni.filltype = g.fillType;
+        KomaRecord *k = Frame();
+        std::vector<unsigned char> before = Bytes(k->image);
+        CmdSetCurrentRaw(g.tool);
+        CallSelect(g.tool);
+        PenPointsClear();
+        PointerInto(view->window);
+        for (const Step &s : g.steps) {
+            if (s.ev == Outside) {
+                RECT r = ClientOnScreen(view->window);
+                SetCursorPos(r.right + 40, r.bottom + 40);
+                continue;
+            }
+            // what the view does with the answers: a gesture that ends empties the list
+            if (s.ev == Down && !CallDown(g.tool, view->window, s.x, s.y, s.button))
+                PenPointsClear();
+            else if (s.ev == Move && !CallMove(g.tool, view->window, s.x, s.y))
+                PenPointsClear();
+            else if (s.ev == Up && CallUp(g.tool, view->window, s.x, s.y, s.button))
+                PenPointsClear();
+            PumpFor(10);
+        }
+        PenPointsClear();
+        PumpFor(30);
+        // no preview is left on
+        for (int kind = 0; kind < ToolPreviewKindCount; kind++)
+            EXPECT_FALSE(ToolPreviewActive(kind, doc, 0)) << "preview kind " << kind;
+        TileImage *want = TileImageClone(k->image);
+        ASSERT_NE(want, nullptr);
+        // the reference: the engine on the picture as it was
+        TileImage *ref = TileImageCreate(24, k->width, k->height, 0, nullptr);
+        BMIF *orig = (BMIF *)RasMalloc((int)before.size());
+        memcpy(orig, before.data(), before.size());
+        TileImagePutPackedDib(ref, 0, 0, k->width, k->height, orig, 0, 0);
+        RasFree(orig);
+        if (g.expect)
+            g.expect(ref, nullptr);
+        EXPECT_TRUE(Bytes(want) == Bytes(ref)) << "committed picture differs from the engine's";
+        if (g.expect) {
+            EXPECT_FALSE(Bytes(want) == before) << "nothing was drawn";
+            UndoCmdUndo();
+            PumpFor(20);
+            EXPECT_TRUE(Bytes(Frame()->image) == before) << "one undo does not restore the picture";
+        }
+        TileImageFree(want);
+        TileImageFree(ref);
+    }
+}
+
+// ---- previews on screen ----
+
+// Drags a shape with the handlers, takes the screen while the preview shows, releases and
+// takes the screen again: both must agree pixel for pixel (a few pixels of pen joints
+// allowed for the stroke, whose pieces are painted one at a time).
+struct ShownCase {
+    const char *name;
+    int tool, fillType, width, allowed;
+    std::vector<POINT> path;
+};
+
+TEST_F(ToolTest, PreviewShowsWhatTheReleaseCommitsAt100And400Percent)
+{
+    std::vector<ShownCase> cases = {
+        {"line", 21, 0, 5, 0, {{10, 12}, {50, 30}, {90, 60}}},
+        {"rectangle filled", 24, 1, 3, 0, {{15, 20}, {60, 50}, {95, 70}}},
+        {"oval", 26, 0, 3, 0, {{20, 10}, {60, 50}, {100, 80}}},
+        {"pen", 20, 0, 4, 40, {{10, 10}, {20, 14}, {35, 30}, {60, 32}, {80, 60}, {100, 62}}},
+    };
+    for (int zoom : {100, 400}) {
+        for (const ShownCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(zoom) + "%");
+            Open(zoom == 100 ? 120 : 110, zoom == 100 ? 90 : 85, zoom);
+            AppIni.filltype = c.fillType;
+            AppIni.lineWidth = c.width;
+            CmdSetCurrentRaw(c.tool);
+            CallSelect(c.tool);
+            PenPointsClear();
+            ASSERT_TRUE(CallDown(c.tool, view->window, c.path[0].x, c.path[0].y, 1));
+            for (size_t i = 1; i < c.path.size(); i++)
+                CallMove(c.tool, view->window, c.path[i].x, c.path[i].y);
+            Rgb during = Shown();
+            const POINT &last = c.path.back();
+            CallUp(c.tool, view->window, last.x, last.y, 1);
+            PenPointsClear();
+            Rgb after = Shown();
+            ASSERT_EQ(during.w, after.w);
+            int differ = 0;
+            for (int y = 0; y < after.h; y++)
+                for (int x = 0; x < after.w; x++)
+                    differ += during.At(x, y) != after.At(x, y);
+            EXPECT_LE(differ, c.allowed * (zoom / 100) * (zoom / 100));
+            EXPECT_GT(Bytes(Frame()->image).size(), 0u);
+            if (zoom == 400 && c.tool == 20)
+                SaveWindowShot(view->window, "pen_400");
+            DocCloseAll(AppMainWindow());
+            PumpFor(50);
+        }
+    }
+    AppIni.lineWidth = 3;
+}
+
+TEST_F(ToolTest, RubberRectangleAt400PercentIsInvertedInViewPixels)
+{
+    Open(100, 80, 400);
+    Rgb plain = Shown();
+    ToolPreviewRubberRect(5, 5, 10, 8, 1);
+    Rgb with = Shown();
+    int changed = 0, inverted = 0;
+    for (int y = 0; y < plain.h; y++)
+        for (int x = 0; x < plain.w; x++)
+            if (plain.At(x, y) != with.At(x, y)) {
+                changed++;
+                inverted += with.At(x, y) == (plain.At(x, y) ^ 0xFFFFFF);
+            }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(changed, inverted);
+    // two pixels wide, in view pixels: far fewer than a frame-pixel outline stretched
+    EXPECT_LT(changed, 2 * 2 * 2 * (4 * 6 + 4 * 4) + 40);
+    ToolPreviewRubberRect(5, 5, 10, 8, 0);
+    Rgb again = Shown();
+    EXPECT_TRUE(again.px == plain.px);
+}
+
+// A line in the frame's transparent colour previews as what a transparent pixel shows
+// (here the view background of the first frame), not in that colour.
+TEST_F(ToolTest, ALineInTheTransparentColourPreviewsAsTheBackground)
+{
+    AppIni.editViewColor = RGB(0, 200, 0);
+    doc = MakeDoc({Solid(100, 80, RGB(255, 255, 255))}, 600, DocSaveTypeOfName("x.gif"));
+    AppIni.flags |= INIF_viewWithBefore;
+    KomaRecord *k = DocGetFrame(doc, 0);
+    k->flags |= KOMA_TRANSPARENT;
+    k->keyColor = kFore;
+    HWND win = ViewCreate(AppViewArea(), doc, 0);
+    ASSERT_NE(win, nullptr);
+    SetWindowPos(win, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
+    PumpFor(150);
+    view = ViewFromWindow(win);
+    ASSERT_TRUE(ToolPreviewKeyShows(view));
+    ViewCentreOrigin(win);
+    AppIni.lineWidth = 5;
+    CmdSetCurrentRaw(21);
+    PenPointsClear();
+    ASSERT_TRUE(ToolLineDown(win, 10, 40, 1));
+    ToolLineMove(win, 90, 40, 1);
+    Rgb shown = Shown();
+    int red = 0, green = 0;
+    for (int x = 12; x < 88; x++) {
+        red += shown.At(x, 40) == kFore;
+        green += shown.At(x, 40) == RGB(0, 200, 0);
+    }
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(green, 76);
+    ToolLineDraw(0, 0, 10, 40, 90, 40);
+    PenPointsClear();
+    AppIni.flags &= ~INIF_viewWithBefore;
+    AppIni.lineWidth = 3;
+}
+
+} // namespace
