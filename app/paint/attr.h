@@ -10,6 +10,7 @@
 
 #include "../shell/shell.h"
 #include "pixhub.h"
+#include "draw_colours.h"
 
 /* ---- colours (swatch 0 background, 1 foreground, 2 transparent) ---- */
 COLORREF AttrGetForeColor(void);
@@ -75,9 +76,6 @@ int AttrColFileRead(const char *path, COLORREF **list);
 int AttrColFileWrite(const char *path, int n, const COLORREF *list);
 /* "<temporary folder>\skgmdef.col" into out (MAX_PATH); 0 when it does not fit. */
 int AttrColFilePath(char *out, int size);
-/* The distinct colours of a 24-bit picture in ascending order of red, green, blue; *list
-   RasMalloc'd (caller frees with RasFree). -1 on failure (no list). */
-int AttrCollectColors(const BMIF *image24, COLORREF **list);
 
 /* ---- option panels ---- */
 /* The flow placement of a panel W wide and h high: the panel's x and row y are returned

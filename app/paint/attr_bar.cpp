@@ -522,10 +522,7 @@ static void OnButtonUp(HWND w, int x, int y)
 
 static void OnMove(HWND w, int x, int y)
 {
-    static int arrow = 0;
-    if (!arrow)
-        arrow = CurGet(1, (const char *)IDC_ARROW);
-    CurSet(arrow);
+    CurSet(CurGet(1, (const char *)IDC_ARROW)); // the cache keeps it
     int enable = (AppIni.flags & INIF_CommandHelp) != 0;
     int hit = AttrHitTest(x, y);
     if (hit >= 0 && hit <= 2) {

@@ -24,10 +24,7 @@ static int Ja(void) { return AppIsJapanese(); }
 static int HelpOn(void) { return (AppIni.flags & INIF_CommandHelp) != 0; }
 static void ArrowCursor(void)
 {
-    static int arrow = 0;
-    if (!arrow)
-        arrow = CurGet(1, (const char *)IDC_ARROW);
-    CurSet(arrow);
+    CurSet(CurGet(1, (const char *)IDC_ARROW)); // the cache keeps it
 }
 
 /* index for position p over span s in an axis of size S: rounded half up, clamped */

@@ -585,10 +585,7 @@ static LRESULT CALLBACK PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_SETCURSOR:
         if (LOWORD(lp) == HTCLIENT) {
-            static int arrow = 0;
-            if (!arrow)
-                arrow = CurGet(1, (const char *)IDC_ARROW);
-            CurSet(arrow);
+            CurSet(CurGet(1, (const char *)IDC_ARROW));
             return 1;
         }
         break;

@@ -225,10 +225,10 @@ TEST(AttrStatus, FormatsPositionSizeZoomAndAngle)
     AttrShowZoom(400);
     EXPECT_STREQ(AttrStatusValue(2), " 400%");
     AppIni.flags &= ~INIF_JapaneseSystem;
-    AttrShowAngle(359.96);
-    EXPECT_STREQ(AttrStatusValue(3), "360.0");
     AttrShowAngle(0);
     EXPECT_STREQ(AttrStatusValue(3), "  0.0");
+    AttrShowAngle(359.96);
+    EXPECT_STREQ(AttrStatusValue(3), "360.0");
     AttrShowAngle(12.34);
     EXPECT_STREQ(AttrStatusValue(3), " 12.3");
 }
@@ -382,7 +382,7 @@ TEST_F(AttrWindows, Table2BoxesClampAndApply)
     PumpFor(20);
     EXPECT_EQ(AttrGetForeColor(), RGB(255, 20, 0));
     // a click in the picker's top-left corner: pure red
-    Click(t2, 203, 2);
+    Click(t2, 202, 1);
     EXPECT_EQ(AttrGetForeColor(), RGB(255, 0, 0));
     AppIni.colorSelectType = 0;
 }
@@ -405,6 +405,7 @@ TEST_F(AttrWindows, Table3PaletteAndItsFile)
     EXPECT_EQ(ReadBytes(path), hostile);
 
     AttrCreateColorTable(bar);
+    Click(bar, 15, 15); // the foreground in front and the target
     HWND t3 = AttrCTblWindow();
     ASSERT_NE(t3, nullptr);
     OpenDocument();
