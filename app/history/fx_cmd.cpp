@@ -15,11 +15,8 @@
 #include "hist.h"
 #include "fx.h"
 #include "fx_dlg.h"
+#include "../paint/attr.h"
 
-/* The attribute bar's colours. The paint tools' attribute bar supplies them; until it
-   does, the colour substitution works with its defaults (white replaced by black). */
-extern "C++" __attribute__((weak)) COLORREF AttrGetBackColor(void) { return RGB(255, 255, 255); }
-extern "C++" __attribute__((weak)) COLORREF AttrGetForeColor(void) { return RGB(0, 0, 0); }
 
 /* ---------------------------------------------------------------------------
  * Putting pictures into the frame

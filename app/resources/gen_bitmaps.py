@@ -177,7 +177,7 @@ GLYPHS = {
 }
 
 TEXT = {
-    "INTERLACE": "IL", "TRANSP": "Tr", "WithBefore": "Wb",
+    "WithBefore": "Wb",
     "ForceBefore": "Fb", "Move": "Mv", "FowkomaA": "<<", "BackkomaA": ">>", "Allkoma": "All",
     "Compact": "Cp", "CellSize": "Cs", "SameBack": "Sb", "KomaAdd": "+", "KomaImp": "Im",
     "KomaMake": "Mk", "KomaAttr": "At", "KomaCmt": "Cm", "KomaNum": "No", "KomaOrder": "Or",
