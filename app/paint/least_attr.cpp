@@ -81,3 +81,11 @@ void AttrGetBarSize(int *w, int *h)
 void AttrSetInterlace(int on) {}
 void AttrSetTransparent(int on) {}
 void AttrSetTransColor(COLORREF c) {}
+
+// ---- the drawing colours (foreground, background) without swatches ----
+
+static COLORREF g_fore = RGB(0, 0, 0), g_back = RGB(255, 255, 255);
+COLORREF AttrGetForeColor(void) { return g_fore; }
+COLORREF AttrGetBackColor(void) { return g_back; }
+void AttrSetForeColor(COLORREF c) { g_fore = c; }
+void AttrSetBackColor(COLORREF c) { g_back = c; }

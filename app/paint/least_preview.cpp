@@ -68,3 +68,15 @@ void ToolPreviewPaint(HDC dc, ViewRecord *view, int x, int y, int width, int hei
     DeleteObject(pen);
     SetROP2(dc, old);
 }
+
+// ---- the text tool's previews: nothing is drawn ----
+
+void ToolPreviewSetText(int document, int frame, int x, int y, const char *text, int width, int height, int weight,
+                        int italic, int angle, const char *face, int copyType, COLORREF textColour,
+                        COLORREF secondColour, int style, int shadowX, int shadowY, int show)
+{
+}
+void ToolPreviewSetPolyline(int document, int frame, const POINT *points, int count, int width, int pattern,
+                            int lineEnd, COLORREF colour, int show)
+{
+}
