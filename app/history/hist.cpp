@@ -7,6 +7,7 @@
 #include "hist.h"
 #include "zlvdir.h"
 #include "draw_stroke.h"
+#include "draw_frame.h"
 #include <math.h>
 #include <stddef.h>
 #include <string.h>
@@ -1096,44 +1097,6 @@ void HistAddCircle(int doc, int frame, int width, int pattern, int fillType, int
     HistPush(doc, frame, &r->head);
 }
 
-// The text's box measured with the stored font at scale 1: offset from the position and size.
-static void MeasureText(int fontWidth, int fontHeight, int weight, int italic, int angle, const char *face,
-                        const char *text, RECT *box)
-{
-    SetRect(box, 0, 0, 0, 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    LOGFONTA lf;
-    UiMakeLogFont(&lf, fontWidth, fontHeight, weight, italic, 0, face ? face : "");
-    HFONT font = dc ? CreateFontIndirectA(&lf) : nullptr;
-    if (font) {
-        HGDIOBJ old = SelectObject(dc, font);
-        int w = 0, h = 0;
-        for (const char *line = text; line && *line;) {
-            const char *end = line;
-            while (*end && *end != '\n' && *end != '\r')
-                end++;
-            SIZE s = {0, 0};
-            GetTextExtentPoint32A(dc, line, (int)(end - line), &s);
-            w = s.cx > w ? s.cx : w;
-            h += s.cy;
-            line = *end == '\r' && end[1] == '\n' ? end + 2 : *end ? end + 1 : end;
-        }
-        SelectObject(dc, old);
-        DeleteObject(font);
-        // a turned text: the box of the turned rectangle
-        double a = angle / 10.0 * 3.14159265358979323846 / 180.0, c = cos(a), s = sin(a);
-        double xs[4] = {0, w * c, w * c + h * s, h * s}, ys[4] = {0, -w * s, -w * s + h * c, h * c};
-        double l = 0, t = 0, r = 0, b = 0;
-        for (int i = 0; i < 4; i++) {
-            l = xs[i] < l ? xs[i] : l, r = xs[i] > r ? xs[i] : r;
-            t = ys[i] < t ? ys[i] : t, b = ys[i] > b ? ys[i] : b;
-        }
-        SetRect(box, (int)floor(l), (int)floor(t), (int)ceil(r), (int)ceil(b));
-    }
-    if (dc)
-        DeleteDC(dc);
-}
-
 void HistAddText(int doc, int frame, int fontWidth, int fontHeight, int weight, int italic, int angle, int copyType,
                  const char *face, COLORREF color, COLORREF color2, int style, int styleX, int styleY, int x, int y,
                  const char *text)
@@ -1141,10 +1104,13 @@ void HistAddText(int doc, int frame, int fontWidth, int fontHeight, int weight, 
     KomaRecord *k = DocGetFrame(doc, frame);
     if (!k || !text)
         return;
-    RECT box;
-    MeasureText(fontWidth, fontHeight, weight, italic, angle, face, text, &box);
-    int px = Held((int64_t)x + box.left), py = Held((int64_t)y + box.top);
-    int w = Held((int64_t)box.right - box.left + 5), h = Held((int64_t)box.bottom - box.top + 5);
+    // the box the engine draws the text into: shadow and extrusion copies and turned
+    // lines included, with a little margin
+    DrawBox box;
+    DrawTextBox(x, y, text, 1.0, 1.0, fontWidth, fontHeight, weight, italic, angle, face ? face : "", style, styleX,
+                styleY, &box);
+    int px = Held((int64_t)box.minX - 2), py = Held((int64_t)box.minY - 2);
+    int w = Held((int64_t)box.maxX - box.minX + 6), h = Held((int64_t)box.maxY - box.minY + 6);
     TileImage *img;
     Plane *mask;
     if (!Snap(k, SnapImage | SnapMask, &px, &py, w, h, &img, &mask))

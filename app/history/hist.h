@@ -167,9 +167,9 @@ typedef struct HistCircleRec {
     TileImage *beforeImage; Plane *beforeMask;
 } HistCircleRec;
 
-/* Type 22. The face name keeps the settings' whole 32 characters, so redo draws with the
-   font the stamp used. */
-#define HIST_FACE_CHARS 33
+/* Type 22. The face name keeps the whole of the settings' face (at most 31 bytes, as a
+   LOGFONT holds), so redo draws with the font the stamp used. */
+#define HIST_FACE_CHARS LF_FACESIZE
 typedef struct HistTextRec {
     HistRecord head;
     int16_t fontWidth, fontHeight;

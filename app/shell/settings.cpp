@@ -155,7 +155,7 @@ const Key kKeys[] = {
     {"useAnimationCursor", KText, F(useAnimationCursor), 0, 512},
     {"[LastAttribute]", KSection, 0, 0, 1},
     {"colorSelectType", KInt, F(colorSelectType), 0, 0},
-    {"EditFontName", KText, F(EditFontName), 0, 63},
+    {"EditFontName", KText, F(EditFontName), 0, LF_FACESIZE},
     {"EditFontWidth", KInt, F(EditFontWidth), 0, 0},
     {"EditFontHeight", KInt, F(EditFontHeight), 0, 0},
     {"EditFontWeight", KInt, F(EditFontWeight), 0, 0},
@@ -891,7 +891,7 @@ void IniSetDefaults(int displayDepth)
     s.maxAllKomaOpen = 20;
     s.outlineExtNum = 50;
     s.colorSelectType = 0;
-    lstrcpynA(s.EditFontName, language ? "ＭＳ ゴシック" : "MS Sans Serif", 63);
+    SetText(s.EditFontName, LF_FACESIZE, language ? "ＭＳ ゴシック" : "MS Sans Serif");
     s.EditFontWidth = 6, s.EditFontHeight = 12, s.EditFontWeight = 400;
     s.FontAngle = 0;
     s.EditFontStyle = 0, s.EditFontStyleOffX = 3, s.EditFontStyleOffY = 2;

@@ -120,7 +120,7 @@ typedef struct IniSettings {
     char FileName[INI_RECENT_COUNT][512]; /* recent files, most recent first; "" = none */
     char useAnimationCursor[512]; /* file of the animated arrow cursor; "" = none */
     int32_t colorSelectType;      /* colour table kind 0..2 */
-    char EditFontName[64];        /* text tool face name (at most 62 bytes kept) */
+    char EditFontName[LF_FACESIZE]; /* text tool face name: at most 31 bytes, as a LOGFONT holds */
     int32_t EditFontWidth, EditFontHeight, EditFontWeight;
     int32_t FontAngle;            /* tenths of a degree 0..3599 */
     int32_t EditFontStyle;        /* 0 plain, 1 shadow, 2 extrusion */

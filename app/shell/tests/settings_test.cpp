@@ -297,8 +297,8 @@ TEST_F(Settings, FileInEachLanguageLoadsWithRangesAndColourForms)
         EXPECT_EQ(0, s.copytype);
         EXPECT_EQ(0, s.trimopt);
         EXPECT_EQ(0, s.colorSelectType);
-        // 63 bytes hold 62 and the zero; the cut never keeps half of 表.
-        EXPECT_EQ(std::string(40, 'x') + "表" + std::string(20, 'y'), std::string(s.EditFontName));
+        // the face keeps what a LOGFONT holds: 31 bytes and the zero
+        EXPECT_EQ(std::string(31, 'x'), std::string(s.EditFontName));
         EXPECT_EQ((DWORD)(INI_KEY_CTRL | INI_KEY_SHIFT), s.shortcut[0].flags);
         EXPECT_EQ(85u, s.shortcut[0].key);
         EXPECT_EQ((DWORD)INI_KEY_SHIFT, s.shortcut[1].flags) << "an unknown pair is skipped";
@@ -505,3 +505,18 @@ TEST_F(Settings, DisplayDepthBelow8TakesBitsPerPixel)
 }
 
 } // namespace
+
+// The text tool's face name is what a LOGFONT face holds, 31 bytes and the zero, never cut
+// inside a double-byte character; the file gets no longer name back.
+TEST_F(Settings, FaceNameKeepsWhatALogfontHolds)
+{
+    Write("EditFontName=\"" + std::string(30, 'x') + "表" + "\"\n");
+    Load();
+    // (表 is one character only where the code page is Shift-JIS)
+    EXPECT_EQ(IsDBCSLeadByte(0x95) ? std::string(30, 'x') : std::string(30, 'x') + "\x95",
+              std::string(AppIni.EditFontName));
+    Write("EditFontName=\"" + std::string(29, 'x') + "表" + "\"\n");
+    Load();
+    EXPECT_EQ(std::string(29, 'x') + "表", std::string(AppIni.EditFontName));
+    EXPECT_EQ((size_t)LF_FACESIZE, sizeof AppIni.EditFontName);
+}
