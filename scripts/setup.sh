@@ -12,7 +12,7 @@ libz-mingw-w64-dev googletest"
 # (ImageMagick reads metafiles only through its extra codecs.)
 TOOL_PACKAGES="imagemagick libmagickcore-6.q16-6-extra netpbm gifsicle giflib-tools
 libjpeg-turbo-progs libvips-tools libimage-exiftool-perl icoutils ffmpeg gcab cabextract python3
-python3-pil fonts-ipafont-gothic fonts-dejavu-core liblnk-utils xdotool locales
+python3-pil fonts-ipafont-gothic fonts-dejavu-core liblnk-utils xdotool xclip locales
 cups printer-driver-cups-pdf libcups2:i386 poppler-utils"
 PACKAGES="$BUILD_PACKAGES $TOOL_PACKAGES"
 
@@ -32,7 +32,7 @@ vips:libvips-tools vipsthumbnail:libvips-tools x86_64-w64-mingw32-g++-posix:ming
 x86_64-w64-mingw32-dlltool:mingw-w64
 exiftool:libimage-exiftool-perl icotool:icoutils ffmpeg:ffmpeg
 ffprobe:ffmpeg gcab:gcab cabextract:cabextract python3:python3
-xdotool:xdotool winepath:wine lnkinfo:liblnk-utils localedef:libc-bin
+xdotool:xdotool xclip:xclip winepath:wine lnkinfo:liblnk-utils localedef:libc-bin
 pdfinfo:poppler-utils pdftoppm:poppler-utils"
 
 # Formats the tests ask ImageMagick to read, with the package that brings each reader.

@@ -1,6 +1,5 @@
 /*
- * What the shell asks of the view list by position, and the copy buffer's paste test
- * (the clipboard formats a paste takes).
+ * What the shell asks of the view list by position.
  */
 #include "view_internal.h"
 
@@ -22,9 +21,4 @@ int ViewCurrentFrame(void)
 {
     ViewRecord *v = ViewCurrent();
     return v ? v->frame : 0;
-}
-
-int CopyBufCanPaste(void)
-{
-    return IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_ENHMETAFILE);
 }

@@ -1,0 +1,105 @@
+// A second program on the same clipboard, for the selection tests: puts a picture as
+// CF_DIB, CF_DIBV5 (32-bit bit-fields) or CF_BITMAP, puts raw bytes as CF_DIB unchecked,
+// or writes the CF_DIB it finds to a file.
+//   clipper put-dib|put-v5|put-bitmap|put-raw <packed DIB file>
+//   clipper get-dib <out file>
+// Exit code 0 on success.
+#include <windows.h>
+#include <stdio.h>
+#include <string.h>
+#include <vector>
+
+static std::vector<BYTE> ReadAll(const char *path)
+{
+    std::vector<BYTE> v;
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return v;
+    BYTE buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        v.insert(v.end(), buf, buf + n);
+    fclose(f);
+    return v;
+}
+
+static HGLOBAL Global(const void *data, size_t size)
+{
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+    if (g) {
+        memcpy(GlobalLock(g), data, size);
+        GlobalUnlock(g);
+    }
+    return g;
+}
+
+// A 24-bit packed DIB (BITMAPINFOHEADER, bottom-up) as a 32-bit BITMAPV5HEADER DIB with
+// bit-fields, top-down.
+static std::vector<BYTE> ToV5(const std::vector<BYTE> &dib)
+{
+    const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)dib.data();
+    int w = h->biWidth, ht = h->biHeight, stride = ((w * 24 + 31) / 32) * 4;
+    std::vector<BYTE> out(sizeof(BITMAPV5HEADER) + (size_t)w * ht * 4);
+    BITMAPV5HEADER *v = (BITMAPV5HEADER *)out.data();
+    v->bV5Size = sizeof *v;
+    v->bV5Width = w;
+    v->bV5Height = -ht;
+    v->bV5Planes = 1;
+    v->bV5BitCount = 32;
+    v->bV5Compression = BI_BITFIELDS;
+    v->bV5RedMask = 0x00FF0000;
+    v->bV5GreenMask = 0x0000FF00;
+    v->bV5BlueMask = 0x000000FF;
+    v->bV5CSType = LCS_sRGB;
+    v->bV5Intent = LCS_GM_IMAGES;
+    const BYTE *src = dib.data() + h->biSize;
+    BYTE *dst = out.data() + sizeof *v;
+    for (int y = 0; y < ht; y++)
+        for (int x = 0; x < w; x++) {
+            const BYTE *s = src + (size_t)(ht - 1 - y) * stride + 3 * x;
+            BYTE *d = dst + ((size_t)y * w + x) * 4;
+            d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
+        }
+    return out;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    const char *op = argv[1];
+    if (!OpenClipboard(nullptr))
+        return 3;
+    int rc = 1;
+    if (!strcmp(op, "get-dib")) {
+        HGLOBAL g = GetClipboardData(CF_DIB);
+        const BYTE *p = g ? (const BYTE *)GlobalLock(g) : nullptr;
+        if (p) {
+            FILE *f = fopen(argv[2], "wb");
+            if (f) {
+                rc = fwrite(p, 1, GlobalSize(g), f) == GlobalSize(g) ? 0 : 1;
+                fclose(f);
+            }
+            GlobalUnlock(g);
+        }
+        CloseClipboard();
+        return rc;
+    }
+    std::vector<BYTE> dib = ReadAll(argv[2]);
+    EmptyClipboard();
+    if (!strcmp(op, "put-raw") || !strcmp(op, "put-dib")) {
+        rc = SetClipboardData(CF_DIB, Global(dib.data(), dib.size())) ? 0 : 1;
+    } else if (!strcmp(op, "put-v5") && dib.size() >= 40) {
+        std::vector<BYTE> v5 = ToV5(dib);
+        rc = SetClipboardData(CF_DIBV5, Global(v5.data(), v5.size())) ? 0 : 1;
+    } else if (!strcmp(op, "put-bitmap") && dib.size() >= 40) {
+        const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)dib.data();
+        HDC screen = GetDC(nullptr);
+        HBITMAP b = CreateDIBitmap(screen, h, CBM_INIT, dib.data() + h->biSize, (const BITMAPINFO *)h,
+                                   DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        rc = b && SetClipboardData(CF_BITMAP, b) ? 0 : 1;
+    }
+    CloseClipboard();
+    return rc;
+}

@@ -1,0 +1,17 @@
+# The floating selection, its edit commands, the copy buffer and the clipboard: on edit
+# views in the shell's main window, with clipper.exe (a second program of ours on the same
+# clipboard), xclip on the same display and real mouse input (xdotool).
+if(PIX_BUILD_TESTS)
+  add_executable(clipper ${CMAKE_CURRENT_SOURCE_DIR}/tests/clipper.cpp)
+  set_target_properties(clipper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PIX_TEST_DIR})
+  target_link_libraries(clipper PRIVATE gdi32 user32)
+  pix_add_test(sksel_test
+    SOURCES tests/sel_test.cpp ${PROJECT_SOURCE_DIR}/app/shell/tests/shell_fixture.cpp
+            $<TARGET_OBJECTS:skresources>
+    LIBS skshell)
+  add_dependencies(sksel_test clipper)
+  target_include_directories(sksel_test PRIVATE ${PROJECT_SOURCE_DIR}/app/shell/tests
+                             ${PROJECT_SOURCE_DIR}/app/paint ${PROJECT_SOURCE_DIR}/testing)
+  set_property(TEST sksel_test APPEND PROPERTY ENVIRONMENT LANG=ja_JP.UTF-8)
+  set_tests_properties(sksel_test PROPERTIES RESOURCE_LOCK "clipboard;pix_display_input;zlvvm_mailboxes")
+endif()

@@ -1,0 +1,652 @@
+// The floating selection and its edit commands on edit views inside the shell's main
+// window: lift and stamp with their history, moves, resize, hit tests across views of one
+// document, Cut's history group, mirrors and rotation; the copy buffer and the clipboard
+// with a second program of ours (clipper.exe) and with xclip outside Wine; damaged
+// clipboard pictures and copy-buffer files; and one run with real mouse input.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+#include "testutil.h"
+#include "../sel_host.h"
+#include "../../history/hist.h"
+#include "../../views/copybuf.h"
+#include "../../views/view_tools.h"
+#include "draw_stroke.h"
+
+int ToolSelDown(HWND v, int x, int y, int button);
+int ToolSelMove(HWND v, int x, int y, int inside);
+int ToolSelUp(HWND v, int x, int y, int flag);
+int ToolSelDeselect(void);
+int ToolRotateDown(HWND v, int x, int y, int button);
+int ToolRotateMove(HWND v, int x, int y, int inside);
+int ToolRotateUp(HWND v, int x, int y, int flag);
+
+namespace {
+
+// Picture whose every pixel differs from its neighbours (no white pixels).
+BMIF *Ramp(int w, int h, int seed)
+{
+    BMIF *b = RasCreateClearBMIFStruct(1, 24, w, h);
+    BYTE *bits = RasBmifBits(b);
+    int stride = RasStride(w, 24);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            BYTE *p = bits + (size_t)(h - 1 - y) * stride + 3 * x;
+            p[0] = (BYTE)(x * 7 + seed), p[1] = (BYTE)(y * 5 + seed), p[2] = (BYTE)((x + y) % 200);
+        }
+    return b;
+}
+
+// Colour of pixel (x, y) (top-down) of a picture.
+COLORREF At(const TileImage *t, int x, int y)
+{
+    BYTE *p = TileImagePixelPtr(t, x, y);
+    return p ? RGB(p[2], p[1], p[0]) : 0xFFFFFFFF;
+}
+
+COLORREF RampAt(int x, int y, int seed) { return RGB((x + y) % 200, (BYTE)(y * 5 + seed), (BYTE)(x * 7 + seed)); }
+
+std::vector<BYTE> Bytes(const TileImage *t)
+{
+    BMIF *d = TileImageToDib(t);
+    std::vector<BYTE> v((BYTE *)d, (BYTE *)d + RasGetBMIFSize(d));
+    RasFree(d);
+    return v;
+}
+
+BOOL CALLBACK FindBox(HWND w, LPARAM lp)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[64];
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && !lstrcmpA(cls, "#32770") && IsWindowVisible(w)) {
+        *(HWND *)lp = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectStatic(HWND w, LPARAM lp)
+{
+    char cls[32], t[512] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (!lstrcmpiA(cls, "Static") && GetWindowTextA(w, t, sizeof t) > 0)
+        *(std::string *)lp += t;
+    return TRUE;
+}
+
+// Runs the command while a helper thread reads and closes the message box it may show.
+struct BoxAnswer {
+    std::string text;
+    HANDLE thread = nullptr;
+    static DWORD WINAPI Run(LPVOID p)
+    {
+        BoxAnswer *a = (BoxAnswer *)p;
+        for (int i = 0; i < 150; i++) {
+            HWND d = nullptr;
+            EnumWindows(FindBox, (LPARAM)&d);
+            if (d) {
+                Sleep(50);
+                EnumChildWindows(d, CollectStatic, (LPARAM)&a->text);
+                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                return 0;
+            }
+            Sleep(20);
+        }
+        return 0;
+    }
+    int Call(const std::function<int()> &f)
+    {
+        text.clear();
+        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+        int r = f();
+        while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+            PumpFor(5);
+        CloseHandle(thread);
+        return r;
+    }
+};
+
+std::string Unix(const std::string &windowsPath)
+{
+    std::string p = windowsPath;
+    if (p.size() > 2 && (p[0] == 'Z' || p[0] == 'z') && p[1] == ':')
+        p = p.substr(2);
+    for (char &c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+std::string Clipper() { return TestWorkPath("../clipper.exe"); }
+
+bool RunClipper(const std::string &args)
+{
+    std::string cmd = "\"" + Clipper() + "\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back(0);
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    DWORD start = GetTickCount();
+    while (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0 && GetTickCount() - start < 20000)
+        PumpFor(20);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code == 0;
+}
+
+bool FileExists(const char *name)
+{
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, name);
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+class Selection : public ShellTest {
+protected:
+    HWND view0 = nullptr;
+    void SetUp() override
+    {
+        StartShell();
+        HistBrushCacheInit();
+        HistSetUndoMax(50);
+        AppIni.copytype = 1;
+        CmdSetCurrentRaw(13);
+    }
+    void TearDown() override
+    {
+        ToolSelDeselect();
+        SelFloatingFree();
+        DocCloseAll(AppMainWindow());
+        HistBrushCacheFree();
+        ShellTest::TearDown();
+    }
+    // A document of `frames` ramp frames (w x h) with a view of frame `viewFrame`.
+    HWND OpenDoc(int w, int h, int frames = 1, int viewFrame = 0)
+    {
+        EXPECT_TRUE(DocAddSlot());
+        int doc = DocCount() - 1;
+        for (int f = 0; f < frames; f++) {
+            BMIF *p = Ramp(w, h, 10 * doc + 40 * f);
+            EXPECT_TRUE(DocAddFrame(doc, p, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, 0));
+            RasFree(p);
+        }
+        HWND v = ViewCreate(AppViewArea(), doc, viewFrame);
+        EXPECT_NE(v, nullptr);
+        PumpFor(50);
+        return v;
+    }
+    // The mouse position the hit tests read: frame pixel (x, y) of the view.
+    void Mouse(HWND w, int x, int y)
+    {
+        ViewRecord *v = ViewFromWindow(w);
+        int cx, cy;
+        ViewToClient(v, &cx, &cy, x, y);
+        ViewSetMousePos(v, cx, cy);
+    }
+    void Drag(HWND w, int x0, int y0, int x1, int y1)
+    {
+        Mouse(w, x0, y0);
+        ASSERT_TRUE(ToolSelDown(w, x0, y0, 1));
+        Mouse(w, x1, y1);
+        ASSERT_TRUE(ToolSelMove(w, x1, y1, 1));
+        ToolSelUp(w, x1, y1, 1);
+        PenPointsClear();
+    }
+};
+
+// A lift dropped where it was, for every outline kind and both copy types: the frame's
+// bytes, its history and its plane stay as they were.
+TEST_F(Selection, LiftAndDropInPlaceLeavesNoTrace)
+{
+    HWND w = OpenDoc(64, 48);
+    KomaRecord *k = DocGetFrame(0, 0);
+    std::vector<BYTE> before = Bytes(k->image);
+    int records = k->histCount;
+    for (int copyType = 0; copyType < 2; copyType++)
+        for (int kind : {13, 14, 11}) {
+            SCOPED_TRACE(kind * 10 + copyType);
+            AppIni.copytype = copyType;
+            CmdSetCurrentRaw(kind);
+            if (kind == 11) {
+                Mouse(w, 5, 5);
+                ASSERT_TRUE(ToolSelDown(w, 5, 5, 1));
+                ToolSelMove(w, 40, 8, 1);
+                ToolSelMove(w, 30, 40, 1);
+                ToolSelUp(w, 30, 40, 1);
+                PenPointsClear();
+            } else
+                Drag(w, 4, 6, 50, 40);
+            ASSERT_TRUE(SelHasFloating());
+            EXPECT_NE(Bytes(k->image), before); // the lift emptied the area meanwhile
+            ASSERT_TRUE(ToolSelDeselect());
+            EXPECT_EQ(Bytes(k->image), before);
+            EXPECT_EQ(k->histCount, records);
+            EXPECT_EQ(k->alpha, nullptr);
+        }
+}
+
+// Lift, move and stamp are one undo step; the old place takes the background colour.
+TEST_F(Selection, MoveStampsAndUndoesAsOneStep)
+{
+    HWND w = OpenDoc(80, 60);
+    KomaRecord *k = DocGetFrame(0, 0);
+    std::vector<BYTE> original = Bytes(k->image);
+    Drag(w, 10, 10, 29, 19);
+    ASSERT_TRUE(SelHasFloating());
+    Drag(w, 15, 15, 45, 35); // grabbed inside: moved by (30, 20)
+    ASSERT_TRUE(ToolSelDeselect());
+    EXPECT_EQ(At(k->image, 40, 30), RampAt(10, 10, 0));
+    EXPECT_EQ(At(k->image, 59, 39), RampAt(29, 19, 0));
+    EXPECT_EQ(At(k->image, 10, 10), RGB(255, 255, 255));
+    EXPECT_EQ(At(k->image, 39, 30), RampAt(39, 30, 0));
+    UndoCmdUndo();
+    EXPECT_EQ(Bytes(k->image), original);
+    EXPECT_FALSE(HistCanUndo(0, 0));
+}
+
+// Dragging the bottom-right corner doubles the selection; the stamp stretches it by
+// nearest neighbour. Dragging the left edge past the right one leaves one column.
+TEST_F(Selection, ResizeByCornerAndEdge)
+{
+    HWND w = OpenDoc(80, 60);
+    KomaRecord *k = DocGetFrame(0, 0);
+    Drag(w, 10, 10, 19, 19);
+    Drag(w, 19, 19, 29, 29); // zone 8
+    FloatingSelection *s = SelState();
+    EXPECT_EQ(s->width, 20);
+    EXPECT_EQ(s->height, 20);
+    ASSERT_TRUE(ToolSelDeselect());
+    for (int y = 0; y < 20; y += 3)
+        for (int x = 0; x < 20; x += 3)
+            EXPECT_EQ(At(k->image, 10 + x, 10 + y), RampAt(10 + x / 2, 10 + y / 2, 0)) << x << "," << y;
+    Drag(w, 40, 40, 49, 49);
+    Drag(w, 40, 45, 70, 45); // zone 3 dragged past the right edge
+    EXPECT_EQ(s->x, 49);
+    EXPECT_EQ(s->width, 1);
+}
+
+// Two views of one document showing different frames: the selection lifted in one is not
+// hit, moved or stamped through the other.
+TEST_F(Selection, HitTestComparesFramesNotDocuments)
+{
+    HWND a = OpenDoc(80, 60, 2, 0);
+    HWND b = ViewCreate(AppViewArea(), 0, 1);
+    ASSERT_NE(b, nullptr);
+    PumpFor(50);
+    ViewActivateRecord(ViewFromWindow(a));
+    Drag(a, 10, 10, 29, 29);
+    ASSERT_TRUE(SelHasFloating());
+    Mouse(a, 20, 20);
+    EXPECT_EQ(SelHitTest(ViewFromWindow(a)), 4);
+    Mouse(b, 20, 20);
+    EXPECT_EQ(SelHitTest(ViewFromWindow(b)), 9);
+    std::vector<BYTE> frame1 = Bytes(DocGetFrame(0, 1)->image);
+    ASSERT_TRUE(ToolSelDeselect());
+    EXPECT_EQ(Bytes(DocGetFrame(0, 1)->image), frame1);
+}
+
+// Cut after the selection went into another document's view: the group ends on the frame
+// it was begun on; that frame undoes in one step, the other frame's history stays empty.
+TEST_F(Selection, CutEndsItsGroupOnTheFrameThatOpenedIt)
+{
+    HWND a = OpenDoc(60, 40);
+    HWND b = OpenDoc(60, 40);
+    ViewActivateRecord(ViewFromWindow(a));
+    KomaRecord *ka = DocGetFrame(0, 0);
+    std::vector<BYTE> original = Bytes(ka->image);
+    Drag(a, 5, 5, 24, 14);
+    ASSERT_TRUE(SelHasFloating());
+    ViewActivateRecord(ViewFromWindow(b));
+    ASSERT_TRUE(SelCutRun());
+    EXPECT_FALSE(SelHasFloating());
+    EXPECT_EQ(At(ka->image, 10, 10), RGB(255, 255, 255));
+    EXPECT_FALSE(HistCanUndo(1, 0));
+    EXPECT_EQ(DocGetFrame(1, 0)->histCount, 0);
+    ViewActivateRecord(ViewFromWindow(a));
+    UndoCmdUndo();
+    EXPECT_EQ(Bytes(ka->image), original);
+    EXPECT_FALSE(HistCanUndo(0, 0));
+}
+
+// Mirrors flip the floating picture; angles snap to the pitch.
+TEST_F(Selection, MirrorsAndAngleSnapping)
+{
+    HWND w = OpenDoc(60, 40);
+    KomaRecord *k = DocGetFrame(0, 0);
+    Drag(w, 10, 5, 29, 14);
+    ASSERT_TRUE(SelMirrorRun(1));
+    ASSERT_TRUE(SelMirrorRun(0));
+    ASSERT_TRUE(ToolSelDeselect());
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 20; x++)
+            ASSERT_EQ(At(k->image, 10 + x, 5 + y), RampAt(29 - x, 14 - y, 0)) << x << "," << y;
+    struct {
+        double in;
+        int pitch;
+        double out;
+    } rows[] = {{22.49, 45, 0}, {22.5, 45, 45}, {350, 45, 0}, {12.34, 0, 12.3}, {12.35, 0, 12.4}, {359.96, 0, 0},
+                {89.6, 1, 90}};
+    for (auto &r : rows)
+        EXPECT_NEAR(SelSnapAngle(r.in, r.pitch), r.out, 1e-9) << r.in << " pitch " << r.pitch;
+}
+
+// Rotate chosen with a floating selection: a drag straight up turns it by 90 degrees and
+// the release replaces it by the turned picture.
+TEST_F(Selection, RotateGestureTurnsTheSelection)
+{
+    HWND w = OpenDoc(60, 60);
+    Drag(w, 10, 10, 29, 19);
+    AppIni.AnglePitch = 45;
+    CmdClickProtocol(5); // keeps the selection floating and prepares the sources
+    ASSERT_EQ(CmdGetCurrent(), 5);
+    ASSERT_TRUE(SelHasFloating());
+    int down = ToolRotateDown(w, 20, 15, 1);
+    ASSERT_TRUE(down);
+    ToolRotateMove(w, 20, 5, 1);
+    ASSERT_TRUE(ToolRotateUp(w, 20, 5, 1));
+    FloatingSelection *s = SelState();
+    EXPECT_EQ(s->width, 10);
+    EXPECT_EQ(s->height, 20);
+    EXPECT_EQ(CmdGetCurrent(), 13);
+}
+
+// What Copy puts on the clipboard another program reads as CF_DIB (unselected pixels
+// white); pasted again here, picture, mask and size come back from the copy buffer.
+TEST_F(Selection, CopyGoesToAnotherProgramAndPastesBack)
+{
+    HWND w = OpenDoc(60, 40);
+    CmdSetCurrentRaw(14);
+    Drag(w, 10, 10, 29, 29);
+    ASSERT_TRUE(SelCopyRun());
+    EXPECT_TRUE(FileExists(COPYBUF_PICTURE));
+    EXPECT_TRUE(FileExists(COPYBUF_MASK));
+    std::string out = TestWorkPath("clip_out.dib");
+    ASSERT_TRUE(RunClipper("get-dib \"" + out + "\""));
+    std::vector<BYTE> got = TestReadFile(out);
+    BMIF *dib = CopyBufDibTo24(got.data(), got.size());
+    ASSERT_NE(dib, nullptr);
+    TileImage *t = TileImageFromDib(dib);
+    RasFree(dib);
+    EXPECT_EQ(t->width, 20);
+    EXPECT_EQ(At(t, 0, 0), RGB(255, 255, 255));    // outside the oval
+    EXPECT_EQ(At(t, 10, 10), RampAt(20, 20, 0));   // inside
+    TileImageFree(t);
+    CmdSetCurrentRaw(13);
+    ToolSelDeselect();
+    OpenDoc(60, 40);
+    ASSERT_TRUE(SelPasteRun());
+    FloatingSelection *s = SelState();
+    EXPECT_EQ(s->naturalWidth, 20);
+    EXPECT_EQ(At(s->image, 10, 10), RampAt(20, 20, 0));
+    EXPECT_EQ(At(s->maskImage, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(At(s->maskImage, 10, 10), RGB(0, 0, 0));
+}
+
+// A picture another program put on the clipboard as CF_DIB, CF_DIBV5 or CF_BITMAP
+// pastes fully selected, and the copy-buffer files are gone.
+TEST_F(Selection, PictureFromAnotherProgramPastes)
+{
+    OpenDoc(60, 40);
+    BMIF *pic = Ramp(13, 9, 77);
+    std::string in = TestWorkPath("clip_in.dib");
+    ASSERT_TRUE(TestWriteFile(in, pic, RasGetBMIFSize(pic)));
+    RasFree(pic);
+    for (const char *op : {"put-dib", "put-v5", "put-bitmap"}) {
+        SCOPED_TRACE(op);
+        ASSERT_TRUE(RunClipper(std::string(op) + " \"" + in + "\""));
+        ASSERT_TRUE(CopyBufCanPaste());
+        ASSERT_TRUE(SelPasteRun());
+        FloatingSelection *s = SelState();
+        ASSERT_EQ(s->naturalWidth, 13);
+        ASSERT_EQ(s->naturalHeight, 9);
+        for (int y = 0; y < 9; y += 2)
+            for (int x = 0; x < 13; x += 3)
+                EXPECT_EQ(At(s->image, x, y), RampAt(x, y, 77)) << x << "," << y;
+        EXPECT_EQ(At(s->maskImage, 12, 8), RGB(0, 0, 0));
+        EXPECT_FALSE(FileExists(COPYBUF_PICTURE));
+        ToolSelDeselect();
+    }
+}
+
+// A PNG offered on the X clipboard by xclip reaches Wine as CF_DIB and pastes here.
+TEST_F(Selection, PngFromXclipPastes)
+{
+    OpenDoc(60, 40);
+    BMIF *pic = Ramp(11, 7, 33);
+    std::string bmp = TestWorkPath("xclip_in.bmp"), png = TestWorkPath("xclip_in.png");
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + pic->biSize;
+    fh.bfSize = fh.bfOffBits + RasGetBMIFSize(pic) - pic->biSize;
+    std::vector<BYTE> file((BYTE *)&fh, (BYTE *)&fh + sizeof fh);
+    file.insert(file.end(), (BYTE *)pic, (BYTE *)pic + RasGetBMIFSize(pic));
+    RasFree(pic);
+    ASSERT_TRUE(TestWriteFile(bmp, file.data(), file.size()));
+    ASSERT_TRUE(TestRunUnix("/usr/bin/convert " + Unix(bmp) + " " + Unix(png), 30000));
+    ASSERT_TRUE(TestRunUnix("/usr/bin/xclip -selection clipboard -t image/png -i " + Unix(png), 10000));
+    int ok = 0;
+    for (int i = 0; i < 50 && !ok; i++) {
+        PumpFor(100);
+        if (OpenClipboard(nullptr)) {
+            ok = IsClipboardFormatAvailable(CF_DIB);
+            CloseClipboard();
+        }
+    }
+    ASSERT_TRUE(ok) << "no CF_DIB from xclip";
+    ASSERT_TRUE(SelPasteRun());
+    FloatingSelection *s = SelState();
+    ASSERT_EQ(s->naturalWidth, 11);
+    ASSERT_EQ(s->naturalHeight, 7);
+    for (int y = 0; y < 7; y++)
+        for (int x = 0; x < 11; x++)
+            EXPECT_EQ(At(s->image, x, y), RampAt(x, y, 33)) << x << "," << y;
+    ToolSelDeselect();
+    // take the X selection back so xclip ends
+    if (OpenClipboard(AppMainWindow())) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+// ---- damaged pictures ----
+
+std::vector<BYTE> GoodDib(int w, int h, int bits, int colours = 0)
+{
+    size_t stride = ((size_t)w * bits + 31) / 32 * 4;
+    std::vector<BYTE> v(40 + 4 * colours + stride * h, 0x55);
+    BITMAPINFOHEADER *b = (BITMAPINFOHEADER *)v.data();
+    memset(b, 0, 40);
+    b->biSize = 40, b->biWidth = w, b->biHeight = h, b->biPlanes = 1, b->biBitCount = (WORD)bits;
+    b->biClrUsed = colours;
+    return v;
+}
+
+struct Hostile {
+    const char *name;
+    std::vector<BYTE> bytes;
+};
+
+std::vector<Hostile> HostileBlocks()
+{
+    std::vector<Hostile> t;
+    auto mod = [&](const char *name, std::vector<BYTE> v, std::function<void(BITMAPINFOHEADER *)> f) {
+        f((BITMAPINFOHEADER *)v.data());
+        t.push_back({name, v});
+    };
+    std::vector<BYTE> g = GoodDib(8, 8, 24);
+    mod("header size 0", g, [](BITMAPINFOHEADER *b) { b->biSize = 0; });
+    mod("header size past the block", g, [](BITMAPINFOHEADER *b) { b->biSize = 0x7FFFFFF0; });
+    mod("header size 41", g, [](BITMAPINFOHEADER *b) { b->biSize = 41; });
+    mod("width 0", g, [](BITMAPINFOHEADER *b) { b->biWidth = 0; });
+    mod("width negative", g, [](BITMAPINFOHEADER *b) { b->biWidth = -8; });
+    mod("height 0", g, [](BITMAPINFOHEADER *b) { b->biHeight = 0; });
+    mod("height overflowing", g, [](BITMAPINFOHEADER *b) { b->biHeight = 0x40000001; });
+    mod("height most negative", g, [](BITMAPINFOHEADER *b) { b->biHeight = (LONG)0x80000000; });
+    mod("width x height wraps 32 bits", g, [](BITMAPINFOHEADER *b) { b->biWidth = 32767, b->biHeight = 32767; });
+    mod("planes 2", g, [](BITMAPINFOHEADER *b) { b->biPlanes = 2; });
+    mod("depth 7", g, [](BITMAPINFOHEADER *b) { b->biBitCount = 7; });
+    mod("RLE", g, [](BITMAPINFOHEADER *b) { b->biCompression = BI_RLE8; });
+    mod("JPEG", g, [](BITMAPINFOHEADER *b) { b->biCompression = BI_JPEG; });
+    mod("bit-fields at 24 bits", g, [](BITMAPINFOHEADER *b) { b->biCompression = BI_BITFIELDS; });
+    std::vector<BYTE> p8 = GoodDib(8, 8, 8, 256);
+    mod("colours past the depth", p8, [](BITMAPINFOHEADER *b) { b->biClrUsed = 257; });
+    mod("colour count huge", p8, [](BITMAPINFOHEADER *b) { b->biClrUsed = 0x40000000; });
+    std::vector<BYTE> p4 = GoodDib(8, 8, 4, 16);
+    p4.resize(40 + 20); // table cut short
+    t.push_back({"colour table truncated", p4});
+    std::vector<BYTE> p1 = GoodDib(8, 8, 1, 0);
+    p1.resize(40 + 4);
+    t.push_back({"implied table past the block", p1});
+    std::vector<BYTE> bf = GoodDib(4, 4, 32);
+    bf.insert(bf.begin() + 40, 12, 0);
+    auto masks = [&](const char *name, uint32_t r, uint32_t gm, uint32_t b) {
+        std::vector<BYTE> v = bf;
+        ((BITMAPINFOHEADER *)v.data())->biCompression = BI_BITFIELDS;
+        memcpy(&v[40], &r, 4), memcpy(&v[44], &gm, 4), memcpy(&v[48], &b, 4);
+        t.push_back({name, v});
+    };
+    masks("bit-field zero", 0xFF0000, 0, 0xFF);
+    masks("bit-fields overlapping", 0xFF0000, 0x00FFFF00, 0xFF);
+    masks("bit-field not contiguous", 0xF0F000, 0xFF00, 0xFF);
+    std::vector<BYTE> bf16 = GoodDib(4, 4, 16);
+    bf16.insert(bf16.begin() + 40, 12, 0);
+    ((BITMAPINFOHEADER *)bf16.data())->biCompression = BI_BITFIELDS;
+    uint32_t wide = 0x1F0000;
+    memcpy(&bf16[40], &wide, 4);
+    t.push_back({"bit-field past 16 bits", bf16});
+    std::vector<BYTE> cut = GoodDib(8, 8, 24);
+    cut.resize(cut.size() - 1);
+    t.push_back({"rows cut short", cut});
+    t.push_back({"block shorter than a header", std::vector<BYTE>(20, 40)});
+    return t;
+}
+
+TEST(CopyBufCheck, HostileBlocksAreRefusedAndGoodOnesRead)
+{
+    for (const Hostile &h : HostileBlocks()) {
+        const char *why = nullptr;
+        EXPECT_FALSE(CopyBufCheckDib(h.bytes.data(), h.bytes.size(), &why)) << h.name;
+        EXPECT_EQ(CopyBufDibTo24(h.bytes.data(), h.bytes.size()), nullptr) << h.name;
+    }
+    // good ones of every depth read; a 4-bit picture with a 2-entry table maps through it
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        std::vector<BYTE> v = GoodDib(5, 3, bits, bits <= 8 ? 2 : 0);
+        EXPECT_TRUE(CopyBufCheckDib(v.data(), v.size(), nullptr)) << bits;
+        BMIF *d = CopyBufDibTo24(v.data(), v.size());
+        ASSERT_NE(d, nullptr) << bits;
+        RasFree(d);
+    }
+    std::vector<BYTE> pic = GoodDib(4, 4, 24), mask = GoodDib(4, 4, 24), other = GoodDib(5, 4, 24);
+    std::vector<BYTE> alpha(16, 255);
+    EXPECT_TRUE(CopyBufCheckSet(pic.data(), pic.size(), mask.data(), mask.size(), alpha.data(), 16));
+    EXPECT_TRUE(CopyBufCheckSet(pic.data(), pic.size(), mask.data(), mask.size(), nullptr, 0));
+    EXPECT_FALSE(CopyBufCheckSet(pic.data(), pic.size(), mask.data(), mask.size(), alpha.data(), 15));
+    EXPECT_FALSE(CopyBufCheckSet(pic.data(), pic.size(), other.data(), other.size(), nullptr, 0));
+    EXPECT_FALSE(CopyBufCheckSet(pic.data(), pic.size(), nullptr, 0, nullptr, 0));
+}
+
+// Damaged pictures on the clipboard and damaged copy-buffer files: Paste says so, and
+// neither the frame, its history nor the copy-buffer files change.
+TEST_F(Selection, DamagedClipboardAndCopyBufferAreRefused)
+{
+    HWND w = OpenDoc(40, 30);
+    KomaRecord *k = DocGetFrame(0, 0);
+    Drag(w, 2, 2, 11, 11);
+    ASSERT_TRUE(SelCopyRun());
+    ASSERT_TRUE(ToolSelDeselect());
+    std::vector<BYTE> before = Bytes(k->image);
+    int records = k->histCount;
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, COPYBUF_PICTURE);
+    std::vector<BYTE> goodPicture = TestReadFile(path);
+    ASSERT_FALSE(goodPicture.empty());
+    std::string in = TestWorkPath("hostile.dib");
+    BoxAnswer box;
+    for (const Hostile &h : HostileBlocks()) {
+        SCOPED_TRACE(h.name);
+        ASSERT_TRUE(TestWriteFile(in, h.bytes.data(), h.bytes.size()));
+        if (!RunClipper("put-raw \"" + in + "\""))
+            continue; // Wine refused to hold it at all
+        EXPECT_FALSE(box.Call([] { return SelPasteRun(); }));
+        EXPECT_NE(box.text.find("damaged"), std::string::npos) << box.text;
+        EXPECT_FALSE(SelHasFloating());
+        EXPECT_EQ(Bytes(k->image), before);
+        EXPECT_EQ(k->histCount, records);
+        EXPECT_EQ(TestReadFile(path), goodPicture);
+    }
+    // the copy-buffer files themselves damaged, with an empty clipboard
+    if (OpenClipboard(AppMainWindow())) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    for (const Hostile &h : HostileBlocks()) {
+        SCOPED_TRACE(h.name);
+        ASSERT_TRUE(TestWriteFile(path, h.bytes.data(), h.bytes.size()));
+        EXPECT_FALSE(box.Call([] { return SelPasteRun(); }));
+        EXPECT_NE(box.text.find("damaged"), std::string::npos) << box.text;
+        EXPECT_FALSE(SelHasFloating());
+        EXPECT_EQ(Bytes(k->image), before);
+    }
+    // an alpha file of the wrong length
+    ASSERT_TRUE(TestWriteFile(path, goodPicture.data(), goodPicture.size()));
+    char alphaPath[MAX_PATH + 32];
+    CopyBufPath(alphaPath, sizeof alphaPath, COPYBUF_ALPHA);
+    ASSERT_TRUE(TestWriteFile(alphaPath, "abc", 3));
+    EXPECT_FALSE(box.Call([] { return SelPasteRun(); }));
+    EXPECT_NE(box.text.find("damaged"), std::string::npos) << box.text;
+    EXPECT_FALSE(SelHasFloating());
+}
+
+// Real mouse input: a rectangle selected and dragged with the mouse, copied, pasted into
+// a new picture: the pasted pixels are the dragged ones.
+TEST_F(Selection, RealMouseSelectDragCopyPaste)
+{
+    HWND w = OpenDoc(80, 60);
+    ViewRecord *v = ViewFromWindow(w);
+    KomaRecord *k = DocGetFrame(0, 0);
+    auto screen = [&](int x, int y) {
+        int cx, cy;
+        ViewToClient(v, &cx, &cy, x, y);
+        POINT p = {cx, cy};
+        ClientToScreen(w, &p);
+        return std::to_string(p.x) + " " + std::to_string(p.y);
+    };
+    CmdSetCurrentRaw(13);
+    ASSERT_TRUE(XdoTool("mousemove " + screen(10, 10) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                        screen(20, 15) + " sleep 0.2 mousemove " + screen(29, 19) + " sleep 0.2 mouseup 1"));
+    PumpFor(200);
+    ASSERT_TRUE(SelHasFloating());
+    FloatingSelection *s = SelState();
+    EXPECT_EQ(s->x, 10);
+    EXPECT_EQ(s->width, 20);
+    EXPECT_EQ(s->height, 10);
+    ASSERT_TRUE(XdoTool("mousemove " + screen(15, 15) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                        screen(30, 25) + " sleep 0.2 mousemove " + screen(45, 35) + " sleep 0.2 mouseup 1"));
+    PumpFor(200);
+    EXPECT_EQ(s->x, 40);
+    EXPECT_EQ(s->y, 30);
+    ASSERT_TRUE(SelCopyRun());
+    ASSERT_TRUE(ToolSelDeselect());
+    EXPECT_EQ(At(k->image, 40, 30), RampAt(10, 10, 0));
+    HWND w2 = OpenDoc(50, 40);
+    (void)w2;
+    ASSERT_TRUE(SelPasteRun());
+    ASSERT_TRUE(ToolSelDeselect());
+    KomaRecord *k2 = DocGetFrame(DocCount() - 1, 0);
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 20; x++)
+            ASSERT_EQ(At(k2->image, x, y), RampAt(10 + x, 10 + y, 0)) << x << "," << y;
+}
+
+} // namespace

@@ -1,0 +1,653 @@
+/*
+ * The copy buffer (files in zlvVM's temporary folder, shared by every instance) and the
+ * clipboard (CF_DIB written; CF_DIB and CF_ENHMETAFILE read). Blocks read from the files
+ * and the clipboard are checked field by field before use; the conversions work only on
+ * checked blocks and index only inside them.
+ */
+#include "copybuf.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "../shell/shell.h"
+#include "../shell/doc.h"
+#include "../history/fx.h"
+#include "views.h"
+#include "zlvvm.h"
+
+static int g_lastError; // COPYBUF_* of the last load
+
+int CopyBufLastError(void) { return g_lastError; }
+
+// ---------------------------------------------------------------- checked DIB layout
+
+// Where the parts of a checked DIB lie: all offsets are inside the block.
+typedef struct DibLayout {
+    int32_t width;             // pixels, 1..32767
+    int32_t height;            // rows, 1..32767
+    int32_t topDown;           // 1 when the rows are stored top first
+    int32_t bits;              // 1, 4, 8, 16, 24 or 32
+    uint32_t masks[3];         // red, green, blue bit-fields (16 and 32 bits)
+    int32_t colours;           // colour-table entries
+    size_t tableOffset;        // byte offset of the colour table
+    size_t bitsOffset;         // byte offset of the first stored row
+    size_t stride;             // bytes per stored row
+    size_t usedSize;           // header + masks + table + rows
+} DibLayout;
+
+// 1 when the mask is a single run of ones.
+static int Contiguous(uint32_t m)
+{
+    if (!m)
+        return 0;
+    while (!(m & 1))
+        m >>= 1;
+    return (m & (m + 1)) == 0;
+}
+
+static uint32_t ReadU32(const BYTE *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+
+static int Refuse(const char **why, const char *text)
+{
+    if (why)
+        *why = text;
+    return 0;
+}
+
+static int LayoutDib(const void *block, size_t size, DibLayout *out, const char **why)
+{
+    memset(out, 0, sizeof *out);
+    if (!block)
+        return Refuse(why, "no block");
+    if (size < 40)
+        return Refuse(why, "block shorter than a header");
+    const BYTE *b = (const BYTE *)block;
+    uint32_t headerSize = ReadU32(b);
+    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124)
+        return Refuse(why, "unknown header size");
+    if (headerSize > size)
+        return Refuse(why, "header past the block");
+    const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)block;
+    if (h->biWidth < 1 || h->biWidth > 32767)
+        return Refuse(why, "bad width");
+    if (h->biHeight == 0 || h->biHeight < -32767 || h->biHeight > 32767)
+        return Refuse(why, "bad height");
+    if (h->biPlanes != 1)
+        return Refuse(why, "bad plane count");
+    int bits = h->biBitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return Refuse(why, "bad depth");
+    size_t offset = headerSize;
+    out->bits = bits;
+    if (h->biCompression == BI_BITFIELDS) {
+        if (bits != 16 && bits != 32)
+            return Refuse(why, "bit-fields at a depth without them");
+        const BYTE *m = b + 40;
+        if (headerSize == 40) {
+            if (size - offset < 12)
+                return Refuse(why, "bit-fields past the block");
+            offset += 12;
+        }
+        uint32_t all = 0;
+        for (int i = 0; i < 3; i++) {
+            uint32_t v = ReadU32(m + 4 * i);
+            if (!Contiguous(v) || (v & all) || (bits == 16 && v > 0xFFFF))
+                return Refuse(why, "bad bit-field");
+            all |= v;
+            out->masks[i] = v;
+        }
+    } else if (h->biCompression == BI_RGB) {
+        if (bits == 16)
+            out->masks[0] = 0x7C00, out->masks[1] = 0x03E0, out->masks[2] = 0x001F;
+        else if (bits == 32)
+            out->masks[0] = 0xFF0000, out->masks[1] = 0xFF00, out->masks[2] = 0xFF;
+    } else
+        return Refuse(why, "compressed pictures are not taken");
+    uint32_t colours = h->biClrUsed;
+    if (bits <= 8) {
+        if (colours == 0)
+            colours = 1u << bits;
+        if (colours > (1u << bits))
+            return Refuse(why, "more colours than the depth holds");
+    } else if (colours > 256)
+        return Refuse(why, "colour table too long");
+    if ((size - offset) / 4 < colours)
+        return Refuse(why, "colour table past the block");
+    out->tableOffset = offset;
+    out->colours = (int32_t)colours;
+    offset += (size_t)colours * 4;
+    uint64_t stride = (((uint64_t)h->biWidth * (uint64_t)bits + 31) / 32) * 4;
+    uint64_t rows = (uint64_t)(h->biHeight < 0 ? -h->biHeight : h->biHeight);
+    uint64_t pixels = stride * rows;
+    if (pixels > (uint64_t)(size - offset))
+        return Refuse(why, "rows past the block");
+    out->width = h->biWidth;
+    out->height = (int32_t)rows;
+    out->topDown = h->biHeight < 0;
+    out->bitsOffset = offset;
+    out->stride = (size_t)stride;
+    out->usedSize = offset + (size_t)pixels;
+    return 1;
+}
+
+int CopyBufCheckDib(const void *block, size_t size, const char **why)
+{
+    DibLayout l;
+    return LayoutDib(block, size, &l, why);
+}
+
+// Scales the masked value to 8 bits.
+static BYTE Field(uint32_t v, uint32_t mask)
+{
+    int shift = 0;
+    while (!(mask & 1))
+        mask >>= 1, shift++;
+    uint32_t x = (v >> shift) & mask;
+    return mask == 255 ? (BYTE)x : (BYTE)((x * 255 + mask / 2) / mask);
+}
+
+BMIF *CopyBufDibTo24(const void *block, size_t size)
+{
+    DibLayout l;
+    if (!LayoutDib(block, size, &l, nullptr))
+        return nullptr;
+    BMIF *out = RasCreateClearBMIFStruct(1, 24, l.width, l.height);
+    if (!out)
+        return nullptr;
+    const BYTE *b = (const BYTE *)block;
+    const BYTE *table = b + l.tableOffset;
+    BYTE *dst = RasBmifBits(out);
+    size_t dstStride = (size_t)RasStride(l.width, 24);
+    for (int row = 0; row < l.height; row++) {
+        int stored = l.topDown ? l.height - 1 - row : row; // out is bottom-up
+        const BYTE *s = b + l.bitsOffset + (size_t)stored * l.stride;
+        BYTE *d = dst + (size_t)row * dstStride;
+        for (int x = 0; x < l.width; x++, d += 3) {
+            uint32_t index = 0, v;
+            switch (l.bits) {
+            case 1: index = (s[x >> 3] >> (7 - (x & 7))) & 1; break;
+            case 4: index = (s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15; break;
+            case 8: index = s[x]; break;
+            case 16:
+                v = s[2 * x] | (s[2 * x + 1] << 8);
+                d[0] = Field(v, l.masks[2]), d[1] = Field(v, l.masks[1]), d[2] = Field(v, l.masks[0]);
+                continue;
+            case 24: d[0] = s[3 * x], d[1] = s[3 * x + 1], d[2] = s[3 * x + 2]; continue;
+            default:
+                v = ReadU32(s + 4 * x);
+                d[0] = Field(v, l.masks[2]), d[1] = Field(v, l.masks[1]), d[2] = Field(v, l.masks[0]);
+                continue;
+            }
+            if ((int)index < l.colours)
+                d[0] = table[4 * index], d[1] = table[4 * index + 1], d[2] = table[4 * index + 2];
+            else
+                d[0] = d[1] = d[2] = 0; // index past a short table: black
+        }
+    }
+    return out;
+}
+
+int CopyBufCheckSet(const void *picture, size_t pictureSize, const void *mask, size_t maskSize, const void *alpha,
+                    size_t alphaSize)
+{
+    DibLayout p, m;
+    if (!LayoutDib(picture, pictureSize, &p, nullptr) || !LayoutDib(mask, maskSize, &m, nullptr))
+        return 0;
+    if (p.bits != 24 || m.bits != 24 || p.width != m.width || p.height != m.height)
+        return 0;
+    if (alpha && alphaSize != (size_t)p.width * (size_t)p.height)
+        return 0;
+    return 1;
+}
+
+// ---------------------------------------------------------------- files
+
+void CopyBufPath(char *out, size_t outSize, const char *name)
+{
+    const char *dir = ZlvVMgetTempDir();
+    if (!dir)
+        dir = ".";
+    CreateDirectoryA(dir, nullptr);
+    snprintf(out, outSize, "%s\\%s", dir, name);
+}
+
+#define COPYBUF_FILE_LIMIT (512u << 20) // no copy-buffer file of ours is larger
+
+// Whole file into a new RasMalloc block (caller frees); null when missing, empty, too large
+// or unreadable.
+static BYTE *ReadFileBlock(const char *name, size_t *size)
+{
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, name);
+    *size = 0;
+    BYTE *block = nullptr;
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return nullptr;
+    DWORD high = 0, low = GetFileSize(f, &high);
+    DWORD got = 0;
+    if (low == INVALID_FILE_SIZE || high || low == 0 || low > COPYBUF_FILE_LIMIT)
+        goto done;
+    block = (BYTE *)RasMalloc((int)low);
+    if (!block)
+        goto done;
+    if (!ReadFile(f, block, low, &got, nullptr) || got != low) {
+        RasFree(block);
+        block = nullptr;
+        goto done;
+    }
+    *size = low;
+done:
+    CloseHandle(f);
+    return block;
+}
+
+static int WriteFileBlock(const char *name, const void *data, size_t size)
+{
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, name);
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD put = 0;
+    int ok = WriteFile(f, data, (DWORD)size, &put, nullptr) && put == size;
+    CloseHandle(f);
+    if (!ok)
+        DeleteFileA(path);
+    return ok;
+}
+
+static void DeleteBufFile(const char *name)
+{
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, name);
+    DeleteFileA(path);
+}
+
+static int FileHasBytes(const char *name)
+{
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, name);
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    return GetFileAttributesExA(path, GetFileExInfoStandard, &a) && (a.nFileSizeLow || a.nFileSizeHigh);
+}
+
+// ---------------------------------------------------------------- store
+
+// Blends a pixel onto white: floor(((255 - a) x 255 + a x c) / 255 + 0.5).
+static BYTE OntoWhite(int c, int a) { return (BYTE)(((255 - a) * 255 + a * c + 127) / 255); }
+
+static int ClipboardWrite(const BMIF *picture, const BMIF *mask, const BYTE *alpha)
+{
+    if (!OpenClipboard(AppMainWindow()))
+        return 0;
+    int ok = 0;
+    size_t size = (size_t)RasGetBMIFSize(picture);
+    HGLOBAL g = EmptyClipboard() ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr;
+    BYTE *p = g ? (BYTE *)GlobalLock(g) : nullptr;
+    if (p) {
+        memcpy(p, picture, size);
+        int w = picture->biWidth, h = picture->biHeight;
+        size_t stride = (size_t)RasStride(w, 24);
+        BYTE *bits = p + (RasBmifBits(picture) - (const BYTE *)picture);
+        const BYTE *mbits = RasBmifBits(mask);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                BYTE *d = bits + y * stride + 3 * x;
+                const BYTE *m = mbits + y * stride + 3 * x;
+                int a = alpha ? alpha[(size_t)y * w + x] : 255;
+                if (m[0] || m[1] || m[2])
+                    d[0] = d[1] = d[2] = 255;
+                else if (a != 255)
+                    d[0] = OntoWhite(d[0], a), d[1] = OntoWhite(d[1], a), d[2] = OntoWhite(d[2], a);
+            }
+        int fileOk = WriteFileBlock(COPYBUF_CLIP, p, size);
+        GlobalUnlock(g);
+        if (fileOk && SetClipboardData(CF_DIB, g)) {
+            ok = 1;
+            g = nullptr; // the clipboard owns it
+        }
+    }
+    if (g)
+        GlobalFree(g);
+    CloseClipboard();
+    return ok;
+}
+
+static void SetResolution(BMIF *dib)
+{
+    ViewRecord *v = ViewCurrent();
+    DocRecord *d = v ? DocGet(v->document) : nullptr;
+    if (!d || !dib)
+        return;
+    dib->biXPelsPerMeter = d->resX ? (LONG)(d->resX * 0.39370078740157477 + 0.5) : 0;
+    dib->biYPelsPerMeter = d->resY ? (LONG)(d->resY * 0.39370078740157477 + 0.5) : 0;
+}
+
+int CopyBufStore(const TileImage *image, const TileImage *mask, const Plane *alpha, int shownWidth,
+                 int shownHeight, int naturalWidth, int naturalHeight, int keyFlag, const BYTE *key)
+{
+    if (!image || !mask || shownWidth < 1 || shownHeight < 1)
+        return 0;
+    TileImage *pic = nullptr, *msk = nullptr;
+    Plane *unused = nullptr, *alf = nullptr;
+    BMIF *picDib = nullptr, *maskDib = nullptr;
+    BYTE *alphaBytes = nullptr;
+    int resampled = 0, filesOk = 0, clipOk = 0;
+    BYTE keyCopy[3] = {0, 0, 0};
+    if (key)
+        memcpy(keyCopy, key, 3);
+    FxResizeImage(&pic, &unused, image, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0, keyFlag,
+                  keyCopy, &resampled);
+    PlaneFree(unused), unused = nullptr;
+    FxResizeImage(&msk, &unused, mask, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0, 0, keyCopy,
+                  &resampled);
+    PlaneFree(unused);
+    if (alpha) {
+        alf = PlaneCreate(shownWidth, shownHeight);
+        if (alf)
+            PlaneStretchBlit(alf, 0, 0, shownWidth, shownHeight, alpha, 0, 0, naturalWidth, naturalHeight);
+    }
+    if (pic && msk) {
+        picDib = TileImageToDib(pic);
+        maskDib = TileImageToDib(msk);
+        alphaBytes = alf ? PlaneToBytes(alf) : nullptr;
+    }
+    if (picDib && maskDib && picDib->biBitCount == 24 && maskDib->biBitCount == 24) {
+        size_t stride = (size_t)RasStride(shownWidth, 24);
+        BYTE *pb = RasBmifBits(picDib);
+        const BYTE *mb = RasBmifBits(maskDib);
+        for (int y = 0; y < shownHeight; y++)
+            for (int x = 0; x < shownWidth; x++) {
+                const BYTE *m = mb + y * stride + 3 * x;
+                if (m[0] == 255 && m[1] == 255 && m[2] == 255)
+                    memset(pb + y * stride + 3 * x, 255, 3);
+            }
+        SetResolution(picDib);
+        SetResolution(maskDib);
+        BusySet(AppMainWindow(), 1);
+        filesOk = WriteFileBlock(COPYBUF_PICTURE, picDib, (size_t)RasGetBMIFSize(picDib)) &&
+                  WriteFileBlock(COPYBUF_MASK, maskDib, (size_t)RasGetBMIFSize(maskDib));
+        if (filesOk) {
+            if (alphaBytes)
+                filesOk = WriteFileBlock(COPYBUF_ALPHA, alphaBytes, (size_t)shownWidth * shownHeight);
+            else
+                DeleteBufFile(COPYBUF_ALPHA);
+        }
+        clipOk = ClipboardWrite(picDib, maskDib, alphaBytes);
+        BusySet(AppMainWindow(), 0);
+        if (clipOk)
+            CmdRefreshClipboardButtons();
+    }
+    RasFree(picDib);
+    RasFree(maskDib);
+    RasFree(alphaBytes);
+    TileImageFree(pic);
+    TileImageFree(msk);
+    PlaneFree(alf);
+    return filesOk || clipOk;
+}
+
+int CopyBufCanPaste(void)
+{
+    if (OpenClipboard(AppMainWindow())) {
+        int any = IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_ENHMETAFILE);
+        CloseClipboard();
+        if (any)
+            return 1;
+    }
+    return FileHasBytes(COPYBUF_PICTURE);
+}
+
+// ---------------------------------------------------------------- read
+
+// A metafile drawn on white at its device size as a new packed 24-bit DIB; null on failure.
+static BMIF *MetafileToDib(HENHMETAFILE emf)
+{
+    ENHMETAHEADER head;
+    if (!GetEnhMetaFileHeader(emf, sizeof head, &head))
+        return nullptr;
+    if (head.szlMillimeters.cx <= 0 || head.szlMillimeters.cy <= 0)
+        return nullptr;
+    int64_t w = (int64_t)(head.rclFrame.right - head.rclFrame.left) * head.szlDevice.cx /
+                ((int64_t)head.szlMillimeters.cx * 100);
+    int64_t h = (int64_t)(head.rclFrame.bottom - head.rclFrame.top) * head.szlDevice.cy /
+                ((int64_t)head.szlMillimeters.cy * 100);
+    if (w < 1 || h < 1 || w > 32767 || h > 32767 || w * h > (64 << 20))
+        return nullptr;
+    BMIF *out = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HPALETTE palette = nullptr;
+    UINT entries = GetEnhMetaFilePaletteEntries(emf, 0, nullptr);
+    if (dc && entries > 0 && entries <= 256) {
+        LOGPALETTE *lp = (LOGPALETTE *)RasMalloc(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
+        if (lp) {
+            lp->palVersion = 0x300;
+            lp->palNumEntries = (WORD)entries;
+            GetEnhMetaFilePaletteEntries(emf, entries, lp->palPalEntry);
+            palette = CreatePalette(lp);
+            RasFree(lp);
+            if (palette) {
+                SelectPalette(dc, palette, FALSE);
+                RealizePalette(dc);
+            }
+        }
+    }
+    DibSection *section = dc ? DibCreateSection(24, (int)w, (int)h, 0, nullptr) : nullptr;
+    if (section) {
+        HGDIOBJ old = SelectObject(dc, section->bitmap);
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, (int)w, (int)h, nullptr);
+        SetViewportExtEx(dc, (int)w, (int)h, nullptr);
+        RECT r = {0, 0, (LONG)w, (LONG)h};
+        FillRect(dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        if (PlayEnhMetaFile(dc, emf, &r)) {
+            GdiFlush();
+            out = DibSectionToPacked(section);
+        }
+        SelectObject(dc, old);
+        DibFreeSection(section);
+    }
+    if (dc)
+        DeleteDC(dc);
+    if (palette)
+        DeleteObject(palette);
+    return out;
+}
+
+// What a read hands on: picture and mask packed 24-bit DIBs and width x height alpha bytes
+// (all RasMalloc, owned by the record).
+typedef struct CopyBufData {
+    BMIF *picture;   // packed 24-bit DIB
+    BMIF *mask;      // packed 24-bit DIB of the same size, black = selected
+    BYTE *alpha;     // width x height bytes, bottom-up
+} CopyBufData;
+
+static void FreeData(CopyBufData *d)
+{
+    RasFree(d->picture);
+    RasFree(d->mask);
+    RasFree(d->alpha);
+    memset(d, 0, sizeof *d);
+}
+
+// The copy-buffer files into d; COPYBUF_OK, COPYBUF_NOTHING (no picture file) or
+// COPYBUF_DAMAGED / COPYBUF_MEMORY. The raw picture file stays in *rawPicture for the
+// clipboard comparison (caller frees).
+static int ReadFiles(CopyBufData *d, BYTE **rawPicture, size_t *rawSize)
+{
+    size_t ps = 0, ms = 0, as = 0;
+    BYTE *pic = ReadFileBlock(COPYBUF_PICTURE, &ps);
+    *rawPicture = pic;
+    *rawSize = ps;
+    if (!pic)
+        return COPYBUF_NOTHING;
+    BYTE *mask = ReadFileBlock(COPYBUF_MASK, &ms);
+    BYTE *alpha = ReadFileBlock(COPYBUF_ALPHA, &as);
+    int result = COPYBUF_DAMAGED;
+    if (CopyBufCheckSet(pic, ps, mask, ms, alpha, as)) {
+        d->picture = CopyBufDibTo24(pic, ps);
+        d->mask = CopyBufDibTo24(mask, ms);
+        if (d->picture && d->mask) {
+            size_t count = (size_t)d->picture->biWidth * (size_t)d->picture->biHeight;
+            d->alpha = (BYTE *)RasMalloc((int)count);
+            if (d->alpha) {
+                if (alpha)
+                    memcpy(d->alpha, alpha, count);
+                else
+                    memset(d->alpha, 255, count);
+            }
+        }
+        result = d->picture && d->mask && d->alpha ? COPYBUF_OK : COPYBUF_MEMORY;
+        if (result != COPYBUF_OK)
+            FreeData(d);
+    }
+    RasFree(mask);
+    RasFree(alpha);
+    return result;
+}
+
+// 1 when the clipboard block holds what this program put there or left there: the stored
+// picture, or (failing that) the last flattened copy in sktcClip.bmf.
+static int MatchesCopyBuffer(const BYTE *clip, size_t clipSize, const BYTE *rawPicture, size_t rawSize,
+                             int haveMask)
+{
+    if (rawPicture && rawSize == clipSize && memcmp(rawPicture, clip, clipSize) == 0)
+        return 1;
+    if (!haveMask)
+        return 0;
+    size_t fs = 0;
+    BYTE *flat = ReadFileBlock(COPYBUF_CLIP, &fs);
+    int same = flat && fs == clipSize && memcmp(flat, clip, clipSize) == 0;
+    RasFree(flat);
+    return same;
+}
+
+// The whole read: files, then the clipboard, which wins when it holds something else.
+static int ReadCopyBuffer(CopyBufData *out)
+{
+    memset(out, 0, sizeof *out);
+    BusySet(AppMainWindow(), 1);
+    CopyBufData files = {nullptr, nullptr, nullptr};
+    BYTE *raw = nullptr;
+    size_t rawSize = 0;
+    int fileResult = ReadFiles(&files, &raw, &rawSize);
+    int result = fileResult;
+    if (OpenClipboard(AppMainWindow())) {
+        HGLOBAL g = IsClipboardFormatAvailable(CF_DIB) ? GetClipboardData(CF_DIB) : nullptr;
+        const BYTE *dib = g ? (const BYTE *)GlobalLock(g) : nullptr;
+        size_t dibSize = dib ? GlobalSize(g) : 0;
+        BMIF *rendered = nullptr;
+        if (!dib && IsClipboardFormatAvailable(CF_ENHMETAFILE)) {
+            HENHMETAFILE emf = (HENHMETAFILE)GetClipboardData(CF_ENHMETAFILE);
+            rendered = emf ? MetafileToDib(emf) : nullptr;
+            if (!rendered)
+                result = COPYBUF_DAMAGED;
+        }
+        DibLayout l;
+        int clipUsable = 0;
+        if (dib) {
+            clipUsable = LayoutDib(dib, dibSize, &l, nullptr);
+            if (!clipUsable)
+                result = COPYBUF_DAMAGED; // a damaged picture from elsewhere: nothing changes
+        }
+        int take = 0;
+        if (rendered)
+            take = 1;
+        else if (clipUsable)
+            take = !MatchesCopyBuffer(dib, l.usedSize, raw, rawSize, files.mask != nullptr);
+        if (take) {
+            FreeData(&files);
+            CopyBufData c = {nullptr, nullptr, nullptr};
+            c.picture = rendered ? rendered : CopyBufDibTo24(dib, dibSize);
+            rendered = nullptr;
+            if (c.picture) {
+                int w = c.picture->biWidth, h = c.picture->biHeight;
+                c.mask = RasCreateClearBMIFStruct(1, 24, w, h);
+                c.alpha = (BYTE *)RasMalloc(w * h);
+                if (c.mask)
+                    memset(RasBmifBits(c.mask), 0, (size_t)RasStride(w, 24) * h);
+                if (c.alpha)
+                    memset(c.alpha, 255, (size_t)w * h);
+            }
+            if (c.picture && c.mask && c.alpha) {
+                if (dib) { // another program's picture: the copy buffer is over
+                    DeleteBufFile(COPYBUF_PICTURE);
+                    DeleteBufFile(COPYBUF_MASK);
+                    DeleteBufFile(COPYBUF_ALPHA);
+                    DeleteBufFile(COPYBUF_CLIP);
+                }
+                files = c;
+                result = COPYBUF_OK;
+            } else {
+                FreeData(&c);
+                result = COPYBUF_MEMORY;
+            }
+        } else if (dib && !clipUsable && fileResult == COPYBUF_OK) {
+            FreeData(&files); // refuse the whole paste rather than guess which one was meant
+        }
+        RasFree(rendered);
+        if (dib)
+            GlobalUnlock(g);
+        CloseClipboard();
+    }
+    RasFree(raw);
+    BusySet(AppMainWindow(), 0);
+    if (result == COPYBUF_OK && files.picture)
+        *out = files;
+    else
+        FreeData(&files);
+    g_lastError = out->picture ? COPYBUF_OK : (result == COPYBUF_OK ? COPYBUF_NOTHING : result);
+    return out->picture != nullptr;
+}
+
+int CopyBufLoad(TileImage **image, TileImage **mask, Plane **alpha, int *width, int *height)
+{
+    CopyBufData d;
+    if (!ReadCopyBuffer(&d))
+        return 0;
+    int w = d.picture->biWidth, h = d.picture->biHeight;
+    TileImage *pi = TileImageFromDib(d.picture);
+    TileImage *mi = TileImageFromDib(d.mask);
+    Plane *pa = PlaneFromBytes(w, h, d.alpha);
+    FreeData(&d);
+    if (!pi || !mi) {
+        TileImageFree(pi);
+        TileImageFree(mi);
+        PlaneFree(pa);
+        g_lastError = COPYBUF_MEMORY;
+        return 0;
+    }
+    TileImageFree(*image);
+    TileImageFree(*mask);
+    PlaneFree(*alpha);
+    *image = pi, *mask = mi, *alpha = pa;
+    *width = w, *height = h;
+    return 1;
+}
+
+int CopyBufLoadFlat(BMIF **picture)
+{
+    CopyBufData d;
+    if (!ReadCopyBuffer(&d))
+        return 0;
+    int w = d.picture->biWidth, h = d.picture->biHeight;
+    size_t stride = (size_t)RasStride(w, 24);
+    BYTE *pb = RasBmifBits(d.picture);
+    const BYTE *mb = RasBmifBits(d.mask);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            BYTE *p = pb + y * stride + 3 * x;
+            const BYTE *m = mb + y * stride + 3 * x;
+            int a = d.alpha[(size_t)y * w + x];
+            if (a != 255)
+                p[0] = OntoWhite(p[0], a), p[1] = OntoWhite(p[1], a), p[2] = OntoWhite(p[2], a);
+            if (m[0] == 255 && m[1] == 255 && m[2] == 255)
+                p[0] = p[1] = p[2] = 255;
+        }
+    *picture = d.picture;
+    d.picture = nullptr;
+    FreeData(&d);
+    return 1;
+}
