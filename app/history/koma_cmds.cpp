@@ -14,6 +14,7 @@
 #include "hist.h"
 #include "koma.h"
 #include "koma_automake.h"
+#include "koma_mgr.h"
 
 /* ---- pure helpers ---- */
 
@@ -654,6 +655,19 @@ void KomaCmdDispatch(void)
     if (!k)
         return;
     switch (CmdGetCurrent()) {
+    case KOMA_CMD_NUM:
+    case KOMA_CMD_ORDER:
+    case KOMA_CMD_ATTR:
+    case KOMA_CMD_CONV: {
+        int id = CmdGetCurrent();
+        int mode = id == KOMA_CMD_NUM ? 0 : id == KOMA_CMD_ORDER ? 1 : id == KOMA_CMD_ATTR ? 2 : 3;
+        HWND view = ViewCurrent() ? ViewCurrent()->window : nullptr;
+        KomaOpenDlg(AppMainWindow(), mode, ViewCurrentFrame(), OptFileDlgRecord(), CmdGetFileType(), 1);
+        KomaRefreshViews(doc);
+        if (KomaOpenGetMode() == 0 && view)
+            KomaSetViewFrame(view, KomaOpenGetFrame(), 0);
+        break;
+    }
     case KOMA_CMD_DELAY2:
         DelayDialog(doc, k);
         break;
