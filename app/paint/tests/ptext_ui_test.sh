@@ -30,6 +30,9 @@ click_pixel() { xdotool mousemove $((mx + $1 * scale + scale / 2)) $((my + $2 * 
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 ini=$(winepath -u "$appdata\\ZelvarCreation\\Glimmo.ini" 2>/dev/null)
 rm -f "$ini"
+# the font dialog opens beside the picture, where it was last moved
+mkdir -p "$(dirname "$ini")"
+printf 'FontOptionX=700\r\nFontOptionY=450\r\n' >"$ini"
 
 # white, a black frame round the fill region, a green and a red block to pick from, and two
 # marker pixels (top corners) that show where the picture is on the display
@@ -65,10 +68,10 @@ click_pixel 30 30
 click_button 17
 click_pixel 74 4
 click_button 27
-dlg=$(timeout 10 xdotool search --sync --onlyvisible --name "フォントの設定" | head -1)
+sleep 1
+import -window root "$WORK/dialog.png"
+dlg=$(timeout 10 xdotool search --sync --onlyvisible --name "Set font type|フォントの設定" | head -1)
 check "the font dialog opened with the text tool" test -n "$dlg"
-[ -n "$dlg" ] && xdotool windowmove "$dlg" 700 400
-sleep 0.7
 click_pixel 20 20
 xdotool type --delay 120 "Hi"
 sleep 1
