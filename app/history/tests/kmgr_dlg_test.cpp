@@ -449,6 +449,132 @@ TEST_F(KomaMgrTest, BatchZoomReplacesTheFramesAndPutsTheSourcesAside)
     EXPECT_EQ(d->frames[3].width, 40); // the source, put aside
 }
 
+HWND GridOf(HWND dialog)
+{
+    return FindWindowExA(FindWindowExA(dialog, nullptr, "KomaViewPanClass", nullptr), nullptr, "KomaViewClass",
+                         nullptr);
+}
+
+LPARAM At(int x, int y) { return MAKELPARAM((WORD)(short)x, (WORD)(short)y); }
+
+TEST_F(KomaMgrTest, CapturedDragScrollsOneRowPerMoveAndIgnoresPointsOutsideTheGrid)
+{
+    StartShell();
+    MakeDoc(40, 8, 6);
+    RunManager(1, [](HWND w) {
+        HWND grid = GridOf(w);
+        const KomaGridGeom *g = KomaGridGetGeom();
+        KomaMgr *m = KomaMgrState();
+        ASSERT_GT(g->visible, 0);
+        int last = KomaGridLastRow(g, 40);
+        ASSERT_GT(last, 1) << "the pane shows every frame: nothing to scroll";
+        int pos = -1, min = -1, max = -1, page = -1;
+        GetScrollParam(grid, SB_VERT, &pos, &min, &max, &page);
+        EXPECT_EQ(pos, 0);
+        EXPECT_EQ(max, last);
+        EXPECT_EQ(page, g->visible / g->columns);
+        RECT r;
+        KomaGridCellRect(g, 0, &r);
+        SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, At((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        EXPECT_EQ(GetCapture(), grid);
+        // far left of and above the grid: no cell, nothing read outside the list
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(-300, 10));
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(10, -400));
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(-300, -400));
+        EXPECT_EQ(m->last, 0);
+        EXPECT_EQ(g->top, 0);
+        // below the visible rows: one row further per move, the range follows
+        int rows = g->visible / g->columns;
+        int y = rows * g->rowH + g->rowH / 2, x = g->colW / 2;
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(x, y));
+        EXPECT_EQ(g->top, g->rowH);
+        EXPECT_EQ(m->last, rows * g->columns);
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(x, y));
+        EXPECT_EQ(g->top, 2 * g->rowH);
+        EXPECT_EQ(m->last, (rows + 1) * g->columns);
+        // and above the grid again, scrolled: back up one row
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(x, -g->rowH / 2));
+        EXPECT_EQ(g->top, g->rowH);
+        EXPECT_EQ(m->last, g->columns);
+        SendMessageA(grid, WM_LBUTTONUP, 0, At(x, g->rowH / 2));
+        EXPECT_NE(GetCapture(), grid);
+        EXPECT_EQ(m->first, 0);
+        EXPECT_EQ(Text(GetDlgItem(w, 1035)), "Choose one frame from the designated frames.");
+        PumpFor(200);
+        SaveWindowShot(w, "manager_scrolled_drag");
+        // a target click past the last entry cancels the move and clears the selection
+        SendMessageA(grid, WM_LBUTTONUP, 0, At(g->colW * g->columns - 3, 4000));
+        EXPECT_EQ(m->first, -1);
+        PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+        XdoTool("mousemove 5 5");
+    });
+}
+
+TEST_F(KomaMgrTest, DoubleClickInTheChoiceModeIsOk)
+{
+    StartShell();
+    int doc = MakeDoc(4);
+    RunManager(0, [](HWND w) {
+        HWND grid = GridOf(w);
+        RECT r;
+        KomaGridCellRect(KomaGridGetGeom(), 2, &r);
+        LPARAM p = At((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, p);
+        SendMessageA(grid, WM_LBUTTONUP, 0, p);
+        EXPECT_EQ(KomaMgrState()->first, 2);
+        SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, p);
+        SendMessageA(grid, WM_LBUTTONUP, 0, p);
+        PumpFor(300);
+        if (IsWindowVisible(w)) {
+            ADD_FAILURE() << "the double click did not press OK";
+            PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    EXPECT_EQ(KomaOpenGetMode(), 0);
+    EXPECT_EQ(KomaOpenGetFrame(), 2);
+    EXPECT_EQ(Order(doc), "1234");
+}
+
+// Answers the automatic-making dialog with its first-use settings (5 plain copies).
+void CALLBACK OkBox(HWND, UINT, UINT_PTR id, DWORD)
+{
+    struct Find {
+        static BOOL CALLBACK Proc(HWND w, LPARAM lp)
+        {
+            char cls[32];
+            GetClassNameA(w, cls, sizeof cls);
+            if (!strcmp(cls, "#32770") && IsWindowVisible(w) && w != g_manager) {
+                *(HWND *)lp = w;
+                return FALSE;
+            }
+            return TRUE;
+        }
+    };
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find::Proc, (LPARAM)&box);
+    if (!box)
+        return;
+    KillTimer(nullptr, id);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(KomaMgrTest, MadeCopiesFollowTheirSource)
+{
+    StartShell();
+    int doc = MakeDoc(3);
+    RunManager(0, [](HWND w) {
+        Select(1, 1);
+        UINT_PTR t = SetTimer(nullptr, 0, 50, OkBox);
+        KomaCmdPadPress(PadButton("Make Automatically"));
+        KillTimer(nullptr, t);
+        // the first copy equals the source: dropped, the other four right after it
+        EXPECT_EQ(KomaMgrState()->count, 7);
+        EXPECT_EQ(KomaMgrState()->first, 2);
+        PostMessageA(w, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(Order(doc), "1222223");
+}
+
 // ---- real X input, from timers of the dialog's own thread ----
 // (no second thread: under the 32-bit emulator a thread started beside the window thread
 // can take over its segment registers on a signal). xdotool runs while the thread keeps
