@@ -156,6 +156,5 @@ int KomaCmdPadButtonCount(void);
 const char *KomaCmdPadLabel(int n); /* the button's label, "" outside the buttons */
 /* runs button n's command as a release over it would (tests) */
 void KomaCmdPadPress(int n);
-void KomaCmdPadFreeSettings(void);
 
 #endif

@@ -50,7 +50,6 @@ static const char *Tx(const char *en, const char *ja) { return AppIsJapanese() ?
 
 int KomaCmdPadButtonCount(void) { return g_pad.count; }
 const char *KomaCmdPadLabel(int n) { return n >= 0 && n < g_pad.count ? g_pad.buttons[n].label : ""; }
-void KomaCmdPadFreeSettings(void) { g_pad.makeStarted = 0; }
 
 /* ---- the common ending of the list commands ---- */
 
