@@ -575,6 +575,27 @@ TEST_F(KomaMgrTest, MadeCopiesFollowTheirSource)
     EXPECT_EQ(Order(doc), "1222223");
 }
 
+TEST_F(KomaMgrTest, FrameChoiceWithoutPadCannotSwitchModes)
+{
+    StartShell();
+    MakeDoc(3);
+    g_act = [](HWND w) {
+        EXPECT_EQ(FindWindowExA(w, nullptr, "KomaCmdClass", nullptr), nullptr);
+        for (int id : {1076, 40101, 40102, 40103})
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, id))) << id;
+        SendMessageA(w, WM_COMMAND, MAKEWPARAM(40101, BN_CLICKED), 0);
+        EXPECT_EQ(KomaMgrState()->mode, 0);
+        EXPECT_EQ(KomaMgrState()->first, 1); // the frame passed in
+        PostMessageA(w, WM_COMMAND, IDOK, 0);
+    };
+    g_acted = 0;
+    UINT_PTR t = SetTimer(nullptr, 0, 50, OnTimer);
+    KomaOpenDlg(AppMainWindow(), 0, 1, nullptr, GetRasFileType(kGif, 0), 0);
+    KillTimer(nullptr, t);
+    EXPECT_EQ(g_acted, 1);
+    EXPECT_EQ(KomaOpenGetFrame(), 1);
+}
+
 // ---- real X input, from timers of the dialog's own thread ----
 // (no second thread: under the 32-bit emulator a thread started beside the window thread
 // can take over its segment registers on a signal). xdotool runs while the thread keeps
