@@ -18,7 +18,7 @@ static struct {
     int32_t resultFrame;   /* KomaOpenGetFrame */
     int32_t resultMode;    /* KomaOpenGetMode */
     int32_t rightCount;    /* controls that keep their distance from the right edge */
-    int32_t rightId[32];   /* their ids */
+    HWND rightWnd[32];     /* their windows (several statics share the id -1) */
     int32_t rightGap[32];  /* distance of their left edge from the client's right edge */
     int32_t rightTop[32];  /* their top */
     int32_t paneTop;       /* top of the pane (the placeholder's) */
@@ -469,7 +469,7 @@ static void RecordRightControls(HWND w)
         MapWindowPoints(nullptr, w, (POINT *)&r, 2);
         if (r.left < pr.right)
             continue;
-        g_dlg.rightId[g_dlg.rightCount] = id;
+        g_dlg.rightWnd[g_dlg.rightCount] = c;
         g_dlg.rightGap[g_dlg.rightCount] = cr.right - r.left;
         g_dlg.rightTop[g_dlg.rightCount] = r.top;
         g_dlg.rightCount++;
@@ -484,8 +484,8 @@ static void LayoutDialog(HWND w)
     GetClientRect(w, &cr);
     int leftmost = cr.right;
     for (int i = 0; i < g_dlg.rightCount; i++) {
-        HWND c = GetDlgItem(w, g_dlg.rightId[i]);
-        if (!c)
+        HWND c = g_dlg.rightWnd[i];
+        if (!IsWindow(c))
             continue;
         int x = cr.right - g_dlg.rightGap[i];
         SetWindowPos(c, nullptr, x, g_dlg.rightTop[i], 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -580,6 +580,9 @@ static void InitDialog(HWND w)
     m->selectBox = CreateWindowExA(0, "KomaSelectClass", "", WS_CHILD | WS_VISIBLE, sr.left, sr.top,
                                    sr.right - sr.left, sr.bottom - sr.top, w, (HMENU)(INT_PTR)1023, AppModule(),
                                    nullptr);
+    for (int i = 0; i < g_dlg.rightCount; i++) /* the box keeps the placeholder's distance */
+        if (g_dlg.rightWnd[i] == sel)
+            g_dlg.rightWnd[i] = m->selectBox;
     LayoutDialog(w);
     /* the first visible row: the frame to edit's */
     KomaGridGeom *g = (KomaGridGeom *)KomaGridGetGeom();

@@ -153,8 +153,8 @@ void KomaCmdPadReset(int destroy);
 void KomaCmdPadSetButtons(void);
 void KomaCmdPadPlace(HWND dialog, int x, int paneTop, int width, int *paneHeight);
 int KomaCmdPadButtonCount(void);
+const char *KomaCmdPadLabel(int n); /* the button's label, "" outside the buttons */
 /* runs button n's command as a release over it would (tests) */
 void KomaCmdPadPress(int n);
-void KomaCmdPadFreeSettings(void);
 
 #endif

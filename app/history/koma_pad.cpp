@@ -49,7 +49,7 @@ static KomaMgr *M(void) { return KomaMgrState(); }
 static const char *Tx(const char *en, const char *ja) { return AppIsJapanese() ? ja : en; }
 
 int KomaCmdPadButtonCount(void) { return g_pad.count; }
-void KomaCmdPadFreeSettings(void) { g_pad.makeStarted = 0; }
+const char *KomaCmdPadLabel(int n) { return n >= 0 && n < g_pad.count ? g_pad.buttons[n].label : ""; }
 
 /* ---- the common ending of the list commands ---- */
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 #include "shell_fixture.h"
-#include "testutil.h"
 #include "../koma.h"
 #include "../koma_mgr.h"
 
@@ -210,7 +209,9 @@ TEST_P(KomaMgrLang, EveryModeShowsItsTitlePromptAndPad)
                 EXPECT_GE(KomaCmdPadButtonCount(), 4) << r.mode; // select all, transparent, interlace, delay, ...
             EXPECT_EQ(IsDlgButtonChecked(w, r.mode == 0 ? 1076 : r.mode == 1 ? 40101 : r.mode == 2 ? 40102 : 40103),
                       BST_CHECKED);
-            EXPECT_EQ(KomaGridViewSize(), r.mode == 2 ? 3 : 2); // attributes start in Details
+            // the KomaViewSize setting; attributes start in Details
+            int view = (int)((AppIni.flags & INIF_KomaViewSizeMask) >> INIF_KomaViewSizeShift);
+            EXPECT_EQ(KomaGridViewSize(), r.mode == 2 ? 3 : view);
             if (r.mode == 1)
                 Select(1, 3);
             PumpFor(300);
@@ -335,44 +336,270 @@ TEST_F(KomaMgrTest, LoopCountAloneMarksTheDocument)
     EXPECT_EQ(Order(doc), "12");
 }
 
-// ---- real X input: a thread moves the pointer while the dialog runs ----
-
-struct Driver {
-    HANDLE thread = nullptr;
-    std::function<void()> steps;
-    static DWORD WINAPI Run(LPVOID p)
-    {
-        ((Driver *)p)->steps();
-        return 0;
-    }
-    void Start(std::function<void()> f)
-    {
-        steps = f;
-        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    }
-    void Finish()
-    {
-        if (!thread)
-            return;
-        while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
-            PumpFor(5);
-        CloseHandle(thread);
-        thread = nullptr;
-    }
-};
-
-bool Xdo(const std::string &args) { return TestRunUnix("/usr/bin/xdotool " + args, 10000); }
-
-HWND WaitWindow(const char *cls, const char *title, int ms)
+int PadButton(const char *label)
 {
-    for (int i = 0; i < ms / 50; i++) {
-        HWND w = FindWindowA(cls, title);
-        if (w && IsWindowVisible(w))
-            return w;
-        Sleep(50);
-    }
-    return nullptr;
+    for (int i = 0; i < KomaCmdPadButtonCount(); i++)
+        if (!strcmp(KomaCmdPadLabel(i), label))
+            return i;
+    ADD_FAILURE() << "no pad button " << label;
+    return -1;
 }
+
+// Types text into the edits of the next dialog that is not the manager, then OK.
+std::string g_typeText;
+std::string g_editBefore;
+void CALLBACK TypeIntoBox(HWND, UINT, UINT_PTR id, DWORD)
+{
+    struct Find {
+        static BOOL CALLBACK Proc(HWND w, LPARAM lp)
+        {
+            char cls[32];
+            GetClassNameA(w, cls, sizeof cls);
+            if (!strcmp(cls, "#32770") && IsWindowVisible(w) && w != g_manager) {
+                *(HWND *)lp = w;
+                return FALSE;
+            }
+            return TRUE;
+        }
+    };
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find::Proc, (LPARAM)&box);
+    if (!box)
+        return;
+    KillTimer(nullptr, id);
+    // every edit of the box gets the text (both values of a pair dialog)
+    HWND edit = FindWindowExA(box, nullptr, "Edit", nullptr);
+    g_editBefore = edit ? Text(edit) : "";
+    for (; edit; edit = FindWindowExA(box, edit, "Edit", nullptr))
+        SetWindowTextA(edit, g_typeText.c_str());
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(KomaMgrTest, DelayOfExistingFramesChangesAtOnceInTheTypesUnits)
+{
+    StartShell();
+    int doc = MakeDoc(3);
+    DocGet(doc)->frames[1].delay = 600;
+    ASSERT_EQ(RasGetLibraryDelayOneSec(GetRasFileType(kGif, 0)), 100);
+    RunManager(2, [](HWND w) {
+        Select(1, 2);
+        g_typeText = "25";
+        UINT_PTR t = SetTimer(nullptr, 0, 50, TypeIntoBox);
+        KomaCmdPadPress(PadButton("Change Delay-time"));
+        KillTimer(nullptr, t);
+        PumpFor(200);
+        SaveWindowShot(w, "manager_details_after_delay");
+        PostMessageA(w, WM_COMMAND, IDCANCEL, 0); // attribute changes stay
+    });
+    EXPECT_EQ(g_editBefore, "10"); // 600 / 6000 s in 1/100 s
+    EXPECT_EQ(DocGet(doc)->frames[0].delay, 100);
+    EXPECT_EQ(DocGet(doc)->frames[1].delay, 1500);
+    EXPECT_EQ(DocGet(doc)->frames[2].delay, 1500);
+    EXPECT_TRUE(DocGet(doc)->flags & DOC_MODIFIED);
+}
+
+// Puts both sliders of the next pair dialog at g_sliderPos, then OK.
+int g_sliderPos;
+void CALLBACK SetSliders(HWND, UINT, UINT_PTR id, DWORD)
+{
+    struct Find {
+        static BOOL CALLBACK Proc(HWND w, LPARAM lp)
+        {
+            char cls[32];
+            GetClassNameA(w, cls, sizeof cls);
+            if (!strcmp(cls, "#32770") && IsWindowVisible(w) && w != g_manager) {
+                *(HWND *)lp = w;
+                return FALSE;
+            }
+            return TRUE;
+        }
+    };
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find::Proc, (LPARAM)&box);
+    if (!box)
+        return;
+    KillTimer(nullptr, id);
+    SetScrollPos(GetDlgItem(box, 1124), SB_CTL, g_sliderPos, TRUE);
+    SetScrollPos(GetDlgItem(box, 1125), SB_CTL, g_sliderPos, TRUE);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(KomaMgrTest, BatchZoomReplacesTheFramesAndPutsTheSourcesAside)
+{
+    StartShell();
+    int doc = MakeDoc(3);
+    DocGet(doc)->frames[1].x = 3;
+    DocGet(doc)->frames[1].y = 5;
+    RunManager(3, [](HWND w) {
+        Select(1, 2);
+        g_sliderPos = 500 - 1; // 50.0 % in tenths, from the lowest 0.1 %
+        UINT_PTR t = SetTimer(nullptr, 0, 50, SetSliders);
+        KomaCmdPadPress(PadButton("Zoom In/Out(%)"));
+        KillTimer(nullptr, t);
+        EXPECT_EQ(KomaMgrState()->first, 1); // the first converted frame
+        PostMessageA(w, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(Order(doc), "123[2][3]");
+    DocRecord *d = DocGet(doc);
+    ASSERT_EQ(d->frameCount, 5);
+    EXPECT_EQ(d->frames[1].width, 20);
+    EXPECT_EQ(d->frames[1].height, 15);
+    EXPECT_EQ(d->frames[1].x, 2); // (3, 5) x 0.5, rounded
+    EXPECT_EQ(d->frames[1].y, 3);
+    EXPECT_EQ(d->frames[3].width, 40); // the source, put aside
+}
+
+HWND GridOf(HWND dialog)
+{
+    return FindWindowExA(FindWindowExA(dialog, nullptr, "KomaViewPanClass", nullptr), nullptr, "KomaViewClass",
+                         nullptr);
+}
+
+LPARAM At(int x, int y) { return MAKELPARAM((WORD)(short)x, (WORD)(short)y); }
+
+TEST_F(KomaMgrTest, CapturedDragScrollsOneRowPerMoveAndIgnoresPointsOutsideTheGrid)
+{
+    StartShell();
+    MakeDoc(40, 8, 6);
+    RunManager(1, [](HWND w) {
+        HWND grid = GridOf(w);
+        const KomaGridGeom *g = KomaGridGetGeom();
+        KomaMgr *m = KomaMgrState();
+        ASSERT_GT(g->visible, 0);
+        int last = KomaGridLastRow(g, 40);
+        ASSERT_GT(last, 1) << "the pane shows every frame: nothing to scroll";
+        int pos = -1, min = -1, max = -1, page = -1;
+        GetScrollParam(grid, SB_VERT, &pos, &min, &max, &page);
+        EXPECT_EQ(pos, 0);
+        EXPECT_EQ(max, last);
+        EXPECT_EQ(page, g->visible / g->columns);
+        RECT r;
+        KomaGridCellRect(g, 0, &r);
+        SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, At((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        EXPECT_EQ(GetCapture(), grid);
+        // far left of and above the grid: no cell, nothing read outside the list
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(-300, 10));
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(10, -400));
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(-300, -400));
+        EXPECT_EQ(m->last, 0);
+        EXPECT_EQ(g->top, 0);
+        // below the visible rows: one row further per move, the range follows
+        int rows = g->visible / g->columns;
+        int y = rows * g->rowH + g->rowH / 2, x = g->colW / 2;
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(x, y));
+        EXPECT_EQ(g->top, g->rowH);
+        EXPECT_EQ(m->last, rows * g->columns);
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(x, y));
+        EXPECT_EQ(g->top, 2 * g->rowH);
+        EXPECT_EQ(m->last, (rows + 1) * g->columns);
+        // and above the grid again, scrolled: back up one row
+        SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, At(x, -g->rowH / 2));
+        EXPECT_EQ(g->top, g->rowH);
+        EXPECT_EQ(m->last, g->columns);
+        SendMessageA(grid, WM_LBUTTONUP, 0, At(x, g->rowH / 2));
+        EXPECT_NE(GetCapture(), grid);
+        EXPECT_EQ(m->first, 0);
+        EXPECT_EQ(Text(GetDlgItem(w, 1035)), "Choose one frame from the designated frames.");
+        PumpFor(200);
+        SaveWindowShot(w, "manager_scrolled_drag");
+        // a target click past the last entry cancels the move and clears the selection
+        SendMessageA(grid, WM_LBUTTONUP, 0, At(g->colW * g->columns - 3, 4000));
+        EXPECT_EQ(m->first, -1);
+        PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+        XdoTool("mousemove 5 5");
+    });
+}
+
+TEST_F(KomaMgrTest, DoubleClickInTheChoiceModeIsOk)
+{
+    StartShell();
+    int doc = MakeDoc(4);
+    RunManager(0, [](HWND w) {
+        HWND grid = GridOf(w);
+        RECT r;
+        KomaGridCellRect(KomaGridGetGeom(), 2, &r);
+        LPARAM p = At((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, p);
+        SendMessageA(grid, WM_LBUTTONUP, 0, p);
+        EXPECT_EQ(KomaMgrState()->first, 2);
+        SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, p);
+        SendMessageA(grid, WM_LBUTTONUP, 0, p);
+        PumpFor(300);
+        if (IsWindowVisible(w)) {
+            ADD_FAILURE() << "the double click did not press OK";
+            PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    EXPECT_EQ(KomaOpenGetMode(), 0);
+    EXPECT_EQ(KomaOpenGetFrame(), 2);
+    EXPECT_EQ(Order(doc), "1234");
+}
+
+// Answers the automatic-making dialog with its first-use settings (5 plain copies).
+void CALLBACK OkBox(HWND, UINT, UINT_PTR id, DWORD)
+{
+    struct Find {
+        static BOOL CALLBACK Proc(HWND w, LPARAM lp)
+        {
+            char cls[32];
+            GetClassNameA(w, cls, sizeof cls);
+            if (!strcmp(cls, "#32770") && IsWindowVisible(w) && w != g_manager) {
+                *(HWND *)lp = w;
+                return FALSE;
+            }
+            return TRUE;
+        }
+    };
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find::Proc, (LPARAM)&box);
+    if (!box)
+        return;
+    KillTimer(nullptr, id);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(KomaMgrTest, MadeCopiesFollowTheirSource)
+{
+    StartShell();
+    int doc = MakeDoc(3);
+    RunManager(0, [](HWND w) {
+        Select(1, 1);
+        UINT_PTR t = SetTimer(nullptr, 0, 50, OkBox);
+        KomaCmdPadPress(PadButton("Make Automatically"));
+        KillTimer(nullptr, t);
+        // the first copy equals the source: dropped, the other four right after it
+        EXPECT_EQ(KomaMgrState()->count, 7);
+        EXPECT_EQ(KomaMgrState()->first, 2);
+        PostMessageA(w, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(Order(doc), "1222223");
+}
+
+TEST_F(KomaMgrTest, FrameChoiceWithoutPadCannotSwitchModes)
+{
+    StartShell();
+    MakeDoc(3);
+    g_act = [](HWND w) {
+        EXPECT_EQ(FindWindowExA(w, nullptr, "KomaCmdClass", nullptr), nullptr);
+        for (int id : {1076, 40101, 40102, 40103})
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, id))) << id;
+        SendMessageA(w, WM_COMMAND, MAKEWPARAM(40101, BN_CLICKED), 0);
+        EXPECT_EQ(KomaMgrState()->mode, 0);
+        EXPECT_EQ(KomaMgrState()->first, 1); // the frame passed in
+        PostMessageA(w, WM_COMMAND, IDOK, 0);
+    };
+    g_acted = 0;
+    UINT_PTR t = SetTimer(nullptr, 0, 50, OnTimer);
+    KomaOpenDlg(AppMainWindow(), 0, 1, nullptr, GetRasFileType(kGif, 0), 0);
+    KillTimer(nullptr, t);
+    EXPECT_EQ(g_acted, 1);
+    EXPECT_EQ(KomaOpenGetFrame(), 1);
+}
+
+// ---- real X input, from timers of the dialog's own thread ----
+// (no second thread: under the 32-bit emulator a thread started beside the window thread
+// can take over its segment registers on a signal). xdotool runs while the thread keeps
+// pumping its messages (XdoTool), so the dialog sees every press, move and release.
 
 POINT CellCentre(HWND grid, int n)
 {
@@ -390,74 +617,88 @@ POINT ItemCentre(HWND dialog, int id)
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+bool XdoAt(const char *what, POINT p)
+{
+    char s[128];
+    snprintf(s, sizeof s, "mousemove %ld %ld %s", p.x, p.y, what);
+    return XdoTool(s);
+}
+
+struct DragRun {
+    std::vector<std::string> errors;
+    std::string prompt;   // the prompt after the range was dragged
+    int asked = 0;        // the order question came up and "Next" was clicked on it
+} g_drag;
+
+// The order question, inside the click on the target: "Next" with the mouse.
+void CALLBACK ClickNext(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND q = FindWindowA("#32770", "Turning towards the chosen frame");
+    if (!q || !IsWindowVisible(q))
+        return;
+    KillTimer(nullptr, id);
+    PumpFor(300);
+    g_drag.asked = 1;
+    if (!XdoAt("click 1", ItemCentre(q, 1037)))
+        g_drag.errors.push_back("xdotool did not click Next");
+}
+
+void CALLBACK DragSteps(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND grid = FindWindowExA(nullptr, nullptr, "KomaViewClass", nullptr);
+    HWND dlg = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindManager, (LPARAM)&dlg);
+    if (!dlg)
+        return;
+    KillTimer(nullptr, id);
+    g_manager = dlg;
+    grid = FindWindowExA(FindWindowExA(dlg, nullptr, "KomaViewPanClass", nullptr), nullptr, "KomaViewClass", nullptr);
+    PumpFor(500);
+    // press on the second frame, drag over the third, release: the range 1..2
+    POINT a = CellCentre(grid, 1), b = CellCentre(grid, 2), t = CellCentre(grid, 4);
+    bool ok = XdoAt("mousedown 1", a);
+    ok &= XdoAt("", POINT{(a.x + b.x) / 2, b.y});
+    ok &= XdoAt("", b);
+    ok &= XdoTool("mouseup 1");
+    PumpFor(300);
+    if (!ok)
+        g_drag.errors.push_back("xdotool did not drag");
+    g_drag.prompt = Text(GetDlgItem(dlg, 1035));
+    // the target: the fifth frame; the order question comes up inside the click
+    UINT_PTR next = SetTimer(nullptr, 0, 100, ClickNext);
+    XdoAt("click 1", t);
+    for (int i = 0; i < 100 && !g_drag.asked; i++)
+        PumpFor(50);
+    KillTimer(nullptr, next);
+    PumpFor(500);
+    SaveWindowShot(dlg, "manager_after_drag");
+    if (!XdoAt("click 1", ItemCentre(dlg, IDOK)))
+        g_drag.errors.push_back("xdotool did not click OK");
+    // (the dialog ends once this timer returns; EndDialog hides it at once)
+    for (int i = 0; i < 100 && IsWindowVisible(dlg); i++)
+        PumpFor(50);
+    if (IsWindowVisible(dlg)) {
+        g_drag.errors.push_back("the OK click did not end the dialog");
+        PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
 TEST_F(KomaMgrTest, DragAFrameRangeToANewPlaceWithTheMouse)
 {
     StartShell();
     int doc = MakeDoc(6);
+    g_drag = DragRun();
     // the frame manager as the KomaOrder command opens it
     CmdSetCurrentRaw(KOMA_CMD_ORDER);
-    Driver driver;
-    std::vector<std::string> errors;
-    std::string prompt;
-    int ordered = 0;
-    driver.Start([&] {
-        HWND grid = nullptr;
-        HWND dlg = nullptr;
-        for (int i = 0; i < 200 && !grid; i++) {
-            grid = FindWindowA("KomaViewClass", nullptr);
-            if (!grid || !IsWindowVisible(grid))
-                grid = nullptr, Sleep(50);
-        }
-        if (!grid) {
-            errors.push_back("the grid did not show");
-            return;
-        }
-        dlg = GetParent(GetParent(grid));
-        Sleep(500);
-        // press on frame 2 (the third), drag over frame 3, release: the range 1..2
-        POINT a = CellCentre(grid, 1), b = CellCentre(grid, 2), t = CellCentre(grid, 4);
-        char s[128];
-        snprintf(s, sizeof s, "mousemove %ld %ld mousedown 1", a.x, a.y);
-        Xdo(s);
-        Sleep(150);
-        snprintf(s, sizeof s, "mousemove %ld %ld", (a.x + b.x) / 2, b.y);
-        Xdo(s);
-        Sleep(150);
-        snprintf(s, sizeof s, "mousemove %ld %ld", b.x, b.y);
-        Xdo(s);
-        Sleep(150);
-        Xdo("mouseup 1");
-        Sleep(400);
-        prompt = Text(GetDlgItem(dlg, 1035));
-        // the target: frame 5 (index 4); the order question comes up
-        snprintf(s, sizeof s, "mousemove %ld %ld click 1", t.x, t.y);
-        Xdo(s);
-        HWND q = WaitWindow("#32770", "Turning towards the chosen frame", 10000);
-        if (!q) {
-            errors.push_back("the order question did not come up");
-        } else {
-            Sleep(300);
-            POINT n = ItemCentre(q, 1037); // "Next"
-            snprintf(s, sizeof s, "mousemove %ld %ld click 1", n.x, n.y);
-            Xdo(s);
-            for (int i = 0; i < 100 && IsWindow(q); i++)
-                Sleep(50);
-            ordered = !IsWindow(q);
-        }
-        Sleep(400);
-        SaveWindowShot(dlg, "manager_after_drag");
-        POINT ok = ItemCentre(dlg, IDOK);
-        snprintf(s, sizeof s, "mousemove %ld %ld click 1", ok.x, ok.y);
-        Xdo(s);
-        Xdo("mousemove 5 5");
-    });
+    UINT_PTR t = SetTimer(nullptr, 0, 100, DragSteps);
     KomaCmdDispatch();
-    driver.Finish();
-    for (auto &e : errors)
+    KillTimer(nullptr, t);
+    XdoTool("mousemove 5 5");
+    for (auto &e : g_drag.errors)
         ADD_FAILURE() << e;
-    EXPECT_EQ(prompt, "Choose one frame from the designated frames.");
-    EXPECT_TRUE(ordered);
-    // frames 2 and 3 now follow frame 5
+    EXPECT_EQ(g_drag.prompt, "Choose one frame from the designated frames.");
+    EXPECT_EQ(g_drag.asked, 1);
+    // the second and third frames now follow the fifth
     EXPECT_EQ(Order(doc), "145236");
     EXPECT_TRUE(DocGet(doc)->flags & DOC_MODIFIED);
     EXPECT_EQ(KomaMgrState()->dialog, nullptr);

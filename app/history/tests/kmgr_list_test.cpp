@@ -214,4 +214,24 @@ TEST(KomaGrid, ThumbnailFitAndSelectionBox)
     EXPECT_EQ(KomaSelectBoxSize(10, 10), 1); // a squeezed box still draws
 }
 
+TEST(KomaGrid, DialogPlacementClamp)
+{
+    // stored x, y, w, h in a work area 0, 0, 1280 x 1000 (and one at 100, 50) -> placed
+    struct { int x, y, w, h, ax, ay, aw, ah, ox, oy, ow, oh; } rows[] = {
+        {10, 20, 577, 300, 0, 0, 1280, 1000, 10, 20, 580, 400},     // the default width 577: the clamp holds
+        {1000, 900, 600, 450, 0, 0, 1280, 1000, 680, 550, 600, 450}, // moved back into the area
+        {-50, -70, 2000, 1200, 0, 0, 1280, 1000, 0, 0, 1280, 1000},  // no larger than the area
+        {0, 0, 700, 500, 100, 50, 1180, 950, 100, 50, 700, 500},     // not left of or above it
+        {0, 0, 700, 500, 0, 0, 500, 300, 0, 0, 580, 400},            // an area below the minimum
+    };
+    for (auto &r : rows) {
+        int x = r.x, y = r.y, w = r.w, h = r.h;
+        KomaOpenClampPlacement(&x, &y, &w, &h, r.ax, r.ay, r.aw, r.ah);
+        EXPECT_EQ(x, r.ox) << r.x << "," << r.y;
+        EXPECT_EQ(y, r.oy) << r.x << "," << r.y;
+        EXPECT_EQ(w, r.ow) << r.w;
+        EXPECT_EQ(h, r.oh) << r.h;
+    }
+}
+
 } // namespace
