@@ -10,6 +10,7 @@
 #include "shell_fixture.h"
 #include "testutil.h"
 #include "newpic.h"
+#include "services.h"
 #include "hist_fixture.h"
 #include "../koma_info.h"
 #include "../koma_pos.h"
@@ -250,6 +251,13 @@ TEST_P(Dialogs, FrameCommentIsReplacedOnOkAndMarksTheDocument)
     ASSERT_NE(comment, nullptr);
     EXPECT_STREQ(comment, "");
     RasFree(comment);
+    // the frame command opens it on the active frame
+    CmdSetCurrentRaw(73);
+    Drive([](HWND w) { SetDlgItemTextA(w, CMT_TITLE, "by command"); PostMessageA(w, WM_COMMAND, IDOK, 0); },
+          [] { KomaCmdDispatch(); return 0; });
+    CmdSetCurrentRaw(CMD_PAN);
+    ASSERT_NE(DocGetFrame(0, 0)->comment, nullptr);
+    EXPECT_STREQ(DocGetFrame(0, 0)->comment, "by command");
 }
 
 HWND Page(HWND dialog)
@@ -369,8 +377,8 @@ TEST_P(Dialogs, PositionPlacesTheFrameWithTheMouse)
 {
     TwoFrames();
     int gif = GetRasFileType("*.gif", 0);
-    std::string caption, fresh, now, moved, dragged, stopped, number;
-    int frameButton = -1, force = -1;
+    std::string caption, fresh, now, moved, dragged, stopped, number, wrapped, back, ranges;
+    int frameButton = -1, force = -1, zoomed = 0;
     COLORREF forced = 0, faithful = 0;
     int r = Drive(
         [&](HWND w) {
@@ -393,6 +401,24 @@ TEST_P(Dialogs, PositionPlacesTheFrameWithTheMouse)
             SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(201, 181)); // grab 1, 1
             Click(pane, -50, 10, 0, 1);               // past the left edge
             stopped = Text(w, KPOS_NOW);
+            // the frame bar wraps round to frame 0 and back; the working offset stays
+            HWND bar = GetDlgItem(w, KPOS_FRAME_BAR);
+            SendMessageA(w, WM_HSCROLL, SB_LINERIGHT, (LPARAM)bar);
+            wrapped = Text(w, KPOS_FRAME_NUMBER) + " " + Text(w, KPOS_DEFAULT);
+            SendMessageA(w, WM_HSCROLL, SB_LINELEFT, (LPARAM)bar);
+            back = Text(w, KPOS_FRAME_NUMBER) + " " + Text(w, KPOS_NOW);
+            // zoom 2: half as many canvas pixels to a page
+            SCROLLINFO before = {}, after = {};
+            before.cbSize = after.cbSize = sizeof before;
+            before.fMask = after.fMask = SIF_PAGE;
+            GetScrollInfo(pane, SB_HORZ, &before);
+            SendMessageA(w, WM_HSCROLL, SB_LINERIGHT, (LPARAM)GetDlgItem(w, KPOS_ZOOM_BAR));
+            GetScrollInfo(pane, SB_HORZ, &after);
+            zoomed = GetScrollPos(GetDlgItem(w, KPOS_ZOOM_BAR), SB_CTL);
+            RECT client;
+            GetClientRect(pane, &client);
+            ranges = (int)before.nPage == client.right - 20 && (int)after.nPage == (client.right - 20) / 2 ? "halved"
+                                                                                                     : "not halved";
             SaveWindowShot(w, "position_" + lang);
             PostMessageA(w, WM_COMMAND, IDOK, 0);
         },
@@ -410,6 +436,10 @@ TEST_P(Dialogs, PositionPlacesTheFrameWithTheMouse)
     EXPECT_EQ(moved, " 100,   80");
     EXPECT_EQ(dragged, " 200,  180");
     EXPECT_EQ(stopped, "   0,    9");
+    EXPECT_EQ(wrapped, "00000    0,    0");
+    EXPECT_EQ(back, "00001    0,    9");
+    EXPECT_EQ(zoomed, 2);
+    EXPECT_EQ(ranges, "halved");
     KomaRecord *k = DocGetFrame(0, 1);
     EXPECT_EQ(k->x, 0);
     EXPECT_EQ(k->y, 9);
