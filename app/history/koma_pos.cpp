@@ -64,6 +64,8 @@ void KomaPosClampPlacement(int *x, int *y, int *w, int *h, int areaX, int areaY,
         *w = 577;
     if (*h < 400)
         *h = 400;
+    if (areaW <= 0 || areaH <= 0) /* no work area known yet: nothing to keep inside */
+        return;
     if (*w > areaW)
         *w = areaW;
     if (*h > areaH)
