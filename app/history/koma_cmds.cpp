@@ -15,6 +15,8 @@
 #include "koma.h"
 #include "koma_automake.h"
 #include "koma_mgr.h"
+#include "koma_info.h"
+#include "koma_pos.h"
 
 /* ---- pure helpers ---- */
 
@@ -684,8 +686,20 @@ void KomaCmdDispatch(void)
         ViewRefreshFrom(doc, 0, 0);
         break;
     }
+    case KOMA_CMD_CMT:
+        CommentDlg(AppMainWindow(), CmdGetFileType());
+        break;
+    case KOMA_CMD_CMT2:
+        if (KomaCommentDlg(AppMainWindow(), &k->comment)) {
+            DocRetitle(doc);
+            MenuRefresh();
+        }
+        break;
+    case KOMA_CMD_OFF:
+        KomaPositionDlg(AppMainWindow(), ViewCurrentFrame(), OptFileDlgRecord(), CmdGetFileType());
+        break;
     default:
-        /* the frame manager, position and comment dialogs are opened by their own code */
+        /* the frame manager is opened by its own code */
         break;
     }
 }

@@ -17,7 +17,8 @@
 #include "koma.h"
 #include "koma_automake.h"
 #include "koma_mgr.h"
-#include "koma_peers.h"
+#include "koma_pos.h"
+#include "koma_info.h"
 
 #define PAD_MAX 16
 
