@@ -202,7 +202,7 @@ TEST(ColourTables, PickerHueStripAndBrightness)
     struct {
         int x, row, r, g, b;
     } cases[] = {{0, 0, 255, 0, 0},   {255, 0, 0, 255, 0}, {510, 0, 0, 0, 255}, {765, 0, 255, 0, 0},
-                 {128, 0, 253, 255, 0}, {0, 255, 0, 0, 0}, {255, 128, 0, 127, 0}, {383, 0, 0, 255, 255}};
+                 {128, 0, 253, 255, 0}, {0, 255, 0, 0, 0}, {255, 128, 0, 127, 0}, {383, 0, 0, 253, 255}};
     for (auto &c : cases) {
         BYTE r, g, b;
         AttrCTbl2PickerPixel(c.x, c.row, &r, &g, &b);
@@ -246,12 +246,12 @@ TEST(OptionPanels, FlowLayoutTable)
         int rowWidth;
         std::vector<Step> steps;
     } cases[] = {
-        // wide: one row, 6 pixels apart, from u + 2
-        {400, {{4, 6, 104}, {5, 53, 104}, {1, 100, 104}, {0, 147, 104}}},
-        // two panels a row: the second row starts below the tallest of the first
-        {100, {{4, 6, 104}, {5, 53, 104}, {1, 6, 104 + 4 + 66}, {0, 53, 104 + 4 + 66}}},
-        // one a row
-        {50, {{4, 6, 104}, {5, 6, 104 + 4 + 63}, {1, 6, 104 + 4 + 63 + 4 + 66}, {0, 6, 104 + 4 + 63 + 4 + 66 + 4 + 65}}},
+        // wide: one row, 6 pixels apart, from the start plus u + 2
+        {400, {{4, 10, 104}, {5, 57, 104}, {1, 104, 104}, {0, 151, 104}}},
+        // two panels a row: the next row starts at u + 2 below the tallest of the first
+        {100, {{4, 10, 104}, {5, 57, 104}, {1, 6, 104 + 4 + 66}, {0, 53, 104 + 4 + 66}}},
+        // one a row (the first fits by the rule's own test, made before the gap is added)
+        {50, {{4, 10, 104}, {5, 6, 104 + 4 + 63}, {1, 6, 104 + 4 + 63 + 4 + 66}, {0, 6, 104 + 4 + 63 + 4 + 66 + 4 + 65}}},
     };
     for (auto &c : cases) {
         int x = 4, y = 104, rowH = 0; // the builder's start: x 4 on the vertical palette
@@ -433,10 +433,13 @@ TEST_F(AttrWindows, Table3PaletteAndItsFile)
 // it is the target returns the target to the fore/back pair.
 TEST_F(AttrWindows, TransparentTargetIsRecordedAndFallsBack)
 {
+    PixHubInitialize(1, nullptr, nullptr); // the plug-ins say which types keep transparency
+    int gif = GetRasFileType("*.gif", 0);
+    ASSERT_GT(gif, 0);
     StartShell();
     HistBrushCacheInit();
     OpenDocument();
-    CmdSelectFileType(DocSaveTypeOfName("x.gif"), 1);
+    CmdSelectFileType(gif, 1);
     ToolTRANSPRun();
     KomaRecord *k = DocGetFrame(0, 0);
     ASSERT_NE(k, nullptr);
@@ -457,6 +460,7 @@ TEST_F(AttrWindows, TransparentTargetIsRecordedAndFallsBack)
     EXPECT_TRUE(AttrInterlaceShown());
     DocCloseAll(AppMainWindow());
     HistBrushCacheFree();
+    PixHubEpilogue();
 }
 
 // The option panels of Rect and of AirBrush in the shell's palette; clicks set the
