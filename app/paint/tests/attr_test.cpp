@@ -15,6 +15,7 @@
 #include "../../history/hist.h"
 #include "../../views/views.h"
 #include "../../views/view_tools.h"
+#include "../../views/tiles.h"
 
 namespace {
 
@@ -522,4 +523,58 @@ TEST_F(AttrWindows, PanelsAndScreenshotsInBothLanguages)
         if (!ja)
             ShellTest::TearDown(); // the fixture ends the second run
     }
+}
+
+// ---- transparency tools ----
+
+namespace {
+int PlaneAt(const KomaRecord *k, int x, int y)
+{
+    return k->alpha ? *PlanePixelPtr(k->alpha, x, y) : 255;
+}
+} // namespace
+
+// A filled rectangle puts the level into the plane inside its corners and nothing
+// outside; one undo takes the plane back; a second press during a drag draws nothing.
+TEST_F(AttrWindows, TransparencyRectangleFillAndUndo)
+{
+    StartShell();
+    HistBrushCacheInit();
+    OpenDocument(120, 80);
+    ViewRecord *v = ViewCurrent();
+    ASSERT_NE(v, nullptr);
+    KomaRecord *k = DocGetFrame(0, 0);
+    AppIni.AlphaNum = 40, AppIni.AlphaOperation = 0, AppIni.AlphaAttrFill = 2, AppIni.lineWidthAlpha = 5;
+    ASSERT_TRUE(ToolALPHARectDown(v->window, 10, 20, 1));
+    EXPECT_TRUE(ToolALPHARectMove(v->window, 30, 35, 1));
+    EXPECT_TRUE(ToolPreviewRubberShown());
+    EXPECT_TRUE(ToolALPHARectUp(v->window, 30, 35, 1));
+    EXPECT_FALSE(ToolPreviewRubberShown());
+    ASSERT_NE(k->alpha, nullptr);
+    EXPECT_EQ(PlaneAt(k, 20, 27), 40);
+    EXPECT_EQ(PlaneAt(k, 5, 27), 255);
+    EXPECT_EQ(PlaneAt(k, 60, 60), 255);
+    UiRect r;
+    int rf, wf;
+    ASSERT_TRUE(HistUndoStep(0, 0, &k->image, &k->alpha, &r, &rf, &wf));
+    EXPECT_EQ(PlaneAt(k, 20, 27), 255);
+    // two presses without a release: the band goes, nothing is drawn
+    ASSERT_TRUE(ToolALPHARectDown(v->window, 50, 50, 1));
+    EXPECT_FALSE(ToolALPHARectDown(v->window, 55, 55, 1));
+    EXPECT_EQ(PlaneAt(k, 52, 52), 255);
+    DocCloseAll(AppMainWindow());
+    HistBrushCacheFree();
+}
+
+// The setting buttons' words in both languages and the polygon mode's two values.
+TEST(TransparencySettings, ButtonWords)
+{
+    AppSetJapanese(0);
+    EXPECT_STREQ(AlphaModeName(1), "Add");
+    EXPECT_STREQ(AlphaPolyName(0), "PolyLine");
+    EXPECT_STREQ(AlphaPolyName(2), "Polygon");
+    AppSetJapanese(1);
+    EXPECT_EQ(std::string(AlphaModeName(1)), Bytes("足し算"));
+    EXPECT_EQ(std::string(AlphaPolyName(1)), Bytes("面"));
+    AppSetJapanese(0);
 }
