@@ -201,7 +201,6 @@ static void Up1(HWND w, int x, int y, int primary)
                 ReleaseDC(g1.w, dc);
             }
         }
-        now = (DWORD)GetMessageTime() - GetDoubleClickTime() - 1; // a third release starts anew
     }
     if (i >= 0) {
         g1.lastTime = now;
