@@ -201,7 +201,6 @@ static void Up1(HWND w, int x, int y, int primary)
                 ReleaseDC(g1.w, dc);
             }
         }
-        now = (DWORD)GetMessageTime() - GetDoubleClickTime() - 1; // a third release starts anew
     }
     if (i >= 0) {
         g1.lastTime = now;
@@ -666,8 +665,9 @@ void AttrCTbl3SetFromImage(HWND w, BMIF *image)
     if (g3.n > 0) {
         BuildPalette3(g3.n, g3.list);
     } else {
-        COLORREF *l1;
-        BuildPalette3(AttrCTbl1Colors(&l1), l1);
+        COLORREF *l1 = nullptr;
+        int n1 = AttrCTbl1Colors(&l1); // (before l1 is read)
+        BuildPalette3(n1, l1);
     }
     BusySet(busy, 0);
     RasFree(image);
@@ -861,8 +861,9 @@ HWND AttrCTbl3Create(HWND bar)
     if (g3.n >= 1) {
         BuildPalette3(g3.n, g3.list);
     } else {
-        COLORREF *l1;
-        BuildPalette3(AttrCTbl1Colors(&l1), l1);
+        COLORREF *l1 = nullptr;
+        int n1 = AttrCTbl1Colors(&l1); // (before l1 is read)
+        BuildPalette3(n1, l1);
     }
     g3.pressed = 0;
     g3.w = MakeTable(bar, "SkcAttrCTbl3Class", Tbl3Proc, 300, 40);

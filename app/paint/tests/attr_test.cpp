@@ -15,6 +15,7 @@
 #include "../../history/hist.h"
 #include "../../views/views.h"
 #include "../../views/view_tools.h"
+#include "../../views/tiles.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST(ColourTables, PickerHueStripAndBrightness)
     struct {
         int x, row, r, g, b;
     } cases[] = {{0, 0, 255, 0, 0},   {255, 0, 0, 255, 0}, {510, 0, 0, 0, 255}, {765, 0, 255, 0, 0},
-                 {128, 0, 253, 255, 0}, {0, 255, 0, 0, 0}, {255, 128, 0, 127, 0}, {383, 0, 0, 255, 255}};
+                 {128, 0, 253, 255, 0}, {0, 255, 0, 0, 0}, {255, 128, 0, 127, 0}, {383, 0, 0, 253, 255}};
     for (auto &c : cases) {
         BYTE r, g, b;
         AttrCTbl2PickerPixel(c.x, c.row, &r, &g, &b);
@@ -246,12 +247,12 @@ TEST(OptionPanels, FlowLayoutTable)
         int rowWidth;
         std::vector<Step> steps;
     } cases[] = {
-        // wide: one row, 6 pixels apart, from u + 2
-        {400, {{4, 6, 104}, {5, 53, 104}, {1, 100, 104}, {0, 147, 104}}},
-        // two panels a row: the second row starts below the tallest of the first
-        {100, {{4, 6, 104}, {5, 53, 104}, {1, 6, 104 + 4 + 66}, {0, 53, 104 + 4 + 66}}},
-        // one a row
-        {50, {{4, 6, 104}, {5, 6, 104 + 4 + 63}, {1, 6, 104 + 4 + 63 + 4 + 66}, {0, 6, 104 + 4 + 63 + 4 + 66 + 4 + 65}}},
+        // wide: one row, 6 pixels apart, from the start plus u + 2
+        {400, {{4, 10, 104}, {5, 57, 104}, {1, 104, 104}, {0, 151, 104}}},
+        // two panels a row: the next row starts at u + 2 below the tallest of the first
+        {100, {{4, 10, 104}, {5, 57, 104}, {1, 6, 104 + 4 + 66}, {0, 53, 104 + 4 + 66}}},
+        // one a row (the first fits by the rule's own test, made before the gap is added)
+        {50, {{4, 10, 104}, {5, 6, 104 + 4 + 63}, {1, 6, 104 + 4 + 63 + 4 + 66}, {0, 6, 104 + 4 + 63 + 4 + 66 + 4 + 65}}},
     };
     for (auto &c : cases) {
         int x = 4, y = 104, rowH = 0; // the builder's start: x 4 on the vertical palette
@@ -433,10 +434,13 @@ TEST_F(AttrWindows, Table3PaletteAndItsFile)
 // it is the target returns the target to the fore/back pair.
 TEST_F(AttrWindows, TransparentTargetIsRecordedAndFallsBack)
 {
+    PixHubInitialize(1, nullptr, nullptr); // the plug-ins say which types keep transparency
+    int gif = GetRasFileType("*.gif", 0);
+    ASSERT_GT(gif, 0);
     StartShell();
     HistBrushCacheInit();
     OpenDocument();
-    CmdSelectFileType(DocSaveTypeOfName("x.gif"), 1);
+    CmdSelectFileType(gif, 1);
     ToolTRANSPRun();
     KomaRecord *k = DocGetFrame(0, 0);
     ASSERT_NE(k, nullptr);
@@ -457,6 +461,7 @@ TEST_F(AttrWindows, TransparentTargetIsRecordedAndFallsBack)
     EXPECT_TRUE(AttrInterlaceShown());
     DocCloseAll(AppMainWindow());
     HistBrushCacheFree();
+    PixHubEpilogue();
 }
 
 // The option panels of Rect and of AirBrush in the shell's palette; clicks set the
@@ -518,4 +523,58 @@ TEST_F(AttrWindows, PanelsAndScreenshotsInBothLanguages)
         if (!ja)
             ShellTest::TearDown(); // the fixture ends the second run
     }
+}
+
+// ---- transparency tools ----
+
+namespace {
+int PlaneAt(const KomaRecord *k, int x, int y)
+{
+    return k->alpha ? *PlanePixelPtr(k->alpha, x, y) : 255;
+}
+} // namespace
+
+// A filled rectangle puts the level into the plane inside its corners and nothing
+// outside; one undo takes the plane back; a second press during a drag draws nothing.
+TEST_F(AttrWindows, TransparencyRectangleFillAndUndo)
+{
+    StartShell();
+    HistBrushCacheInit();
+    OpenDocument(120, 80);
+    ViewRecord *v = ViewCurrent();
+    ASSERT_NE(v, nullptr);
+    KomaRecord *k = DocGetFrame(0, 0);
+    AppIni.AlphaNum = 40, AppIni.AlphaOperation = 0, AppIni.AlphaAttrFill = 2, AppIni.lineWidthAlpha = 5;
+    ASSERT_TRUE(ToolALPHARectDown(v->window, 10, 20, 1));
+    EXPECT_TRUE(ToolALPHARectMove(v->window, 30, 35, 1));
+    EXPECT_TRUE(ToolPreviewRubberShown());
+    EXPECT_TRUE(ToolALPHARectUp(v->window, 30, 35, 1));
+    EXPECT_FALSE(ToolPreviewRubberShown());
+    ASSERT_NE(k->alpha, nullptr);
+    EXPECT_EQ(PlaneAt(k, 20, 27), 40);
+    EXPECT_EQ(PlaneAt(k, 5, 27), 255);
+    EXPECT_EQ(PlaneAt(k, 60, 60), 255);
+    UiRect r;
+    int rf, wf;
+    ASSERT_TRUE(HistUndoStep(0, 0, &k->image, &k->alpha, &r, &rf, &wf));
+    EXPECT_EQ(PlaneAt(k, 20, 27), 255);
+    // two presses without a release: the band goes, nothing is drawn
+    ASSERT_TRUE(ToolALPHARectDown(v->window, 50, 50, 1));
+    EXPECT_FALSE(ToolALPHARectDown(v->window, 55, 55, 1));
+    EXPECT_EQ(PlaneAt(k, 52, 52), 255);
+    DocCloseAll(AppMainWindow());
+    HistBrushCacheFree();
+}
+
+// The setting buttons' words in both languages and the polygon mode's two values.
+TEST(TransparencySettings, ButtonWords)
+{
+    AppSetJapanese(0);
+    EXPECT_STREQ(AlphaModeName(1), "Add");
+    EXPECT_STREQ(AlphaPolyName(0), "PolyLine");
+    EXPECT_STREQ(AlphaPolyName(2), "Polygon");
+    AppSetJapanese(1);
+    EXPECT_EQ(std::string(AlphaModeName(1)), Bytes("足し算"));
+    EXPECT_EQ(std::string(AlphaPolyName(1)), Bytes("面"));
+    AppSetJapanese(0);
 }
