@@ -81,3 +81,6 @@ void AttrGetBarSize(int *w, int *h)
 void AttrSetInterlace(int on) {}
 void AttrSetTransparent(int on) {}
 void AttrSetTransColor(COLORREF c) {}
+
+// The background drawing colour: white until the bar keeps the drawing colours.
+COLORREF AttrGetBackColor(void) { return RGB(255, 255, 255); }

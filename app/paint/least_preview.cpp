@@ -68,3 +68,23 @@ void ToolPreviewPaint(HDC dc, ViewRecord *view, int x, int y, int width, int hei
     DeleteObject(pen);
     SetROP2(dc, old);
 }
+
+// ---- the selection frame and the warped picture (trim and distortion tools) ----
+// Nothing drawn yet: the area the selection frame covers is invalidated (6 view pixels
+// around it); the warped picture's placement is the caller's to invalidate.
+
+void ToolPreviewShowSelFrame(ViewRecord *view, int x, int y, int width, int height, int show)
+{
+    (void)show;
+    if (!view || width < 0 || height < 0)
+        return;
+    int m = ViewToImage(view, 6);
+    if (m < 1)
+        m = 1;
+    ViewInvalidateImageRect(view->document, view->frame, view->frame, x - m, y - m, x + width + m, y + height + m);
+}
+
+void ToolPreviewSetWarp(int document, int frame, int x, int y, int width, int height, int show)
+{
+    (void)document, (void)frame, (void)x, (void)y, (void)width, (void)height, (void)show;
+}
