@@ -176,7 +176,9 @@ TEST_F(TrimTool, CropToNewPictureLeavesTheSourceUntouched)
     k->delay = 600, k->flags |= KOMA_TRANSPARENT, k->keyColor = RGB(1, 2, 3);
     int views = ViewCount();
     Rectangle(v, 5, 7, 24, 19);
-    Press(v, 10, 10);
+    MouseAt(v, 15, 13);
+    ASSERT_EQ(TrimHitTest(v, 15, 13), 4);
+    Press(v, 15, 13);
     ASSERT_EQ(DocCount(), 2);
     EXPECT_EQ(FrameBytes(0, 0), before);
     EXPECT_EQ(AlphaBytes(0, 0), alphaBefore);
@@ -212,8 +214,10 @@ TEST_F(TrimTool, NewPictureWhoseFrameFailsLeavesNoEmptyDocument)
     ViewRecord *v = ViewCurrent();
     std::vector<BYTE> before = FrameBytes(0, 0);
     Rectangle(v, 5, 7, 24, 19);
+    MouseAt(v, 15, 13);
+    ASSERT_EQ(TrimHitTest(v, 15, 13), 4);
     DocSetConvertersForTest([](const BMIF *) -> TileImage * { return nullptr; }, nullptr);
-    Press(v, 10, 10);
+    Press(v, 15, 13);
     DocSetConvertersForTest(nullptr, nullptr);
     EXPECT_EQ(DocCount(), 1);
     EXPECT_EQ(FrameBytes(0, 0), before);
@@ -235,9 +239,9 @@ TEST_F(TrimTool, ViewOfAnotherFrameSeesNoRectangle)
     Rectangle(v0, 5, 7, 24, 19);
     std::vector<BYTE> f0 = FrameBytes(0, 0), f1 = FrameBytes(0, 1);
     ViewActivateRecord(v1);
-    MouseAt(v1, 10, 10);
-    EXPECT_EQ(TrimHitTest(v1, 10, 10), 9);
-    Press(v1, 10, 10);
+    MouseAt(v1, 15, 13);
+    EXPECT_EQ(TrimHitTest(v1, 15, 13), 9);
+    Press(v1, 15, 13);
     EXPECT_EQ(FrameBytes(0, 0), f0);
     EXPECT_EQ(FrameBytes(0, 1), f1);
     EXPECT_EQ(DocGetFrame(0, 1)->width, 61);
@@ -252,8 +256,8 @@ TEST_F(TrimTool, ViewOfAnotherFrameSeesNoRectangle)
     ViewRecord *v2 = ViewFromWindow(w2);
     ViewActivateRecord(v0);
     Rectangle(v0, 5, 7, 24, 19);
-    MouseAt(v2, 10, 10);
-    EXPECT_EQ(TrimHitTest(v2, 10, 10), 4);
+    MouseAt(v2, 15, 13);
+    EXPECT_EQ(TrimHitTest(v2, 15, 13), 4);
 }
 
 }  // namespace
