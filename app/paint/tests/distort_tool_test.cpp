@@ -192,6 +192,38 @@ TEST_F(DistortTool, NonConvexCornerDragsAreRefused)
     EXPECT_TRUE(HistCanUndo(0, 0));
 }
 
+// The lifted region belongs to its frame: in a view of another frame of the same picture
+// no corner is within reach, so a press there applies the distortion to its own frame and
+// starts a new region, and the other frame is never stamped into.
+TEST_F(DistortTool, ViewOfAnotherFrameReachesNoCorner)
+{
+    Open("src.ppm");
+    ASSERT_TRUE(AddFrameOf(0, FixturePath("grad.ppm")));
+    ViewRecord *v0 = v;
+    HWND w1 = ViewCreate(AppViewArea(), 0, 1);
+    ASSERT_NE(w1, nullptr);
+    PumpFor(50);
+    ViewRecord *v1 = ViewFromWindow(w1);
+    std::vector<BYTE> f0 = FrameBytes(0, 0), f1 = FrameBytes(0, 1);
+    ViewActivateRecord(v0);
+    LiftRectangle(10, 10, 40, 30);
+    ASSERT_EQ(State().lifted, 1);
+    ViewActivateRecord(v1);
+    v = v1;
+    Down(40, 30);  // where corner 3 is in frame 0
+    EXPECT_EQ(State().lifted, 0);
+    Move(50, 40);
+    Up(50, 40);
+    ToolDistortionDeselect();
+    EXPECT_EQ(FrameBytes(0, 0), f0);
+    EXPECT_EQ(FrameBytes(0, 1), f1);
+    EXPECT_FALSE(HistCanUndo(0, 1));
+    ViewActivateRecord(v0);
+    v = v0;
+    ASSERT_EQ(UndoRunStep(0), 1);  // the lift and its stamp: one step on frame 0
+    EXPECT_FALSE(HistCanUndo(0, 0));
+}
+
 // The stamped distortion of a whole picture whose red byte is the column and green byte
 // the row: inside the quadrilateral each stamped pixel comes from within the stated
 // tolerance of where ImageMagick's perspective warp of the same corners takes it, the
