@@ -183,7 +183,7 @@ TEXT = {
     "KomaMake": "Mk", "KomaAttr": "At", "KomaCmt": "Cm", "KomaNum": "No", "KomaOrder": "Or",
     "KomaOff": "Of", "KomaConv": "Cv", "XorBefore": "Xb", "RoopCnt": "n", "LocalPal": "LP",
     "GrobalPal": "GP", "KomaDMD0j": "D0", "KomaDMD0e": "D0", "KomaCmt2": "C2",
-    "Distortion": "Ds", "AlphaNum": "",
+    "AlphaNum": "",
     "KomaDelay2": "",
 }
 
