@@ -572,4 +572,34 @@ TEST_F(ToolTest, ALineInTheTransparentColourPreviewsAsTheBackground)
     AppIni.lineWidth = 3;
 }
 
+// The other button during a pen stroke leaves the views as they were, although the
+// stroke's pieces had been written into the view's render cache as it grew.
+TEST_F(ToolTest, ACancelledPenStrokeLeavesTheViewAsBefore)
+{
+    for (int zoom : {100, 400}) {
+        SCOPED_TRACE(zoom);
+        Open(110, 85, zoom);
+        SetCursorPos(1270, 1010);
+        PumpFor(30);
+        AppIni.lineWidth = 4;
+        CmdSetCurrentRaw(20);
+        ToolPenSelect();
+        Rgb plain = Shown();
+        PenPointsClear();
+        ASSERT_TRUE(ToolPenDown(view->window, 10, 10, 1));
+        POINT path[4] = {{30, 20}, {50, 60}, {80, 40}, {100, 70}};
+        for (const POINT &p : path)
+            ToolPenMove(view->window, p.x, p.y, 1);
+        Rgb during = Shown();
+        EXPECT_FALSE(during.px == plain.px);
+        EXPECT_FALSE(ToolPenDown(view->window, 100, 70, 0));
+        PenPointsClear();
+        Rgb after = Shown();
+        EXPECT_TRUE(after.px == plain.px);
+        DocCloseAll(AppMainWindow());
+        PumpFor(50);
+    }
+    AppIni.lineWidth = 3;
+}
+
 } // namespace
