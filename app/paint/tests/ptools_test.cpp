@@ -602,4 +602,46 @@ TEST_F(ToolTest, ACancelledPenStrokeLeavesTheViewAsBefore)
     AppIni.lineWidth = 3;
 }
 
+// A line dragged from one view of a frame into a second view of the same frame goes on
+// there: the capture follows the pointer and the end is the second view's picture point.
+TEST_F(ToolTest, ALineDraggedIntoASecondViewOfTheFrameContinuesThere)
+{
+    Open();
+    SetWindowPos(view->window, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
+    HWND second = ViewCreate(AppViewArea(), doc, 0);
+    ASSERT_NE(second, nullptr);
+    SetWindowPos(second, nullptr, 420, 0, 400, 300, SWP_NOZORDER);
+    PumpFor(150);
+    ViewRecord *v2 = ViewFromWindow(second);
+    ViewCentreOrigin(view->window);
+    ViewCentreOrigin(second);
+    PumpFor(100);
+    ViewActivateRecord(view);
+    std::vector<unsigned char> before = Bytes(Frame()->image);
+    CmdSetCurrentRaw(21);
+    PenPointsClear();
+    PointerInto(view->window);
+    SetCapture(view->window);
+    ASSERT_TRUE(ToolLineDown(view->window, 10, 10, 1));
+    RECT c2 = ClientOnScreen(second);
+    SetCursorPos(c2.left + v2->originX + 100, c2.top + v2->originY + 60);
+    ToolLineMove(view->window, 5, 5, 0); // (the first view's point is outside it)
+    EXPECT_EQ(ViewCurrent(), v2);
+    EXPECT_EQ(GetCapture(), second);
+    ASSERT_EQ(PenPointsCount(), 2);
+    EXPECT_EQ(PenPointsData()[1].x, 100);
+    EXPECT_EQ(PenPointsData()[1].y, 60);
+    ToolLineUp(second, 100, 60, 1);
+    PenPointsClear();
+    ReleaseCapture();
+    TileImage *ref = TileImageCreate(24, Frame()->width, Frame()->height, 0, nullptr);
+    BMIF *orig = (BMIF *)RasMalloc((int)before.size());
+    memcpy(orig, before.data(), before.size());
+    TileImagePutPackedDib(ref, 0, 0, Frame()->width, Frame()->height, orig, 0, 0);
+    RasFree(orig);
+    DrawImageSegment(ref, nullptr, 10, 10, 100, 60, 3, 0, 1, kFore);
+    EXPECT_TRUE(Bytes(Frame()->image) == Bytes(ref));
+    TileImageFree(ref);
+}
+
 } // namespace
