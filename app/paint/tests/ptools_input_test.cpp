@@ -108,6 +108,8 @@ TEST_F(ToolInputTest, LineRectangleAndPenDrawnWithTheMouseAreSavedAsTheEngineDra
     std::vector<POINT> pen = {{10, 100}, {25, 90}, {45, 95}, {70, 70}, {100, 75}};
     Drag(win, v, pen);
     DrawImagePolyline(want, nullptr, (int)pen.size(), pen.data(), 3, 0, 1, g_fore);
+    // (another tool takes the pen's tip outline away from under the pointer)
+    Choose(21);
 
     // the screen's picture area
     UpdateWindow(win);
