@@ -7,10 +7,7 @@
 #include "../views/views.h"
 #include "tool_preview.h"
 
-/* The attribute bar's colours. The attribute bar supplies them; until it is linked in,
-   the tools draw black on white. */
-extern "C++" __attribute__((weak)) COLORREF AttrGetForeColor(void) { return RGB(0, 0, 0); }
-extern "C++" __attribute__((weak)) COLORREF AttrGetBackColor(void) { return RGB(255, 255, 255); }
+#include "attr.h"
 
 static ToolColourSource g_colourSource; // a test's own colours, null for the attribute bar's
 
