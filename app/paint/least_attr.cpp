@@ -81,3 +81,9 @@ void AttrGetBarSize(int *w, int *h)
 void AttrSetInterlace(int on) {}
 void AttrSetTransparent(int on) {}
 void AttrSetTransColor(COLORREF c) {}
+
+// The colours and the angle field the selection asks for, in their least form: black on
+// white, no angle shown.
+COLORREF AttrGetForeColor(void) { return RGB(0, 0, 0); }
+COLORREF AttrGetBackColor(void) { return RGB(255, 255, 255); }
+void AttrShowAngle(double degrees) { (void)degrees; }

@@ -68,3 +68,41 @@ void ToolPreviewPaint(HDC dc, ViewRecord *view, int x, int y, int width, int hei
     DeleteObject(pen);
     SetROP2(dc, old);
 }
+
+// ---- the selection's previews: not shown in the least form ----
+
+void ToolPreviewShowSelFrame(ViewRecord *view, int x, int y, int width, int height, int show)
+{
+    (void)view, (void)x, (void)y, (void)width, (void)height, (void)show;
+}
+void ToolPreviewSetFloat(int x, int y, int width, int height, int show)
+{
+    (void)x, (void)y, (void)width, (void)height, (void)show;
+}
+void ToolPreviewSetFloatRotated(int x, int y, int width, int height, int show)
+{
+    (void)x, (void)y, (void)width, (void)height, (void)show;
+}
+void ToolPreviewSetFloatGradat(int x, int y, int width, int height, int show)
+{
+    (void)x, (void)y, (void)width, (void)height, (void)show;
+}
+void ToolPreviewSetPolygon(int count, const POINT *points, int width, int pattern, int fillType, int brushType,
+                           int hatch, const BMIF *picture, COLORREF lineColour, COLORREF fillColour, int xorFlag,
+                           int show)
+{
+    (void)count, (void)points, (void)width, (void)pattern, (void)fillType, (void)brushType, (void)hatch;
+    (void)picture, (void)lineColour, (void)fillColour, (void)xorFlag, (void)show;
+}
+void ToolPreviewSetOval(int x0, int y0, int x1, int y1, int width, int pattern, int fillType, int brushType,
+                        int hatch, const BMIF *picture, COLORREF lineColour, COLORREF fillColour, int xorFlag,
+                        int show)
+{
+    (void)x0, (void)y0, (void)x1, (void)y1, (void)width, (void)pattern, (void)fillType, (void)brushType;
+    (void)hatch, (void)picture, (void)lineColour, (void)fillColour, (void)xorFlag, (void)show;
+}
+void ToolPreviewShowRotRect(ViewRecord *view, int x, int y, int width, int height, const POINT *pivot, double angle,
+                            int show)
+{
+    (void)view, (void)x, (void)y, (void)width, (void)height, (void)pivot, (void)angle, (void)show;
+}

@@ -340,8 +340,8 @@ int SelHitTest(ViewRecord *view)
         if (k)
             ox = k->x, oy = k->y;
     }
-    int left, top;
-    ViewToClient(view, &left, &top, g_sel.x + ox, g_sel.y + oy);
+    int left = ViewFromImage(view, g_sel.x + ox - view->scrollX);
+    int top = ViewFromImage(view, g_sel.y + oy - view->scrollY);
     int w = ViewFromImage(view, g_sel.width), h = ViewFromImage(view, g_sel.height);
     int bx = w < 20 ? w / 2 : 10, by = h < 20 ? h / 2 : 10;
     if (mx < left - 3 || mx >= left + w + 3 || my < top - 3 || my >= top + h + 3)
@@ -397,7 +397,8 @@ void SelCutSource(ViewRecord *view)
                          g_sel.naturalWidth, g_sel.naturalHeight);
     SelFreeMasked();
     RefreshMasked();
-    TileImage *before = TileImageCloneRect(k->image, g_sel.x, g_sel.y, g_sel.naturalWidth, g_sel.naturalHeight);
+    // (the history's own copies: its "dropped where it was" test compares whole rows)
+    TileImage *before = HistCopyImageRect(k->image, g_sel.x, g_sel.y, g_sel.naturalWidth, g_sel.naturalHeight);
     Plane *beforeAlpha =
         k->alpha ? PlaneCloneRect(k->alpha, g_sel.x, g_sel.y, g_sel.naturalWidth, g_sel.naturalHeight) : nullptr;
     if (g_sel.maskedMask)
@@ -490,7 +491,7 @@ int SelDrop(void)
         return 1;
     KomaRecord *k = DocGetFrame(v->document, v->frame);
     if (k) {
-        TileImage *before = TileImageCloneRect(k->image, g_sel.x, g_sel.y, g_sel.width, g_sel.height);
+        TileImage *before = HistCopyImageRect(k->image, g_sel.x, g_sel.y, g_sel.width, g_sel.height);
         Plane *beforeAlpha = k->alpha ? PlaneCloneRect(k->alpha, g_sel.x, g_sel.y, g_sel.width, g_sel.height)
                                       : nullptr;
         SelStampInto(v->document, v->frame, g_sel.x, g_sel.y, g_sel.width, g_sel.height);

@@ -12,8 +12,8 @@
 #include "../shell/shell.h"
 #include "../views/views.h"
 
-/* ---- names of the attribute bar and the previews (their own files define them; while
-   those are still least forms, sel_peers.cpp keeps weak stand-ins that do nothing) ---- */
+/* ---- names of the attribute bar and the previews (defined in their own files; least
+   forms in least_attr.cpp and least_preview.cpp) ---- */
 COLORREF AttrGetForeColor(void);
 COLORREF AttrGetBackColor(void);
 void AttrShowPosSize(int x, int y, int width, int height);
