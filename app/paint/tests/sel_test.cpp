@@ -255,6 +255,33 @@ TEST_F(Selection, MoveStampsAndUndoesAsOneStep)
     EXPECT_FALSE(HistCanUndo(0, 0));
 }
 
+// A Ctrl-press inside stamps the selection where it is (ending its undo step) and drags
+// a copy whose stamp is an undo step of its own.
+TEST_F(Selection, CtrlDragStampsAndDragsACopy)
+{
+    HWND w = OpenDoc(80, 60);
+    KomaRecord *k = DocGetFrame(0, 0);
+    std::vector<BYTE> original = Bytes(k->image);
+    Drag(w, 10, 10, 29, 19);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE held[256];
+    memcpy(held, keys, sizeof held);
+    held[VK_CONTROL] = 0x80;
+    SetKeyboardState(held);
+    Drag(w, 20, 15, 50, 35);
+    SetKeyboardState(keys);
+    ASSERT_TRUE(ToolSelDeselect());
+    for (int y = 0; y < 10; y += 3)
+        for (int x = 0; x < 20; x += 3) {
+            EXPECT_EQ(At(k->image, 10 + x, 10 + y), RampAt(10 + x, 10 + y, 0)) << x << "," << y;
+            EXPECT_EQ(At(k->image, 40 + x, 30 + y), RampAt(10 + x, 10 + y, 0)) << x << "," << y;
+        }
+    UndoCmdUndo(); // the copy goes; the stamp of the original left no trace
+    EXPECT_EQ(Bytes(k->image), original);
+    EXPECT_FALSE(HistCanUndo(0, 0));
+}
+
 // Dragging the bottom-right corner doubles the selection; the stamp stretches it by
 // nearest neighbour. Dragging the left edge past the right one leaves one column.
 TEST_F(Selection, ResizeByCornerAndEdge)
