@@ -152,11 +152,22 @@ bool FileExists(const char *name)
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The copy-buffer files live in zlvVM's folder of the prefix, shared by every test program:
+// none is left behind (a Paste button test elsewhere expects an empty buffer).
+void RemoveCopyBuffer()
+{
+    for (const char *name : {COPYBUF_PICTURE, COPYBUF_MASK, COPYBUF_ALPHA, COPYBUF_CLIP}) {
+        char path[MAX_PATH + 32];
+        CopyBufPath(path, sizeof path, name);
+        DeleteFileA(path);
+    }
+}
+
 class Selection : public ShellTest {
 protected:
-    HWND view0 = nullptr;
     void SetUp() override
     {
+        RemoveCopyBuffer();
         StartShell();
         HistBrushCacheInit();
         HistSetUndoMax(50);
@@ -169,6 +180,11 @@ protected:
         SelFloatingFree();
         DocCloseAll(AppMainWindow());
         HistBrushCacheFree();
+        if (OpenClipboard(AppMainWindow())) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        RemoveCopyBuffer();
         ShellTest::TearDown();
     }
     // A document of `frames` ramp frames (w x h) with a view of frame `viewFrame`.
