@@ -13,7 +13,7 @@ libz-mingw-w64-dev googletest"
 TOOL_PACKAGES="imagemagick libmagickcore-6.q16-6-extra netpbm gifsicle giflib-tools
 libjpeg-turbo-progs libvips-tools libimage-exiftool-perl icoutils ffmpeg gcab cabextract python3
 python3-pil fonts-ipafont-gothic fonts-dejavu-core liblnk-utils xdotool xclip locales
-cups printer-driver-cups-pdf libcups2:i386 poppler-utils"
+cups printer-driver-cups-pdf libcups2:i386 poppler-utils libxfixes3:i386"
 PACKAGES="$BUILD_PACKAGES $TOOL_PACKAGES"
 
 # Every outside command a build step, test or benchmark calls, with the package that

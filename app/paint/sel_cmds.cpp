@@ -190,7 +190,8 @@ static void ShowPreviews(int show)
             g_tf.pivot = p[0];
             AttrShowAngle(g_tf.angle);
         }
-        ToolPreviewSetFloatRotated(g_tf.tx, g_tf.ty, g_tf.tw, g_tf.th, show);
+        if (v)
+            ToolPreviewSetFloatRotated(v->document, v->frame, g_tf.tx, g_tf.ty, g_tf.tw, g_tf.th, show);
     } else {
         g_tf.tx = s->x, g_tf.ty = s->y, g_tf.tw = s->width, g_tf.th = s->height;
         if (show) {
@@ -198,7 +199,8 @@ static void ShowPreviews(int show)
             g_tf.gradStart = p[0];
             g_tf.gradEnd = p[1];
         }
-        ToolPreviewSetFloatGradat(g_tf.tx, g_tf.ty, g_tf.tw, g_tf.th, show);
+        if (v)
+            ToolPreviewSetFloatGradat(v->document, v->frame, g_tf.tx, g_tf.ty, g_tf.tw, g_tf.th, show);
     }
     if (v)
         ViewInvalidateImageRect(v->document, v->frame, v->frame, g_tf.tx, g_tf.ty, g_tf.tx + g_tf.tw,
@@ -242,9 +244,11 @@ static void TransformEnd(int apply)
             s->floating = 1;
         } else {
             if (IsRotate())
-                ToolPreviewSetFloatRotated(g_tf.tx, g_tf.ty, g_tf.tw, g_tf.th, 0);
+                if (v)
+                    ToolPreviewSetFloatRotated(v->document, v->frame, g_tf.tx, g_tf.ty, g_tf.tw, g_tf.th, 0);
             else
-                ToolPreviewSetFloatGradat(g_tf.tx, g_tf.ty, g_tf.tw, g_tf.th, 0);
+                if (v)
+                    ToolPreviewSetFloatGradat(v->document, v->frame, g_tf.tx, g_tf.ty, g_tf.tw, g_tf.th, 0);
         }
         ToolPreviewShowSelFrame(v, s->x, s->y, s->width, s->height, 1);
         SelShowFloating(v, s->x, s->y, s->width, s->height, 1);

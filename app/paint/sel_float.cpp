@@ -119,7 +119,9 @@ void SelInvalidateRect(ViewRecord *view, int x, int y, int width, int height)
 
 void SelShowFloating(ViewRecord *view, int x, int y, int width, int height, int show)
 {
-    ToolPreviewSetFloat(x, y, width, height, show);
+    ViewRecord *at = view ? view : ViewCurrent();
+    if (at)
+        ToolPreviewSetFloat(at->document, at->frame, x, y, width, height, show);
     if (view) {
         ViewInvalidateImageRect(view->document, view->frame, view->frame, x, y, x + width, y + height);
         g_sel.shownView = view;
@@ -132,8 +134,10 @@ static void ShowOval(ViewRecord *view, const POINT *p, int show)
 {
     int x, y, w, h;
     Normalise(p, &x, &y, &w, &h);
-    ToolPreviewSetOval(x, y, x + w - 1, y + h - 1, 1, 0, 0, 0, 0, nullptr, RGB(255, 255, 255), RGB(255, 255, 255), 1,
-                       show);
+    ViewRecord *at = view ? view : ViewCurrent();
+    if (at)
+        ToolPreviewSetOval(at->document, at->frame, x, y, x + w - 1, y + h - 1, 1, 0, 0, 0, 0, nullptr,
+                           RGB(255, 255, 255), RGB(255, 255, 255), 1, show);
     if (view) {
         int m = Margin(view);
         ViewInvalidateImageRect(view->document, view->frame, view->frame, x - m, y - m, x + w + m, y + h + m);
@@ -146,10 +150,11 @@ void SelOutlinePolygon(const POINT *points, int count, int show)
         return;
     if (count == 3 && points[0].x == points[2].x && points[0].y == points[2].y)
         count = 2;
-    ToolPreviewSetPolygon(count, points, 1, 0, 0, 0, 0, nullptr, RGB(255, 255, 255), RGB(255, 255, 255), 1, show);
     ViewRecord *view = ViewCurrent();
     if (!view)
         return;
+    ToolPreviewSetPolygon(view->document, view->frame, count, points, 1, 0, 0, 0, 0, nullptr, RGB(255, 255, 255),
+                          RGB(255, 255, 255), 1, show);
     int x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
     for (int i = 1; i < count; i++) {
         x0 = points[i].x < x0 ? points[i].x : x0, x1 = points[i].x > x1 ? points[i].x : x1;
@@ -340,8 +345,8 @@ int SelHitTest(ViewRecord *view)
         if (k)
             ox = k->x, oy = k->y;
     }
-    int left, top;
-    ViewToClient(view, &left, &top, g_sel.x + ox, g_sel.y + oy);
+    int left = ViewFromImage(view, g_sel.x + ox - view->scrollX);
+    int top = ViewFromImage(view, g_sel.y + oy - view->scrollY);
     int w = ViewFromImage(view, g_sel.width), h = ViewFromImage(view, g_sel.height);
     int bx = w < 20 ? w / 2 : 10, by = h < 20 ? h / 2 : 10;
     if (mx < left - 3 || mx >= left + w + 3 || my < top - 3 || my >= top + h + 3)
@@ -397,7 +402,8 @@ void SelCutSource(ViewRecord *view)
                          g_sel.naturalWidth, g_sel.naturalHeight);
     SelFreeMasked();
     RefreshMasked();
-    TileImage *before = TileImageCloneRect(k->image, g_sel.x, g_sel.y, g_sel.naturalWidth, g_sel.naturalHeight);
+    // (the history's own copies: its "dropped where it was" test compares whole rows)
+    TileImage *before = HistCopyImageRect(k->image, g_sel.x, g_sel.y, g_sel.naturalWidth, g_sel.naturalHeight);
     Plane *beforeAlpha =
         k->alpha ? PlaneCloneRect(k->alpha, g_sel.x, g_sel.y, g_sel.naturalWidth, g_sel.naturalHeight) : nullptr;
     if (g_sel.maskedMask)
@@ -490,7 +496,7 @@ int SelDrop(void)
         return 1;
     KomaRecord *k = DocGetFrame(v->document, v->frame);
     if (k) {
-        TileImage *before = TileImageCloneRect(k->image, g_sel.x, g_sel.y, g_sel.width, g_sel.height);
+        TileImage *before = HistCopyImageRect(k->image, g_sel.x, g_sel.y, g_sel.width, g_sel.height);
         Plane *beforeAlpha = k->alpha ? PlaneCloneRect(k->alpha, g_sel.x, g_sel.y, g_sel.width, g_sel.height)
                                       : nullptr;
         SelStampInto(v->document, v->frame, g_sel.x, g_sel.y, g_sel.width, g_sel.height);

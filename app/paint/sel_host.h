@@ -12,25 +12,9 @@
 #include "../shell/shell.h"
 #include "../views/views.h"
 
-/* ---- names of the attribute bar and the previews (their own files define them; while
-   those are still least forms, sel_peers.cpp keeps weak stand-ins that do nothing) ---- */
-COLORREF AttrGetForeColor(void);
-COLORREF AttrGetBackColor(void);
-void AttrShowPosSize(int x, int y, int width, int height);
-void AttrShowAngle(double degrees);
-void ToolPreviewRubberRect(int x0, int y0, int x1, int y1, int show);
-void ToolPreviewShowSelFrame(ViewRecord *view, int x, int y, int width, int height, int show);
-void ToolPreviewSetFloat(int x, int y, int width, int height, int show);
-void ToolPreviewSetFloatRotated(int x, int y, int width, int height, int show);
-void ToolPreviewSetFloatGradat(int x, int y, int width, int height, int show);
-void ToolPreviewSetPolygon(int count, const POINT *points, int width, int pattern, int fillType, int brushType,
-                           int hatch, const BMIF *picture, COLORREF lineColour, COLORREF fillColour, int xorFlag,
-                           int show);
-void ToolPreviewSetOval(int x0, int y0, int x1, int y1, int width, int pattern, int fillType, int brushType,
-                        int hatch, const BMIF *picture, COLORREF lineColour, COLORREF fillColour, int xorFlag,
-                        int show);
-void ToolPreviewShowRotRect(ViewRecord *view, int x, int y, int width, int height, const POINT *pivot, double angle,
-                            int show);
+/* ---- the attribute bar and the previews ---- */
+#include "attr.h"
+#include "tool_preview.h"
 
 /* ---- the floating selection (sel_float.cpp) ---- */
 

@@ -3,6 +3,7 @@
 // or writes the CF_DIB it finds to a file.
 //   clipper put-dib|put-v5|put-bitmap|put-raw <packed DIB file>
 //   clipper get-dib <out file>
+//   clipper list x (the formats present, printed)
 // Exit code 0 on success.
 #include <windows.h>
 #include <stdio.h>
@@ -71,6 +72,15 @@ int main(int argc, char **argv)
     if (!OpenClipboard(nullptr))
         return 3;
     int rc = 1;
+    if (!strcmp(op, "list")) { // the formats on the clipboard, one a line
+        for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) {
+            char name[128] = "";
+            GetClipboardFormatNameA(f, name, sizeof name);
+            printf("%u %s\n", f, name);
+        }
+        CloseClipboard();
+        return 0;
+    }
     if (!strcmp(op, "get-dib")) {
         HGLOBAL g = GetClipboardData(CF_DIB);
         const BYTE *p = g ? (const BYTE *)GlobalLock(g) : nullptr;
