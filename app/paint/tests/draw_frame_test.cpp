@@ -153,6 +153,9 @@ std::vector<POINT> MovedAll(const POINT *pts, int n, int dx, int dy)
 }
 const POINT kFan[] = {{256, 150}, {330, 150}, {200, 60}};
 const POINT kFan2[] = {{213, 141}, {331, 170}, {150, 261}};
+// a quarter of a circle, its arc's ends a little off the axes, in both orders
+const POINT kFanQuarter[] = {{159, 146}, {190, 145}, {160, 115}};
+const POINT kFanQuarterBack[] = {{159, 146}, {160, 115}, {190, 145}};
 const POINT kCurve[] = {{30, 250}, {150, 30}, {280, 280}, {380, 60}};
 const char kText[] = "表示 Text\r\nソフト";
 
@@ -278,6 +281,32 @@ const ShapeCase kShapes[] = {
      },
      [](DrawBox *b, int dx, int dy) {
          auto v = MovedAll(kFan2, 3, dx, dy);
+         DrawOugiBox(3, v.data(), 3, b);
+     }},
+    {"fan sector of a quarter circle",
+     [](TileImage *im, Plane *pl, int dx, int dy) {
+         auto v = MovedAll(kFanQuarter, 3, dx, dy);
+         DrawImageOugi(im, pl, 3, v.data(), 3, 0, 1, 0, 0, nullptr, kLine, kFill);
+     },
+     [](HDC dc, int dx, int dy) {
+         auto v = MovedAll(kFanQuarter, 3, dx, dy);
+         DrawOugi(dc, 3, v.data(), 3, 0, 1, 0, 0, nullptr, kLine, kFill);
+     },
+     [](DrawBox *b, int dx, int dy) {
+         auto v = MovedAll(kFanQuarter, 3, dx, dy);
+         DrawOugiBox(3, v.data(), 3, b);
+     }},
+    {"fan sector of three quarters of a circle",
+     [](TileImage *im, Plane *pl, int dx, int dy) {
+         auto v = MovedAll(kFanQuarterBack, 3, dx, dy);
+         DrawImageOugi(im, pl, 3, v.data(), 3, 0, 1, 0, 0, nullptr, kLine, kFill);
+     },
+     [](HDC dc, int dx, int dy) {
+         auto v = MovedAll(kFanQuarterBack, 3, dx, dy);
+         DrawOugi(dc, 3, v.data(), 3, 0, 1, 0, 0, nullptr, kLine, kFill);
+     },
+     [](DrawBox *b, int dx, int dy) {
+         auto v = MovedAll(kFanQuarterBack, 3, dx, dy);
          DrawOugiBox(3, v.data(), 3, b);
      }},
     {"fan arc",
