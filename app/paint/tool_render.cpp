@@ -19,6 +19,8 @@
 #include "../views/views.h"
 #include "draw.h"
 #include "tool_preview.h"
+#include "sel_host.h"
+#include "tool_trim.h"
 
 #include <string.h>
 
@@ -545,6 +547,56 @@ void PaintSelFrame(HDC dc, ViewRecord *view, const Transform &t)
     SelectObject(dc, oldBrush);
 }
 
+// A picture preview (warped, floating, rotated floating, gradation): its owner prepares
+// the colour picture (black where nothing is) and the mask picture (white where nothing
+// is); the mask goes on with SRCAND and the colour picture with SRCPAINT, stretched from
+// the placement onto the view, only over the frame's view rectangle and the client area.
+// (Over a before-view whose transparent colour shows, the picture is drawn the same way:
+// its transparent parts are not yet shown as the background.)
+void PaintPicture(HDC dc, ViewRecord *view, int kind, const Transform &t)
+{
+    if (!ToolPreviewActive(kind, view->document, view->frame))
+        return;
+    const ToolPreviewRecord *r = ToolPreviewGet(kind);
+    KomaRecord *k = DocGetFrame(view->document, view->frame);
+    if (!k)
+        return;
+    TileImage *image = nullptr, *mask = nullptr;
+    Plane *alpha = nullptr;
+    if (kind == ToolPreviewFloat)
+        SelDisplayImages(r->x0, r->y0, r->x1, r->y1, &image, &mask, &alpha);
+    else if (kind == ToolPreviewWarp)
+        DistortionDisplayImages(r->x0, r->y0, r->x1, r->y1, &image, &mask, &alpha);
+    else if (kind == ToolPreviewFloatRotated)
+        SelRotatedPreview(&image, &mask, &alpha);
+    else
+        SelGradatResult(&image, &mask, &alpha);
+    if (!image || !mask || image->width <= 0 || image->height <= 0)
+        return;
+    int X0 = R(r->x0 * t.sx + t.ox), Y0 = R(r->y0 * t.sy + t.oy);
+    int X1 = R((r->x0 + r->x1) * t.sx + t.ox) - 1, Y1 = R((r->y0 + r->y1) * t.sy + t.oy) - 1;
+    if (X1 < X0 || Y1 < Y0)
+        return;
+    double fx = (double)(X1 - X0 + 1) / image->width, fy = (double)(Y1 - Y0 + 1) / image->height;
+    int left = X0 > R(t.ox) ? X0 : R(t.ox), top = Y0 > R(t.oy) ? Y0 : R(t.oy);
+    int right = R(k->width * t.sx + t.ox) - 1, bottom = R(k->height * t.sy + t.oy) - 1;
+    right = X1 < right ? X1 : right, bottom = Y1 < bottom ? Y1 : bottom;
+    int cw, ch;
+    ToolPreviewDcBounds(dc, view, &cw, &ch);
+    left = left < 0 ? 0 : left, top = top < 0 ? 0 : top;
+    right = right > cw - 1 ? cw - 1 : right, bottom = bottom > ch - 1 ? ch - 1 : bottom;
+    if (right < left || bottom < top)
+        return;
+    int vw = right - left + 1, vh = bottom - top + 1;
+    int sl = R((left - X0) / fx), st = R((top - Y0) / fy), sw = R(vw / fx), sh = R(vh / fy);
+    if (sw < 1 || sh < 1)
+        return;
+    int mode = SetStretchBltMode(dc, COLORONCOLOR);
+    TileImageDrawToDc(dc, left, top, vw, vh, mask, sl, st, sw, sh, SRCAND);
+    TileImageDrawToDc(dc, left, top, vw, vh, image, sl, st, sw, sh, SRCPAINT);
+    SetStretchBltMode(dc, mode);
+}
+
 // The rotated rectangle as an inverting closed polygon of width 2.
 void PaintRotRect(HDC dc, ViewRecord *view, const Transform &t)
 {
@@ -605,6 +657,7 @@ void ToolPreviewPaint(HDC dc, ViewRecord *view, int x, int y, int width, int hei
     t.ox = gx - x * t.sx, t.oy = gy - y * t.sy;
     t.x = x, t.y = y, t.w = w, t.h = h;
     // fixed order: later kinds paint over earlier ones
+    PaintPicture(dc, view, ToolPreviewWarp, t);
     PaintShape(dc, view, ToolPreviewDot, t);
     PaintShape(dc, view, ToolPreviewOval, t);
     PaintTail(dc, view, ToolPreviewSpray, t);
@@ -616,6 +669,9 @@ void ToolPreviewPaint(HDC dc, ViewRecord *view, int x, int y, int width, int hei
     PaintShape(dc, view, ToolPreviewPolygon, t);
     PaintShape(dc, view, ToolPreviewText, t);
     PaintShape(dc, view, ToolPreviewSpline, t);
+    PaintPicture(dc, view, ToolPreviewFloat, t);
+    PaintPicture(dc, view, ToolPreviewFloatRotated, t);
+    PaintPicture(dc, view, ToolPreviewFloatGradat, t);
     PaintSelFrame(dc, view, t);
     PaintRotRect(dc, view, t);
 }
