@@ -14,4 +14,13 @@ if(PIX_BUILD_TESTS)
                              ${PROJECT_SOURCE_DIR}/app/paint ${PROJECT_SOURCE_DIR}/testing)
   set_property(TEST sksel_test APPEND PROPERTY ENVIRONMENT LANG=ja_JP.UTF-8)
   set_tests_properties(sksel_test PROPERTIES RESOURCE_LOCK "clipboard;pix_display_input;zlvvm_mailboxes")
+  # The select, drag, copy and paste with real input runs alone: another test's window
+  # over the view would take the clicks. The rest of the program runs beside the others.
+  set_property(TEST sksel_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*RealMouse*")
+  string(REPLACE "/" "\\" sel_winepath "Z:${PIX_OUT_DIR}")
+  add_test(NAME sksel_input_test COMMAND sksel_test --gtest_color=no --gtest_filter=*RealMouse*
+           WORKING_DIRECTORY ${PIX_TEST_DIR})
+  set_tests_properties(sksel_input_test PROPERTIES
+    ENVIRONMENT "WINEPATH=${sel_winepath};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LANG=ja_JP.UTF-8"
+    TIMEOUT 600 RUN_SERIAL TRUE RESOURCE_LOCK "clipboard;pix_display_input;zlvvm_mailboxes")
 endif()
