@@ -26,6 +26,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int)
                              0, 0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!w)
         return 2;
+    // Wine confines the pointer for a full-screen window through a small window that the
+    // process which made the desktop created and named in a property of the desktop. Under
+    // the emulator that process can be one whose thread ended soon after (a service), and
+    // its window went with the thread while the property stayed: every program that then
+    // showed a full-screen window or started another program died on an X error
+    // (BadWindow on X_UnmapWindow). Without the property Wine simply does not confine the
+    // pointer, which no test needs.
+    RemovePropA(GetDesktopWindow(), "__wine_x11_clip_window");
     // The command line is the file's Windows name, in quotes when it holds blanks.
     char name[MAX_PATH];
     lstrcpynA(name, cmdLine[0] == '"' ? cmdLine + 1 : cmdLine, MAX_PATH);
