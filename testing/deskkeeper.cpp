@@ -27,12 +27,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int)
     if (!w)
         return 2;
     // Wine confines the pointer for a full-screen window through a small window that the
-    // process which made the desktop created and named in a property of the desktop. Under
-    // the emulator that process can be one whose thread ended soon after (a service), and
-    // its window went with the thread while the property stayed: every program that then
-    // showed a full-screen window or started another program died on an X error
-    // (BadWindow on X_UnmapWindow). Without the property Wine simply does not confine the
-    // pointer, which no test needs.
+    // maker of the desktop created and named in a property of the desktop. Under the
+    // emulator Wine's desktop process cannot run, and the property was seen naming a window
+    // that no longer existed: every program that then showed a full-screen window or
+    // started another program died on an X error (BadWindow on X_UnmapWindow). Without the
+    // property Wine simply does not confine the pointer, which no test needs.
     RemovePropA(GetDesktopWindow(), "__wine_x11_clip_window");
     // The command line is the file's Windows name, in quotes when it holds blanks.
     char name[MAX_PATH];
