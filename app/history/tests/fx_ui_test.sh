@@ -89,6 +89,10 @@ check "after OK the display shows the expected picture ($a1 of $want1, $a2 of $w
     sh -c "test $a1 -gt 0 && test $a1 -eq $a2 && test $a1 -eq $before"
 check "none of the old left colour is left ($old1)" test "$old1" -eq 0
 
+# the picture was changed, so closing asks whether to save it: No ends the program (left
+# running, it lay over the windows of the tests after it)
 probe close GlimmoClass
+sleep 2
+xdotool key n
 sleep 2
 exit $fail
