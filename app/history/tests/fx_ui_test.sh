@@ -34,6 +34,7 @@ set -- $(convert "$WORK/expected.png" -format "%c" histogram:info: | sed -n 's/.
 want1=$1; want2=$2
 
 wine "$APP/glimmo.exe" "$(winepath -w "$WORK/pic.bmp")" >/dev/null 2>&1 &
+app=$!
 check "main window shows" sh -c "$PROBE wait GlimmoClass 60000 >/dev/null 2>&1"
 i=0
 while ! grep -q " OpenFile : " "$APP/Glimmo.log" 2>/dev/null && [ $i -lt 120 ]; do
@@ -89,10 +90,13 @@ check "after OK the display shows the expected picture ($a1 of $want1, $a2 of $w
     sh -c "test $a1 -gt 0 && test $a1 -eq $a2 && test $a1 -eq $before"
 check "none of the old left colour is left ($old1)" test "$old1" -eq 0
 
-# the picture was changed, so closing asks whether to save it: No ends the program (left
-# running, it lay over the windows of the tests after it)
+# the picture was changed, so closing asks whether to save it; the program must not be
+# left running (it lay over the windows of the tests after it, and the installer's test
+# found it running): if it is still there after the close, it is ended
 probe close GlimmoClass
 sleep 2
-xdotool key n
-sleep 2
+if kill -0 "$app" 2>/dev/null; then
+    kill "$app" 2>/dev/null || true
+    sleep 2
+fi
 exit $fail
