@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <string.h>
 #include <functional>
+#include "dlg_drive.h"
 #include <string>
 #include "shell_fixture.h"
 #include "testutil.h"
@@ -17,43 +18,6 @@
 #include "../opt.h"
 
 namespace {
-
-std::function<void(HWND)> g_act; // what the timer does with the dialog
-int g_acted;
-
-BOOL CALLBACK FindDialog(HWND w, LPARAM lp)
-{
-    char cls[16];
-    GetClassNameA(w, cls, sizeof cls);
-    if (strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
-        *(HWND *)lp = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialog, (LPARAM)&dialog);
-    if (!dialog || g_acted)
-        return;
-    g_acted = 1;
-    KillTimer(nullptr, id);
-    g_act(dialog);
-}
-
-// Runs show() with the timer armed to do act on the dialog it opens.
-template <class F> auto Drive(std::function<void(HWND)> act, F show) -> decltype(show())
-{
-    g_act = act;
-    g_acted = 0;
-    UINT_PTR t = SetTimer(nullptr, 0, 50, OnTimer);
-    auto r = show();
-    KillTimer(nullptr, t);
-    EXPECT_EQ(g_acted, 1) << "the dialog did not open";
-    return r;
-}
 
 std::string Text(HWND w, int id)
 {
