@@ -16,7 +16,6 @@
 #include "draw_fill.h"
 #include "draw_frame.h"
 #include "draw_stroke.h"
-#include "draw_filterpen.h"
 #include "fx.h"
 #include <string.h>
 
@@ -364,67 +363,6 @@ bool RedoResize(int doc, KomaRecord *k, HistResizeRec *r, TileImage **img, Plane
 
 const BMIF *BrushPicture(HistBrushEntry *e) { return e ? e->picture : nullptr; }
 
-void PlaneSetOpaque(Plane *plane, int x, int y)
-{
-    if (!plane || x < 0 || y < 0 || x >= plane->width || y >= plane->height)
-        return;
-    int ts = plane->tileSize, across = (plane->width + ts - 1) / ts;
-    PlaneTile *t = &plane->tiles[(y / ts) * across + x / ts];
-    t->bytes[(size_t)(t->height - 1 - y % ts) * t->width + x % ts] = 255;
-}
-
-// The blur and sharpen pens and the airbrush drawn again: the pens filter the picture
-// under the stroke, which needs the whole picture around it (its edge is repeated, not a
-// tile's), so the frame's picture is lent to GDI whole; the airbrush sprays the same dots
-// again (its generator seeded from the stroke, as the spray is) and makes them opaque.
-bool RedoPenStroke(int type, TileImage **img, Plane *mask, int count, const POINT *points, int width, int pattern,
-                   int lineEnd, COLORREF colour)
-{
-    TileImage *image = *img;
-    if (!image || count <= 0)
-        return false;
-    DibSection *ds = TileImageToDibSection(image, 0, 0, image->width, image->height);
-    HDC dc = ds ? CreateCompatibleDC(nullptr) : nullptr;
-    POINT *dots = nullptr;
-    int dotCount = 0;
-    bool ok = false;
-    if (dc) {
-        HGDIOBJ old = SelectObject(dc, ds->bitmap);
-        if (type == HistBlurPen)
-            DrawBlurStrokeDc(dc, count, points, width, pattern, lineEnd);
-        else if (type == HistSharpPen)
-            DrawSharpStrokeDc(dc, count, points, width, pattern, lineEnd);
-        else {
-            DrawRandomSeed(1);
-            for (int i = (points[0].x + points[0].y) & 255; i > 0; i--)
-                DrawRandom();
-            if (DrawSprayPoints(image->width, image->height, count, points, width, &dotCount, &dots))
-                for (int i = 0; i < dotCount; i++) {
-                    SetPixelV(dc, dots[i].x, dots[i].y, colour);
-                    PlaneSetOpaque(mask, dots[i].x, dots[i].y);
-                }
-        }
-        GdiFlush();
-        SelectObject(dc, old);
-        BMIF *packed = DibSectionToPacked(ds);
-        TileImage *drawn = packed ? TileImageFromDib(packed) : nullptr;
-        if (packed)
-            RasFree(packed);
-        if (drawn) {
-            TileImageFree(*img);
-            *img = drawn;
-            ok = true;
-        }
-    }
-    if (dots)
-        RasFree(dots);
-    if (dc)
-        DeleteDC(dc);
-    if (ds)
-        DibFreeSection(ds);
-    return ok;
-}
-
 // Brings the frame to the state after r: what it kept of that state, or the same drawing
 // or effect run again. False when nothing was changed.
 bool Reapply(int doc, KomaRecord *k, HistRecord *r, TileImage **img, Plane **mask, StepOut *out)
@@ -517,18 +455,22 @@ bool Reapply(int doc, KomaRecord *k, HistRecord *r, TileImage **img, Plane **mas
             AddRect(out, p->x, p->y, p->beforeImage->width, p->beforeImage->height);
         return true;
     }
+    // The filter pens and the airbrush go through the same engine entries as the pens
+    // themselves (the filter reads the same neighbourhood round the stroke, the spray
+    // seeds its generator the same way), so redo gives the bytes the stroke first drew.
     case HistBlurPen:
     case HistSharpPen: {
         HistPenFxRec *p = (HistPenFxRec *)r;
-        if (!RedoPenStroke(r->type, img, nullptr, p->count, p->points, p->width, p->pattern, p->lineEnd, 0))
-            return false;
+        if (r->type == HistBlurPen)
+            DrawImageBlurStroke(*img, p->count, p->points, p->width, p->pattern, p->lineEnd);
+        else
+            DrawImageSharpStroke(*img, p->count, p->points, p->width, p->pattern, p->lineEnd);
         AddPointsBox(out, p->count, p->points, p->width);
         return true;
     }
     case HistSpray: {
         HistSprayRec *p = (HistSprayRec *)r;
-        if (!RedoPenStroke(r->type, img, *mask, p->count, p->points, p->width, 0, 0, p->color))
-            return false;
+        DrawImageSpray(*img, *mask, p->count, p->points, p->width, p->color);
         AddPointsBox(out, p->count, p->points, p->width);
         return true;
     }

@@ -14,7 +14,6 @@
 #include "hist_fixture.h"
 #include "draw_fill.h"
 #include "draw_frame.h"
-#include "draw_filterpen.h"
 #include "fx.h"
 
 namespace {
@@ -148,46 +147,6 @@ void Effect(KomaRecord *k, BMIF *(*run)(const BMIF *), void (*record)(BMIF *old)
     k->image = t;
 }
 
-// The blur pen (0), sharpen pen (1) or airbrush (2) as the pens draw them: on the frame's
-// whole picture lent to GDI (the filters read around the stroke; the spray's dots come from
-// the generator seeded by the stroke's first point), the airbrush's dots made opaque.
-void PenOnWholePicture(KomaRecord *k, int kind, int width, int pattern, int lineEnd, COLORREF colour)
-{
-    static const POINT pen[4] = {{10, 10}, {60, 30}, {140, 8}, {270, 33}};
-    DibSection *ds = TileImageToDibSection(k->image, 0, 0, k->width, k->height);
-    ASSERT_NE(ds, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, ds->bitmap);
-    if (kind == 0)
-        DrawBlurStrokeDc(dc, 4, pen, width, pattern, lineEnd);
-    else if (kind == 1)
-        DrawSharpStrokeDc(dc, 4, pen, width, pattern, lineEnd);
-    else {
-        DrawRandomSeed(1);
-        for (int i = (pen[0].x + pen[0].y) & 255; i > 0; i--)
-            DrawRandom();
-        int n = 0;
-        POINT *dots = nullptr;
-        ASSERT_TRUE(DrawSprayPoints(k->width, k->height, 4, pen, width, &n, &dots));
-        Plane *one = PlaneCreateFilled(1, 1, 255);
-        for (int i = 0; i < n; i++) {
-            SetPixelV(dc, dots[i].x, dots[i].y, colour);
-            PlaneBlit(k->alpha, dots[i].x, dots[i].y, 1, 1, one, 0, 0);
-        }
-        PlaneFree(one);
-        RasFree(dots);
-    }
-    GdiFlush();
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    BMIF *packed = DibSectionToPacked(ds);
-    DibFreeSection(ds);
-    TileImage *t = TileImageFromDib(packed);
-    RasFree(packed);
-    TileImageBlit(k->image, 0, 0, k->width, k->height, t, 0, 0);
-    TileImageFree(t);
-}
-
 struct Case {
     const char *name;
     int type;                               // the record it makes (the newest after it)
@@ -199,6 +158,7 @@ std::vector<Case> Cases()
     static const POINT pen[4] = {{10, 10}, {60, 30}, {140, 8}, {270, 33}};
     static const POINT poly[4] = {{240, 5}, {290, 12}, {270, 36}, {230, 30}};
     static const POINT ougi[3] = {{150, 20}, {170, 20}, {150, 5}};
+    static const POINT corner[3] = {{250, 1}, {W - 1, 0}, {W - 2, H - 1}};
     return {
         {"offset", HistOffset, [](KomaRecord *k) { HistAddOffset(0, 0, k->x, k->y, 12, 7); k->x = 12, k->y = 7; }},
         {"transparency", HistTransparent, [](KomaRecord *k) {
@@ -313,17 +273,23 @@ std::vector<Case> Cases()
              DrawImageText(k->image, k->alpha, 120, 8, "Undo", 1.0, 1.0, 0, 18, 700, 0, 0, "DejaVu Sans", 0,
                            RGB(0, 0, 200), RGB(255, 255, 255), 1, 2, 2);
          }},
+        // the filter pens and the airbrush as the pen tools draw them: the record first,
+        // then the engine; one stroke runs along the top-right corner of the frame
         {"blur pen", HistBlurPen, [](KomaRecord *k) {
              HistAddBlurPen(0, 0, 7, 0, 1, 4, pen);
-             PenOnWholePicture(k, 0, 7, 0, 1, 0);
+             DrawImageBlurStroke(k->image, 4, pen, 7, 0, 1);
          }},
-        {"sharpen pen", HistSharpPen, [](KomaRecord *k) {
-             HistAddSharpPen(0, 0, 5, 2, 0, 4, pen);
-             PenOnWholePicture(k, 1, 5, 2, 0, 0);
+        {"sharpen pen at the corner", HistSharpPen, [](KomaRecord *k) {
+             HistAddSharpPen(0, 0, 5, 2, 0, 3, corner);
+             DrawImageSharpStroke(k->image, 3, corner, 5, 2, 0);
          }},
         {"airbrush", HistSpray, [](KomaRecord *k) {
              HistAddSpray(0, 0, 12, RGB(250, 0, 250), 4, pen);
-             PenOnWholePicture(k, 2, 12, 0, 0, RGB(250, 0, 250));
+             DrawImageSpray(k->image, k->alpha, 4, pen, 12, RGB(250, 0, 250));
+         }},
+        {"airbrush at the corner", HistSpray, [](KomaRecord *k) {
+             HistAddSpray(0, 0, 9, RGB(0, 250, 250), 3, corner);
+             DrawImageSpray(k->image, k->alpha, 3, corner, 9, RGB(0, 250, 250));
          }},
         {"transparency fill", HistAlphaFill, [](KomaRecord *k) {
              int x0, y0, x1, y1;
