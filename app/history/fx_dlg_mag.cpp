@@ -118,6 +118,52 @@ static void MagPercentTyped(HWND dlg, int side)
 
 /* ---- the preview window ---- */
 
+/* The sketch rectangle at (2, 2) of an inner area iw x ih: the aspect of nw x nh. */
+static void MagSketchRect(int iw, int ih, int nw, int nh, int *rw, int *rh)
+{
+    *rw = iw, *rh = 0;
+    if (nw <= 0 || nh <= 0 || iw <= 0 || ih <= 0) {
+        *rw = 0;
+        return;
+    }
+    *rh = Round((double)nh / nw * iw);
+    if (*rh > ih) {
+        *rh = ih;
+        *rw = Round((double)nw / nh * ih);
+    }
+}
+
+/* The sketch's picture, rw x rh: the chosen size drawn into the scratch at a scale that
+   fits 640 x 640, then brought to the rectangle by nearest neighbour. Caller frees with
+   RasFree; null when a picture cannot be made. */
+static BMIF *MagSketch(int rw, int rh)
+{
+    int nw = g_mag.newW, nh = g_mag.newH;
+    if (!g_mag.scratch || !g_mag.image || rw <= 0 || rh <= 0 || nw <= 0 || nh <= 0)
+        return nullptr;
+    double t = nw <= 640 && nh <= 640 ? 1.0 : (640.0 / nw < 640.0 / nh ? 640.0 / nw : 640.0 / nh);
+    int sw = (int)(nw * t), sh = (int)(nh * t);
+    sw = sw < 1 ? 1 : sw > 640 ? 640 : sw;
+    sh = sh < 1 ? 1 : sh > 640 ? 640 : sh;
+    TileImageFill(g_mag.scratch, RGB(255, 255, 255), 0, 0, sw, sh);
+    if (g_mag.mag) {
+        TileImageCompose(g_mag.scratch, 0, 0, sw, sh, g_mag.image, nullptr, g_mag.alpha, 0, 0, g_mag.oldW,
+                         g_mag.oldH);
+    } else {
+        int cw = nw < g_mag.oldW ? nw : g_mag.oldW, ch = nh < g_mag.oldH ? nh : g_mag.oldH;
+        int dw = (int)(cw * t), dh = (int)(ch * t);
+        if (dw > 0 && dh > 0)
+            TileImageCompose(g_mag.scratch, 0, 0, dw, dh, g_mag.image, nullptr, g_mag.alpha, 0, 0, cw, ch);
+    }
+    BMIF *area = TileImageToDibRect(g_mag.scratch, 0, 0, sw, sh);
+    BMIF *sized = area ? RasConvOneDataMagSize(area, rw, rh, 0, nullptr) : nullptr;
+    if (area)
+        RasFree(area);
+    return sized;
+}
+
+/* Every pixel of the window is painted on every paint (the background is never erased
+   separately): the sketch, the view pattern beside or below it, the bevel. */
 static void MagPaint(HWND w)
 {
     PAINTSTRUCT ps;
@@ -125,44 +171,28 @@ static void MagPaint(HWND w)
     RECT r;
     GetClientRect(w, &r);
     int iw = r.right - 4, ih = r.bottom - 4;
-    int nw = g_mag.newW, nh = g_mag.newH;
-    int rw = iw, rh = Round((double)nh / nw * iw);
-    if (rh > ih) {
-        rh = ih;
-        rw = Round((double)nw / nh * ih);
-    }
+    int rw, rh;
+    MagSketchRect(iw, ih, g_mag.newW, g_mag.newH, &rw, &rh);
+    BMIF *sketch = MagSketch(rw, rh);
+    // without a sketch (no memory) the whole inner area gets the background
+    if (!sketch)
+        rw = rh = 0;
     ViewRecord *view = ViewCurrent();
-    if (view) {
-        if (rw < iw)
-            ViewFillBackground(dc, view, 2 + rw, 2, 2 + iw, 2 + ih);
-        if (rh < ih)
-            ViewFillBackground(dc, view, 2, 2 + rh, 2 + rw, 2 + ih);
+    // (a plain colour first, for when the view pattern is missing)
+    HBRUSH face = GetSysColorBrush(COLOR_APPWORKSPACE);
+    if (rw < iw) {
+        RECT beside = {2 + rw, 2, 2 + iw, 2 + ih};
+        FillRect(dc, &beside, face);
+        ViewFillBackground(dc, view, beside.left, beside.top, beside.right, beside.bottom);
     }
-    if (g_mag.scratch && rw > 0 && rh > 0) {
-        double t = nw <= 640 && nh <= 640 ? 1.0 : (640.0 / nw < 640.0 / nh ? 640.0 / nw : 640.0 / nh);
-        int sw = (int)(nw * t), sh = (int)(nh * t);
-        sw = sw < 1 ? 1 : sw;
-        sh = sh < 1 ? 1 : sh;
-        // the used area of the scratch is drawn through a picture of exactly its size
-        TileImage *area = TileImageCreate(24, sw, sh, 0, nullptr);
-        if (area) {
-            TileImageFill(area, RGB(255, 255, 255), 0, 0, sw, sh);
-            if (g_mag.mag) {
-                TileImageCompose(area, 0, 0, sw, sh, g_mag.image, nullptr, g_mag.alpha, 0, 0, g_mag.oldW,
-                                 g_mag.oldH);
-            } else {
-                int cw = nw < g_mag.oldW ? nw : g_mag.oldW, ch = nh < g_mag.oldH ? nh : g_mag.oldH;
-                int dw = (int)(cw * t), dh = (int)(ch * t);
-                if (dw > 0 && dh > 0)
-                    TileImageCompose(area, 0, 0, dw, dh, g_mag.image, nullptr, g_mag.alpha, 0, 0, cw, ch);
-            }
-            BMIF *part = TileImageToDib(area);
-            if (part) {
-                UiDrawDib(dc, 2, 2, rw, rh, (const BITMAPINFO *)part, RasBmifBits(part), 0, 0, sw, sh);
-                RasFree(part);
-            }
-            TileImageFree(area);
-        }
+    if (rh < ih) {
+        RECT below = {2, 2 + rh, 2 + rw, 2 + ih};
+        FillRect(dc, &below, face);
+        ViewFillBackground(dc, view, below.left, below.top, below.right, below.bottom);
+    }
+    if (sketch) {
+        UiDrawDib(dc, 2, 2, rw, rh, (const BITMAPINFO *)sketch, RasBmifBits(sketch), 0, 0, rw, rh);
+        RasFree(sketch);
     }
     COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT), shd = GetSysColor(COLOR_BTNSHADOW);
     UiDrawBevel(dc, 0, 0, r.right, r.bottom, 2, shd, hi);
