@@ -4,6 +4,7 @@
 // filter library, during the dialog (the live preview), after Cancel (the untouched
 // picture with its alpha plane) and after OK (one record whose undo and redo give back
 // both pictures exactly).
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -485,3 +486,237 @@ TEST_F(FxDialogs, ResizeDialogPercentsSynchronisedBarAndResult)
 }
 
 } // namespace
+
+namespace {
+
+// ---- the resize dialog's sketch ----
+
+// The client area of a window as read back from its DC, rows from the top (3 bytes a pixel).
+struct Capture {
+    int w = 0, h = 0;
+    std::vector<BYTE> px;
+    Bgr At(int x, int y) const
+    {
+        const BYTE *p = &px[((size_t)y * w + x) * 3];
+        return Bgr{p[0], p[1], p[2]};
+    }
+};
+
+Capture Grab(HWND w)
+{
+    Capture c;
+    RECT r;
+    GetClientRect(w, &r);
+    c.w = r.right, c.h = r.bottom;
+    BITMAPINFO bi;
+    memset(&bi, 0, sizeof bi);
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = c.w;
+    bi.bmiHeader.biHeight = -c.h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void *bits = nullptr;
+    HDC dc = GetDC(w);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bm);
+    BitBlt(mem, 0, 0, c.w, c.h, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    int stride = (c.w * 3 + 3) & ~3;
+    c.px.resize((size_t)c.w * c.h * 3);
+    for (int y = 0; y < c.h; y++)
+        memcpy(&c.px[(size_t)y * c.w * 3], (BYTE *)bits + (size_t)y * stride, (size_t)c.w * 3);
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    ReleaseDC(w, dc);
+    return c;
+}
+
+// Paints magenta over a part of the window, as a window lying over it would leave it.
+void Scribble(HWND w, const RECT &part)
+{
+    HDC dc = GetDC(w);
+    HBRUSH b = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &part, b);
+    DeleteObject(b);
+    ReleaseDC(w, dc);
+    GdiFlush();
+}
+
+// What the sketch must show for a canvas change (Size) of a frame without alpha plane to
+// nw x nh (at most 640 on each side, so at scale 1): the frame's top-left part on white,
+// brought to the sketch rectangle by the raster core's nearest neighbour.
+DibPtr SizeSketch(const BMIF *frame, int nw, int nh, int rw, int rh)
+{
+    DibPtr canvas = MakeDib(nw, nh, [&](int x, int y) {
+        return x < frame->biWidth && y < frame->biHeight ? GetPx(frame, x, y) : Bgr{255, 255, 255};
+    });
+    return DibPtr(RasConvOneDataMagSize(canvas.get(), rw, rh, 0, nullptr));
+}
+
+} // namespace
+
+// The sketch in the resize dialog follows the size fields: at (2, 2) a rectangle of the
+// chosen size's aspect holds the frame's part (top-left part on white for a canvas change),
+// the rest of the inner area the view pattern, never what an earlier size left there. Each
+// state is checked as painted after the change, again after the whole window was painted
+// over and invalidated, and after a part of it was (a window uncovering it): every repaint
+// gives the same pixels, with nothing of the paint over it left.
+TEST_F(FxDialogs, ResizeSketchFollowsTheSizeFieldsAndRepaintsWhenUncovered)
+{
+    StartShell();
+    for (int ja = 0; ja < 2; ja++) {
+        AppSetJapanese(ja);
+        while (DocCount() > 0)
+            DocDestroy(0, nullptr);
+        ASSERT_TRUE(DocAddSlot());
+        source = Noise(60, 40, 5);
+        ASSERT_TRUE(DocAddFrame(0, source.get(), nullptr, 0, 0, 0, 0, 0, 600, 0, 0, nullptr, 0, 0, 0));
+        struct State {
+            const char *name;
+            int edit;          // the size edit typed into (0: none)
+            const char *value; // what is typed
+            int nw, nh;        // the size it gives
+        } states[] = {
+            {"as opened", 0, "", 60, 40},
+            {"taller than wide", 1008, "150", 60, 150},
+            {"wide again", 1006, "200", 200, 150},
+            {"smaller than the frame", 1006, "30", 30, 150},
+            {"flat", 1008, "10", 30, 10},
+        };
+        std::vector<Step> steps;
+        for (const State &s : states) {
+            if (s.edit)
+                steps.push_back(Type(s.edit, s.value));
+            steps.push_back([this, s](HWND d) {
+                SCOPED_TRACE(s.name);
+                HWND sketch = GetDlgItem(d, 1011);
+                ASSERT_NE(sketch, nullptr);
+                UpdateWindow(sketch);
+                Capture painted = Grab(sketch);
+                int iw = painted.w - 4, ih = painted.h - 4;
+                ASSERT_GT(iw, 40);
+                int rw = iw, rh = (int)floor((double)s.nh / s.nw * iw + 0.5);
+                if (rh > ih)
+                    rh = ih, rw = (int)floor((double)s.nw / s.nh * ih + 0.5);
+                DibPtr want = SizeSketch(source.get(), s.nw, s.nh, rw, rh);
+                ASSERT_NE(want, nullptr);
+                int wrong = 0;
+                for (int y = 0; y < rh; y++)
+                    for (int x = 0; x < rw; x++)
+                        wrong += !(painted.At(2 + x, 2 + y) == GetPx(want.get(), x, y));
+                EXPECT_EQ(wrong, 0) << "sketch pixels of " << rw << " x " << rh;
+                // the bevel: shadow at the top left, highlight at the bottom right
+                COLORREF shd = GetSysColor(COLOR_BTNSHADOW), hi = GetSysColor(COLOR_BTNHIGHLIGHT);
+                EXPECT_TRUE((painted.At(0, painted.h / 2) == Bgr{GetBValue(shd), GetGValue(shd), GetRValue(shd)}));
+                EXPECT_TRUE((painted.At(painted.w - 1, painted.h / 2) == Bgr{GetBValue(hi), GetGValue(hi), GetRValue(hi)}));
+                // painted over whole, then a part of it, and shown again
+                RECT all = {0, 0, painted.w, painted.h}, part = {painted.w / 3, painted.h / 4, painted.w, painted.h};
+                Scribble(sketch, all);
+                RedrawWindow(sketch, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                Capture again = Grab(sketch);
+                EXPECT_TRUE(again.px == painted.px) << "a whole repaint differs from the paint after the change";
+                Scribble(sketch, part);
+                RedrawWindow(sketch, &part, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                EXPECT_TRUE(Grab(sketch).px == painted.px) << "an uncovered part was not painted again as it was";
+            });
+        }
+        steps.push_back(Shot(ja ? "fx_size_sketch_ja" : "fx_size_sketch_en"));
+        // a real window over the dialog, taken away
+        steps.push_back([](HWND d) {
+            HWND sketch = GetDlgItem(d, 1011);
+            UpdateWindow(sketch);
+            Capture before = Grab(sketch);
+            RECT r;
+            GetWindowRect(sketch, &r);
+            HWND cover = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, r.left + 10,
+                                         r.top + 10, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                         GetModuleHandleA(nullptr), nullptr);
+            UpdateWindow(cover);
+            PumpFor(50);
+            DestroyWindow(cover);
+            PumpFor(50);
+            UpdateWindow(sketch);
+            EXPECT_TRUE(Grab(sketch).px == before.px) << "the sketch is not as it was after the cover went";
+        });
+        steps.push_back(Press(IDCANCEL));
+        RunScripted(FxCmdSize, steps);
+        EXPECT_EQ(DocGetFrame(0, 0)->width, 60);
+        EXPECT_FALSE(HistCanUndo(0, 0));
+    }
+}
+
+// The frame manager's batch conversions ask these two without a preview: the answers come
+// from the controls; Cancel (and, for the colour tone, OK without a change) answers 0 and
+// writes nothing; the frame, its alpha plane and its history are never touched.
+TEST_F(FxDialogs, ValueDialogsAnswerThroughTheirControlsAndChangeNoFrame)
+{
+    StartShell();
+    for (int ja = 0; ja < 2; ja++) {
+        SCOPED_TRACE(ja ? "Japanese" : "English");
+        AppSetJapanese(ja);
+        NewFrame(12, 9);
+        std::vector<BYTE> original = Rows(source.get());
+        auto untouched = [&](HWND) {
+            EXPECT_EQ(Rows(FramePicture().get()), original);
+            EXPECT_EQ(DocGetFrame(0, 0)->queuedImage, nullptr);
+            EXPECT_EQ(AlphaBytes(), alpha);
+            EXPECT_FALSE(HistCanUndo(0, 0));
+        };
+        int got = -1, colour = 7, red = 7, green = 7, blue = 7;
+        auto askTone = [&] { got = FxAskColorChange(AppMainWindow(), &colour, &red, &green, &blue); };
+        // red to 306 ("50"), brightness to 614: every channel 102 above its hand setting
+        RunScripted(askTone, {Scroll(1112, 306), Text(1108, "50"), Scroll(1115, 614), Text(1108, "152"),
+                              Text(1111, "19"), Shot(ja ? "fx_ask_tone_ja" : "fx_ask_tone_en"), untouched,
+                              Press(IDOK)});
+        ASSERT_EQ(g_script.dialogs.size(), 1u);
+        EXPECT_EQ(g_script.dialogs[0], ja ? Bytes("色調変換") : std::string("Color tone change"));
+        EXPECT_EQ(got, 1);
+        EXPECT_EQ(colour, 1);
+        EXPECT_EQ(red, 152);
+        EXPECT_EQ(green, 102);
+        EXPECT_EQ(blue, 102);
+        // the colour count: eleven entries from 1 bit, in the UI language; no preview
+        int bits = -5;
+        auto askDepth = [&] { got = FxAskColorDepth(AppMainWindow(), &bits); };
+        RunScripted(askDepth,
+                    {[&](HWND d) {
+                         EXPECT_EQ(SendDlgItemMessageA(d, 1117, CB_GETCOUNT, 0, 0), 11);
+                         char first[64] = "", last[64] = "";
+                         SendDlgItemMessageA(d, 1117, CB_GETLBTEXT, 0, (LPARAM)first);
+                         SendDlgItemMessageA(d, 1117, CB_GETLBTEXT, 10, (LPARAM)last);
+                         EXPECT_EQ(std::string(first), ja ? Bytes("1 ビットカラー (2 色)") : "1 bits Color (2 Colors)");
+                         EXPECT_EQ(std::string(last), ja ? Bytes("32 ビットカラー") : "32 bits Color");
+                     },
+                     Choose(1117, 3), untouched, Choose(1117, 8), Shot(ja ? "fx_ask_depth_ja" : "fx_ask_depth_en"),
+                     untouched, Press(IDOK)});
+        EXPECT_EQ(g_script.dialogs[0], ja ? Bytes("減色処理") : std::string("Change color mode"));
+        EXPECT_EQ(got, 1);
+        EXPECT_EQ(bits, 16);
+        // the answers' logic does not depend on the language: once is enough
+        if (ja)
+            continue;
+        // grey with the channels at 0 is an answer
+        RunScripted(askTone, {Click(1107), untouched, Press(IDOK)});
+        EXPECT_EQ(got, 1);
+        EXPECT_EQ(colour, 0);
+        EXPECT_EQ(red, 0);
+        // no change, and Cancel after a change: 0, nothing written
+        colour = red = green = blue = 7;
+        RunScripted(askTone, {Press(IDOK)});
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(colour + red + green + blue, 28);
+        RunScripted(askTone, {Scroll(1113, 100), Click(1107), Press(IDCANCEL)});
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(colour + red + green + blue, 28);
+        untouched(nullptr);
+
+        RunScripted(askDepth, {Press(IDOK)});
+        EXPECT_EQ(got, 1);
+        EXPECT_EQ(bits, 1);
+        RunScripted(askDepth, {Choose(1117, 7), Press(IDCANCEL)});
+        EXPECT_EQ(got, 0);
+        untouched(nullptr);
+    }
+}
