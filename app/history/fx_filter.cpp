@@ -81,10 +81,30 @@ inline BYTE Clamp255(int v)
     return (BYTE)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// Division rounding toward minus infinity (d > 0).
-inline int FloorDiv(int n, int d)
+// floor(n / 24) clamped to 0..255, without a division: below 0 is 0, from 256 x 24 on is
+// 255, and between, n x 2731 / 65536 is exact (its error stays below 1/24 of a step).
+inline BYTE Div24Clamp(int n)
 {
-    return n >= 0 ? n / d : -((-n + d - 1) / d);
+    return (unsigned)n < 256u * 24 ? (BYTE)(((unsigned)n * 2731u) >> 16) : n < 0 ? 0 : 255;
+}
+
+// floor(n / 6) clamped to 0..255 likewise (n x 10923 / 65536 exact below 256 x 6).
+inline BYTE Div6Clamp(int n)
+{
+    return (unsigned)n < 256u * 6 ? (BYTE)(((unsigned)n * 10923u) >> 16) : n < 0 ? 0 : 255;
+}
+
+// The picture as 24 bits: the input itself when it is 24-bit already (nothing to free),
+// else a converted copy in *owned (caller frees with RasFree).
+inline const BMIF *As24(const BMIF *dib, BMIF **owned)
+{
+    *owned = nullptr;
+    if (!dib || dib->biWidth <= 0 || dib->biHeight <= 0)
+        return nullptr;
+    if (dib->biBitCount == 24)
+        return dib;
+    *owned = FxCopy24(dib);
+    return *owned;
 }
 
 }  // namespace
@@ -114,7 +134,8 @@ BMIF *FxBlurImage(const BMIF *dib, int mode)
 
 BMIF *FxSharpenImage(const BMIF *dib, int force, int strength)
 {
-    BMIF *src = FxCopy24(dib);
+    BMIF *converted;
+    const BMIF *src = As24(dib, &converted);
     BMIF *out = FxCopy24(src);
     const size_t stride = out ? (size_t)RasStride(out->biWidth, 24) : 0;
     const int h = out ? out->biHeight : 0, w = out ? out->biWidth : 0;
@@ -133,16 +154,18 @@ BMIF *FxSharpenImage(const BMIF *dib, int force, int strength)
                 for (int x = 0; x < w; x++) {
                     const BYTE *p = row + 3 * x;
                     const int *q = sums + 3 * x;
-                    int u = 9 * (p[0] + p[1] + p[2]) - (q[0] + q[1] + q[2]);
-                    for (int c = 0; c < 3; c++)
-                        o[3 * x + c] = Clamp255(FloorDiv(24 * p[c] + s * u + 12, 24));
+                    int su = s * (9 * (p[0] + p[1] + p[2]) - (q[0] + q[1] + q[2])) + 12;
+                    o[3 * x] = Div24Clamp(24 * p[0] + su);
+                    o[3 * x + 1] = Div24Clamp(24 * p[1] + su);
+                    o[3 * x + 2] = Div24Clamp(24 * p[2] + su);
                 }
             }
         })) {
         RasFree(out);
         out = nullptr;
     }
-    RasFree(src);
+    if (converted)
+        RasFree(converted);
     return out;
 }
 
@@ -181,7 +204,8 @@ BMIF *FxShiftImage(const BMIF *dib, int dx, int dy)
 
 BMIF *FxEmbossImage(const BMIF *dib, int force, int oil, int offset, int right, int down, int depth)
 {
-    BMIF *in = FxCopy24(dib);
+    BMIF *converted;
+    const BMIF *in = As24(dib, &converted);
     BMIF *s = in ? FxShiftImage(in, right ? 1 : -1, down ? 1 : -1) : nullptr;
     if (s) {
         const int g = (depth & 0xFF) + (oil ? 1 : 0);
@@ -204,15 +228,16 @@ BMIF *FxEmbossImage(const BMIF *dib, int force, int oil, int offset, int right, 
                     // base + D g / 3 to the nearest integer, halves up
                     if (oil)
                         for (int c = 0; c < 3; c++)
-                            sr[c] = Clamp255(FloorDiv(6 * sr[c] + 2 * d * g + 3, 6));
+                            sr[c] = Div6Clamp(6 * sr[c] + 2 * d * g + 3);
                     else {
-                        BYTE v = Clamp255(FloorDiv(6 * off + 2 * d * g + 3, 6));
+                        BYTE v = Div6Clamp(6 * off + 2 * d * g + 3);
                         sr[0] = sr[1] = sr[2] = v;
                     }
                 }
             }
         }
     }
-    RasFree(in);
+    if (converted)
+        RasFree(converted);
     return s;
 }
