@@ -460,6 +460,12 @@ TEST_F(FxDialogs, ResizeDialogPercentsSynchronisedBarAndResult)
                                Shot(ja ? "fx_mag_ja" : "fx_mag_en"), Press(IDCANCEL)});
         EXPECT_EQ(DocGetFrame(0, 0)->width, 7);
         EXPECT_FALSE(HistCanUndo(0, 0));
+        // OK without a change resizes nothing and records nothing
+        if (!ja) {
+            RunScripted(FxCmdMag, {Press(IDOK)});
+            EXPECT_EQ(DocGetFrame(0, 0)->width, 7);
+            EXPECT_FALSE(HistCanUndo(0, 0));
+        }
         // 300 x 150, the synchronised bar from 300 to 150 gives 150 x 75: a reduction resamples
         NewFrame(300, 150);
         RunScripted(FxCmdMag, {Scroll(1007, 150), Text(1006, "150"), Text(1008, "75"), Press(IDOK)});
