@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "draw_test_canvas.h"
 #include "draw_text.h"
 
 namespace {
@@ -140,48 +141,21 @@ struct Box {
     bool Empty() const { return right < left || bottom < top; }
 };
 
-// A white 24-bit canvas with a memory DC.
-struct Canvas {
-    Canvas(int w, int h) : width(w), height(h)
-    {
-        section = DibCreateSection(24, w, h, 0, nullptr);
-        dc = CreateCompatibleDC(nullptr);
-        if (section && dc) {
-            old = SelectObject(dc, section->bitmap);
-            memset(section->bits, 255, (size_t)RasStride(w, 24) * h);
+// Bounding box of the pixels that are not white.
+Box Ink(const TestCanvas &c)
+{
+    GdiFlush();
+    Box b = {c.width, c.height, -1, -1};
+    for (int y = 0; y < c.height; y++)
+        for (int x = 0; x < c.width; x++) {
+            const BYTE *p = c.At(x, y);
+            if (p[0] != 255 || p[1] != 255 || p[2] != 255) {
+                b.left = x < b.left ? x : b.left, b.right = x > b.right ? x : b.right;
+                b.top = y < b.top ? y : b.top, b.bottom = y > b.bottom ? y : b.bottom;
+            }
         }
-    }
-    ~Canvas()
-    {
-        if (dc) {
-            SelectObject(dc, old);
-            DeleteDC(dc);
-        }
-        DibFreeSection(section);
-    }
-    bool Ok() const { return section && dc; }
-    COLORREF At(int x, int y) const
-    {
-        const BYTE *p = section->bits + (size_t)(height - 1 - y) * RasStride(width, 24) + x * 3;
-        return RGB(p[2], p[1], p[0]);
-    }
-    Box Ink() const
-    {
-        GdiFlush();
-        Box b = {width, height, -1, -1};
-        for (int y = 0; y < height; y++)
-            for (int x = 0; x < width; x++)
-                if (At(x, y) != RGB(255, 255, 255)) {
-                    b.left = x < b.left ? x : b.left, b.right = x > b.right ? x : b.right;
-                    b.top = y < b.top ? y : b.top, b.bottom = y > b.bottom ? y : b.bottom;
-                }
-        return b;
-    }
-    int width, height;
-    DibSection *section = nullptr;
-    HDC dc = nullptr;
-    HGDIOBJ old = nullptr;
-};
+    return b;
+}
 
 class RasterTextTest : public ::testing::Test {
 protected:
@@ -201,7 +175,7 @@ protected:
         ASSERT_EQ(932u, GetACP());
         // the faces are what the text code gets when it asks for them: raster fonts of
         // their heights and character sets
-        Canvas c(8, 8);
+        TestCanvas c(8, 8);
         ASSERT_TRUE(c.Ok());
         for (const RasterFace *face : {&kLatinFace, &kJapaneseFace}) {
             HFONT font = TextMakeFont(0, face->height, FW_NORMAL, 0, 0, face->name);
@@ -270,7 +244,7 @@ TEST_F(RasterTextTest, DrawsInsideTheMeasuredBox)
     };
     for (const InsideCase &t : cases) {
         SCOPED_TRACE(t.name);
-        Canvas c(400, 300);
+        TestCanvas c(400, 300);
         ASSERT_TRUE(c.Ok());
         const int x = 150, y = 120;
         int ox, oy, sx, sy;
@@ -280,7 +254,7 @@ TEST_F(RasterTextTest, DrawsInsideTheMeasuredBox)
         ASSERT_GT(sy, 0);
         TextDraw(c.dc, x, y, t.text, t.scale, t.scale, 0, t.height, t.weight, t.italic, t.angle, t.face->name,
                  t.opaque, RGB(0, 0, 160), RGB(200, 40, 40), t.style, t.dx, t.dy);
-        Box ink = c.Ink();
+        Box ink = Ink(c);
         ASSERT_FALSE(ink.Empty());
         EXPECT_GE(ink.left, x + ox);
         EXPECT_GE(ink.top, y + oy);
@@ -305,7 +279,7 @@ TEST_F(RasterTextTest, DoubleBytePairsStayWhole)
     const char *texts[] = {"表", "表\\表", "a表ソb", "ｱ表ｲ\\", "ソ十能表申"};
     for (const char *text : texts) {
         SCOPED_TRACE(text);
-        Canvas ours(300, 60), theirs(300, 60);
+        TestCanvas ours(300, 60), theirs(300, 60);
         ASSERT_TRUE(ours.Ok() && theirs.Ok());
         TextDraw(ours.dc, 10, 10, text, 1, 1, 0, kJapaneseFace.height, 400, 0, 0, kJapaneseFace.name, 0, 0, 0, 0,
                  0, 0);
@@ -320,7 +294,7 @@ TEST_F(RasterTextTest, DoubleBytePairsStayWhole)
         SIZE extent = {0, 0};
         GetTextExtentPoint32W(theirs.dc, w.c_str(), (int)w.size(), &extent);
         SelectObject(theirs.dc, old);
-        Box a = ours.Ink(), b = theirs.Ink();
+        Box a = Ink(ours), b = Ink(theirs);
         ASSERT_FALSE(b.Empty());
         ASSERT_FALSE(a.Empty());
         EXPECT_EQ(b.left, a.left);
@@ -340,13 +314,12 @@ TEST_F(RasterTextTest, AnglesAreIgnored)
 {
     for (const RasterFace *face : {&kLatinFace, &kJapaneseFace}) {
         SCOPED_TRACE(face->name);
-        Canvas level(300, 200), turned(300, 200);
+        TestCanvas level(300, 200), turned(300, 200);
         ASSERT_TRUE(level.Ok() && turned.Ok());
         TextDraw(level.dc, 100, 100, "Ab表\r\nCd", 1, 1, 0, face->height, 400, 0, 0, face->name, 0, 0, 0, 0, 0, 0);
         TextDraw(turned.dc, 100, 100, "Ab表\r\nCd", 1, 1, 0, face->height, 400, 0, 900, face->name, 0, 0, 0, 0, 0, 0);
-        GdiFlush();
-        EXPECT_EQ(0, memcmp(level.section->bits, turned.section->bits, (size_t)RasStride(300, 24) * 200));
-        EXPECT_FALSE(level.Ink().Empty());
+        EXPECT_TRUE(level.SameAs(turned));
+        EXPECT_FALSE(Ink(level).Empty());
     }
 }
 
