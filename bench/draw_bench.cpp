@@ -6,7 +6,9 @@
 //             exact colour match, into the tiled picture
 //     warp    smooth four-corner warp of the picture onto the quad of run_draw.sh (the
 //             corners moved inwards by up to 7 % of the size: no similarity)
-//     rotate  rotation by 30 degrees about the centre with mask and alpha, smoothed
+//     rotate  rotation by 30 degrees about the centre with mask and alpha, smoothed (on as
+//             many threads as the engine takes for a large picture)
+//     rotate1 the same rotation on the calling thread alone (its pixels must be the same)
 //
 // Output, one line: "op_ms=<best operation time> file_ms=<read + operation + write>"; the
 // operation is repeated REPEATS times (default 3) on a fresh copy and the best time kept.
@@ -17,6 +19,7 @@
 #include <string.h>
 
 #include "benchutil.h"
+#include "draw_bands.h"
 #include "draw_fill.h"
 #include "draw_raster.h"
 #include "draw_warp.h"
@@ -67,7 +70,7 @@ BMIF *RunCase(const char *name, const BMIF *src, int x, int y, double *ms)
         RasFree(mask);
         return ok ? oi : nullptr;
     }
-    if (strcmp(name, "rotate") == 0) {
+    if (strcmp(name, "rotate") == 0 || strcmp(name, "rotate1") == 0) {
         BMIF *mask = SelectedMask(w, h);
         BYTE *alpha = (BYTE *)RasMalloc(w * h);
         if (!mask || !alpha) {
@@ -78,9 +81,11 @@ BMIF *RunCase(const char *name, const BMIF *src, int x, int y, double *ms)
         memset(alpha, 255, (size_t)w * h);
         TileImage *oi = nullptr, *om = nullptr;
         Plane *oa = nullptr;
+        DrawSetBandThreads(strcmp(name, "rotate1") == 0 ? 1 : 0);
         double a = bench::Now();
         DrawRotateWithAlpha(src, mask, alpha, &oi, &om, &oa, w / 2, h / 2, 30, 1, 0, 1);
         *ms = bench::Now() - a;
+        DrawSetBandThreads(0);
         BMIF *out = oi ? TileImageToDib(oi) : nullptr;
         TileImageFree(oi);
         TileImageFree(om);
@@ -112,7 +117,7 @@ BMIF *RunArgs(const BMIF *src, void *ctx, double *ms)
 int main(int argc, char **argv)
 {
     DrawArgs args = {argc, argv};
-    bench::PpmBench b = {"usage: draw_bench fill|warp|rotate IN.ppm OUT.ppm [REPEATS] [X Y]\n", 3,
+    bench::PpmBench b = {"usage: draw_bench fill|warp|rotate|rotate1 IN.ppm OUT.ppm [REPEATS] [X Y]\n", 3,
                          "case %s failed\n", RunArgs, &args};
     bench::PpmTimes t;
     int rc = bench::RunPpmBench(argc, argv, &b, &t);

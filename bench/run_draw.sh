@@ -13,7 +13,9 @@
 #               against `convert -distort Perspective` (ImageMagick's default smooth
 #               resampling) with the same corners;
 #   rotate      rotation of a 4000 x 3000 picture by 30 degrees with mask and alpha,
-#               smoothed, against `convert -rotate 30`.
+#               smoothed, against `convert -rotate 30`. The engine makes a picture that
+#               large on every processor; the same rotation made on one thread (untimed)
+#               must give the same pixels.
 #
 # Every program reads the picture from a PPM file and writes its result to a PPM file.
 # Peers are timed as whole runs (start-up included); ours is timed inside the program
@@ -88,6 +90,17 @@ warp=$(best_ms convert "$SMALL" -distort Perspective \
     "$WORK/magick_warp.ppm")
 rotate=$(best_ms convert "$BIG" -rotate 30 "$WORK/magick_rotate.ppm")
 
+# one_thread RUNNER BIN: the rotation made on one thread, once, compared with the one made
+# on all (the threads must not change a pixel).
+one_thread() {
+    "$1" "$2" rotate1 "Z:$BIG" "Z:$WORK/ours_in4000_rotate1.ppm" 1 >/dev/null
+    if cmp -s "$WORK/ours_in4000_rotate.ppm" "$WORK/ours_in4000_rotate1.ppm"; then
+        echo "(the rotation made on one thread is identical)"
+    else
+        echo "note: the rotation made on one thread differs"
+    fi
+}
+
 # table RUNNER BIN: every case run by that build, against the peers.
 table() {
     printf '%-30s %-22s %-30s %9s %7s\n' "case" "ours ms (op / file)" "peer" "peer ms" "ratio"
@@ -99,8 +112,16 @@ table() {
     same_fill "$WORK/ours_maze_fill.ppm" "$WORK/magick_maze.ppm"
     o=$(ours "$1" "$2" warp "$SMALL")
     report "smooth warp 1000x1000" "$o" "convert -distort Perspective" "$warp"
-    o=$(ours "$1" "$2" rotate "$BIG")
-    report "smooth rotation 4000x3000" "$o" "convert -rotate 30" "$rotate"
+    if [ "$BENCH_SECTION" = emulated ] && bench_emulated; then
+        # (the 32-bit Wine run through the emulator cannot end a thread safely: there the
+        # rotation is made on one thread)
+        o=$(ours "$1" "$2" rotate1 "$BIG")
+        report "smooth rotation, one thread" "$o" "convert -rotate 30" "$rotate"
+    else
+        o=$(ours "$1" "$2" rotate "$BIG")
+        report "smooth rotation 4000x3000" "$o" "convert -rotate 30" "$rotate"
+        one_thread "$1" "$2"
+    fi
 }
 
 bench64_wine_start

@@ -519,13 +519,16 @@ void TextMeasure(HDC dc, const char *text, double xScale, double yScale, int wid
     HFONT previous = TextSelectFont(dc, &tm, width, height, weight, italic, &a, face);
     int trueType = IsTrueType(&tm);
     int length = (int)strlen(text);
+    // Lines lie one font height apart, as TextDraw puts them: a raster font has heights of
+    // its own, so the height asked for may be less than its lines need.
+    int pitch = tm.tmHeight;
     int left = 0, top = 0, right = 0, bottom = 0;
     bool any = false;
     for (int pos = 0, line = 0; pos >= 0; line++) {
         int next;
         int n = TextNextLine(text, length, pos, &next);
         int ox, oy;
-        TextRotatePoint(a, 0, TextRound(line * (double)height * yScale), &ox, &oy);
+        TextRotatePoint(a, 0, TextRound(line * (double)pitch * yScale), &ox, &oy);
         int lx, ly, lw, lh;
         TextMeasureLine(dc, ox, oy, text + pos, n, xScale, yScale, height, &tm, italic, trueType, a, style, dx, dy,
                         &lx, &ly, &lw, &lh);

@@ -52,7 +52,7 @@ void TextDraw(HDC dc, int x, int y, const char *text, double xScale, double ySca
 
 /* The box the text covers relative to its reference point: *offsetX, *offsetY its
    top-left corner, *sizeX, *sizeY its size (with a pixel of margin round a non-empty
-   text). Line pitch: the requested height. All outs are written (0 for a null DC). */
+   text). Line pitch: the font's height, as drawn. All outs are written (0 for a null DC). */
 void TextMeasure(HDC dc, const char *text, double xScale, double yScale, int width, int height, int weight,
                  int italic, int angle, const char *face, int style, int dx, int dy, int *offsetX, int *offsetY,
                  int *sizeX, int *sizeY);

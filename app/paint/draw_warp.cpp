@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "draw_bands.h"
+
 namespace {
 
 // A 24-bit picture's rows, addressed from the top.
@@ -765,57 +767,94 @@ bool SimilaritySource(WarpSource *s, const BMIF *image, const BMIF *mask, const 
            isfinite(sy) && isfinite(tx) && isfinite(ty) && isfinite(angle);
 }
 
-// The similarity resampler, into outputs made.
+// One run of the similarity resampler, shared by the threads that make its bands.
+struct SimilarityRun {
+    WarpOutput *o;         // the outputs, each band writing its own rows
+    const WarpSource *s;   // the source
+    int smooth;            // area coverage, else nearest neighbour
+    double tx, ty;         // shift of the forward map
+    double xu, xv, yu, yv; // the inverse map's linear part
+    double threshold;      // least summed coverage of a pixel that is written
+    WarpProgress progress; // the host's indicator (moved by the calling thread only)
+};
+
+// Band number band of the output: kBandRows rows made in blocks of kBandRows x
+// kBlockColumns, so that the source rows a block reads stay at hand however the map
+// turns them (a block lies within one output tile).
+void SimilarityBand(void *context, int band)
+{
+    const SimilarityRun &run = *(const SimilarityRun *)context;
+    WarpOutput &o = *run.o;
+    const WarpSource &s = *run.s;
+    int smooth = run.smooth;
+    double tx = run.tx, ty = run.ty, xu = run.xu, xv = run.xv, yu = run.yu, yv = run.yv;
+    double threshold = run.threshold;
+    int outWidth = o.width, outHeight = o.height;
+    int top = band * kBandRows;
+    int bottom = outHeight - top < kBandRows ? outHeight : top + kBandRows;
+    for (int left = 0; left < outWidth; left += kBlockColumns) {
+        int right = outWidth - left < kBlockColumns ? outWidth : left + kBlockColumns;
+        for (int r = top; r < bottom; ++r) {
+            WarpRow row;
+            OutputRow(o, left, r, &row);
+            for (int col = left; col < right; ++col) {
+                if (!smooth) {
+                    double u = col + 0.5 - tx, v = r + 0.5 - ty;
+                    int x = FloorPos(xu * u + xv * v), y = FloorPos(yu * u + yv * v);
+                    if (x >= 0 && y >= 0 && x < s.image.width && y < s.image.height)
+                        PutNearest(s, row, col - left, x, y);
+                    continue;
+                }
+                DrawRealPoint quad[4];
+                const double off[4][2] = {{0, 0}, {0.999999, 0}, {0.999999, 0.999999}, {0, 0.999999}};
+                for (int k = 0; k < 4; ++k) {
+                    double u = col + off[k][0] - tx, v = r + off[k][1] - ty;
+                    quad[k] = {xu * u + xv * v, yu * u + yv * v};
+                }
+                WarpSums sums;
+                SumFootprint(s, quad, &sums);
+                if (sums.total > threshold)
+                    PutSmooth(row, col - left, sums);
+            }
+        }
+    }
+}
+
+// The indicator follows the bands made (in rows).
+void SimilarityDone(void *context, int done, int count)
+{
+    SimilarityRun *run = (SimilarityRun *)context;
+    int rows = done >= count ? run->o->height : done * kBandRows;
+    ProgressRow(&run->progress, rows - 1, run->o->height);
+}
+
+// The similarity resampler, into outputs made. The bands of rows are independent (each
+// output pixel is made from the source alone): a large picture is made on the processors
+// there are (draw_bands.h), pixel for pixel as on one.
 void SimilarityInto(WarpOutput &o, const WarpSource &s, int smooth, double angle, double tx, double ty, double sx,
                     double sy)
 {
-    int outWidth = o.width, outHeight = o.height;
     double c, si;
     CosSin(angle, &c, &si);
     if (sx == 1 && sy == 1 && RightAngle(angle))
         smooth = 0;
+    SimilarityRun run;
+    run.o = &o;
+    run.s = &s;
+    run.smooth = smooth;
+    run.tx = tx;
+    run.ty = ty;
     // Inverse of the forward map: x = (c u - s v) / sx, y = (s u + c v) / sy with
     // (u, v) = (x' - tx, y' - ty).
-    double xu = c / sx, xv = -si / sx, yu = si / sy, yv = c / sy;
+    run.xu = c / sx, run.xv = -si / sx, run.yu = si / sy, run.yv = c / sy;
     // Least summed coverage of a pixel that is written: 0.3 of its footprint's area.
-    double threshold = 0.3 * (0.999999 * 0.999999) / fabs(sx * sy);
-    WarpProgress progress;
-    ProgressStart(&progress);
-    // Pixels are made in blocks of a band of rows, so that the source rows a block reads
-    // stay at hand however the map turns them (a block lies within one output tile); the
-    // progress follows each band.
-    for (int top = 0; top < outHeight; top += kBandRows) {
-        int bottom = outHeight - top < kBandRows ? outHeight : top + kBandRows;
-        for (int left = 0; left < outWidth; left += kBlockColumns) {
-            int right = outWidth - left < kBlockColumns ? outWidth : left + kBlockColumns;
-            for (int r = top; r < bottom; ++r) {
-                WarpRow row;
-                OutputRow(o, left, r, &row);
-                for (int col = left; col < right; ++col) {
-                    if (!smooth) {
-                        double u = col + 0.5 - tx, v = r + 0.5 - ty;
-                        int x = FloorPos(xu * u + xv * v), y = FloorPos(yu * u + yv * v);
-                        if (x >= 0 && y >= 0 && x < s.image.width && y < s.image.height)
-                            PutNearest(s, row, col - left, x, y);
-                        continue;
-                    }
-                    DrawRealPoint quad[4];
-                    const double off[4][2] = {{0, 0}, {0.999999, 0}, {0.999999, 0.999999}, {0, 0.999999}};
-                    for (int k = 0; k < 4; ++k) {
-                        double u = col + off[k][0] - tx, v = r + off[k][1] - ty;
-                        quad[k] = {xu * u + xv * v, yu * u + yv * v};
-                    }
-                    WarpSums sums;
-                    SumFootprint(s, quad, &sums);
-                    if (sums.total > threshold)
-                        PutSmooth(row, col - left, sums);
-                }
-            }
-        }
-        for (int r = top; r < bottom; ++r)
-            ProgressRow(&progress, r, outHeight);
-    }
-    ProgressStop(&progress);
+    run.threshold = 0.3 * (0.999999 * 0.999999) / fabs(sx * sy);
+    int bands = (o.height + kBandRows - 1) / kBandRows;
+    // (a nearest pixel costs a small part of a smooth one)
+    double work = (double)o.width * o.height * (smooth ? 1 : 0.05);
+    ProgressStart(&run.progress);
+    DrawRunBands(bands, work, SimilarityBand, SimilarityDone, &run);
+    ProgressStop(&run.progress);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ int WarpQuad(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *image
 
 /* Resamples into outWidth x outHeight through the forward map from source to output
    x' = sx x cos a + sy y sin a + tx, y' = -sx x sin a + sy y cos a + ty (pixel-edge
-   coordinates: pixel (c, r) covers c..c+1, r..r+1). 1, or 0 with all outs null. */
+   coordinates: pixel (c, r) covers c..c+1, r..r+1). 1, or 0 with all outs null. A large
+   output is made in bands of rows on several threads (draw_bands.h), the same pixels. */
 int WarpSimilarity(BMIF **outImage, BMIF **outMask, BYTE **outAlpha, const BMIF *image, const BMIF *mask,
                    const BYTE *alpha, int outWidth, int outHeight, int transparent, COLORREF background, int smooth,
                    double angle, double tx, double ty, double sx, double sy);

@@ -485,18 +485,28 @@ TEST_F(TextTest, TrailingLineBreakMeasuresOneMoreLine)
 {
     Canvas c(8, 8);
     ASSERT_TRUE(c.Ok());
+    // lines lie one font height apart, as they are drawn (this face is 21 pixels high
+    // when 20 are asked for)
+    int pitch;
+    {
+        PlainFont f(c.dc, kJapanese, 20);
+        TEXTMETRICA tm;
+        ASSERT_TRUE(GetTextMetricsA(c.dc, &tm));
+        pitch = tm.tmHeight;
+    }
     for (const char *text : {"One line", "表\r\n二行目"}) {
         std::string more = std::string(text) + "\r\n";
         int ox, oy, sx, sy, ox2, oy2, sx2, sy2;
         TextMeasure(c.dc, text, 1, 1, 0, 20, 400, 0, 0, kJapanese, 0, 0, 0, &ox, &oy, &sx, &sy);
         TextMeasure(c.dc, more.c_str(), 1, 1, 0, 20, 400, 0, 0, kJapanese, 0, 0, 0, &ox2, &oy2, &sx2, &sy2);
-        // the empty last line reaches one pitch (the requested height) further down
+        // the empty last line starts one pitch further down and reaches the requested
+        // height below that
         int lines = 1 + (strchr(text, '\r') != nullptr);
         EXPECT_EQ(ox, ox2);
         EXPECT_EQ(oy, oy2);
         EXPECT_EQ(sx, sx2);
         EXPECT_LT(oy + sy, oy2 + sy2);
-        EXPECT_EQ((lines + 1) * 20 + 1, oy2 + sy2);
+        EXPECT_EQ(lines * pitch + 20 + 1, oy2 + sy2);
     }
     int ox, oy, sx, sy;
     TextMeasure(c.dc, "", 1, 1, 0, 20, 400, 0, 0, kLatin, 0, 0, 0, &ox, &oy, &sx, &sy);
