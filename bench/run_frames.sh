@@ -6,19 +6,23 @@
 #
 # The animation: 200 frames of 640 x 480, each the whole picture (a 128-colour plasma
 # background with a box that moves and changes colour, and a strip of the background that
-# scrolls). Compact: our command on the document opened from it against `gifsicle -O2`
-# on the same file (which crops its frames likewise). CellSize: our command on the
-# document opened from gifsicle's compacted file against `convert -coalesce` of that file
-# (which widens every frame to the canvas; its result not written). Ours is the command's
-# routine alone (opening and saving not timed); the peers' whole runs, reading included. Printed: times, ratios and the worst ratio
-# (goal: at most 1). Best of RUNS runs (default 3). Both results are saved and checked:
-# every frame of the coalesced animation equals the source's, and after CellSize every
-# frame covers the canvas at 0, 0.
+# scrolls). Compact: the file read into frames, our compaction engine over them (the
+# command's work but its undo records) and the result written as GIF, against
+# `gifsicle -O2` on the same file (which crops its frames likewise). CellSize: gifsicle's
+# compacted file read into frames and every frame widened to the canvas, against
+# `convert -coalesce` of that file (its result not written; ours is written untimed).
+# Ours is timed inside the program (reading, the command, and writing for Compact; Wine's
+# start-up left out), the command alone shown beside it; the peers' whole runs. Each time
+# is the best of RUNS runs (default 3). Ratio = ours / peer's; below 1 means we are faster.
+# The native figures (our 64-bit build under the 64-bit Wine) come first and are rated;
+# the 32-bit program's follow for information (not with BENCH_NATIVE_ONLY=1). Every
+# result is checked: each frame of the coalesced animation equals the source's, and after
+# CellSize every frame covers the canvas at 0, 0.
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
-bench_build frames_bench fmtgif
-BIN=$BUILD/bench/frames_bench.exe
+bench64_build frames_bench fmtNONE fmtgif
+bench_native_only || bench_build frames_bench fmtNONE fmtgif
 WORK=$BUILD/bench/frames.work
 mkdir -p "$WORK"
 GIF=$WORK/moving200_640.gif
@@ -57,49 +61,58 @@ fi
 PACKED=$WORK/packed200_640.gif
 [ -s "$PACKED" ] || gifsicle -O2 "$GIF" -o "$PACKED"
 
-bench_wine_start
-export LANG=ja_JP.UTF-8
-
 # the pixels of every coalesced frame, as one digest per frame
 frame_sums() {
     convert "$1" -coalesce +adjoin -depth 8 "$WORK/sum_%03d.rgb"
     md5sum "$WORK"/sum_*.rgb | cut -d' ' -f1
     rm -f "$WORK"/sum_*.rgb
 }
+WANT=$(frame_sums "$GIF")
 
-printf '%-40s %9s %-22s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
-line=$(wine "$BIN" compact "Z:$GIF" "Z:$WORK/ours_compact.gif" "$RUNS" | tr -d '\r')
-ours=$(bench_field "$line" file_ms)
-[ -n "$ours" ] || { echo "frames_bench compact failed: $line" >&2; exit 1; }
-peer=$(best_ms gifsicle -O2 "$GIF" -o "$WORK/gifsicle.gif")
-bench_rate "$ours" "$peer"
-printf '%-40s %9s %-22s %9s %7s\n' "Compact, 200 x 640x480" "$ours" "gifsicle -O2" "$peer" "$ratio"
-# Where our code runs under the 32-bit emulator, the 32-bit gifsicle under that emulator
-# gives the fair time (the ratio above is then against a native program).
-if bench_emulated; then
-    peers=$(bench_i386_peers gifsicle)
-    peer32=$(best_ms "$peers/usr/bin/gifsicle" -O2 "$GIF" -o "$WORK/gifsicle32.gif")
-    bench_rate "$ours" "$peer32"
-    printf '%-40s %9s %-22s %9s %7s\n' "Compact, 200 x 640x480" "$ours" "gifsicle -O2 (i386)" "$peer32" "$ratio"
-fi
-
-line=$(wine "$BIN" cellsize "Z:$PACKED" "Z:$WORK/ours_cellsize.gif" "$RUNS" | tr -d '\r')
-ours=$(bench_field "$line" file_ms)
-[ -n "$ours" ] || { echo "frames_bench cellsize failed: $line" >&2; exit 1; }
-peer=$(best_ms convert "$PACKED" -coalesce null:)
-bench_rate "$ours" "$peer"
-printf '%-40s %9s %-22s %9s %7s\n' "CellSize, 200 x 640x480" "$ours" "convert -coalesce" "$peer" "$ratio"
-
-# the results show the same animation as the source, and CellSize gave whole frames
-want=$(frame_sums "$GIF")
-for f in ours_compact ours_cellsize; do
-    if [ "$(frame_sums "$WORK/$f.gif")" != "$want" ]; then
-        echo "$f.gif does not show the source's frames" >&2
+# ours RUNNER BIN CASE IN: "<command ms> <file-to-file ms>", the best of RUNS runs; the
+# result, written to ours_CASE.gif, is checked.
+ours() {
+    rm -f "$WORK/ours_$3.gif"
+    line=$(bench_best_run frames_bench "$1" "$2" "$3" "Z:$4" "Z:$WORK/ours_$3.gif" 1)
+    if [ "$(frame_sums "$WORK/ours_$3.gif")" != "$WANT" ]; then
+        echo "ours_$3.gif does not show the source's frames" >&2
         exit 1
     fi
-done
-if identify -format "%w %h %X %Y\n" "$WORK/ours_cellsize.gif" | grep -qv "^640 480 +0 +0$"; then
-    echo "a frame of ours_cellsize.gif does not cover the canvas at 0, 0" >&2
-    exit 1
+    if [ "$3" = cellsize ] &&
+        identify -format "%w %h %X %Y\n" "$WORK/ours_$3.gif" | grep -qv "^640 480 +0 +0$"; then
+        echo "a frame of ours_cellsize.gif does not cover the canvas at 0, 0" >&2
+        exit 1
+    fi
+    echo "$(bench_field "$line" op_ms) $(bench_field "$line" file_ms)"
+}
+
+# The peers, timed once for both sections.
+p_compact=$(best_ms gifsicle -O2 "$GIF" -o "$WORK/gifsicle.gif")
+p_cellsize=$(best_ms convert "$PACKED" -coalesce null:)
+
+report() { bench_report '%-10s %-22s %-24s %9s %7s\n' "$@"; }
+BENCH_WORK_PREFIX="200 x 640x480 GIF: "
+table() {  # RUNNER BIN
+    printf '%-10s %-22s %-24s %9s %7s\n' "case" "ours ms (op / file)" "peer" "peer ms" "ratio"
+    o=$(ours "$1" "$2" compact "$GIF")
+    report "Compact" "$o" "gifsicle -O2" "$p_compact"
+    # Where our 32-bit code runs under the emulator, the 32-bit gifsicle under that
+    # emulator is shown beside the native one.
+    if [ "$BENCH_SECTION" != native ] && bench_emulated; then
+        peers=$(bench_i386_peers gifsicle)
+        p32=$(best_ms "$peers/usr/bin/gifsicle" -O2 "$GIF" -o "$WORK/gifsicle32.gif")
+        report "" "$o" "gifsicle -O2 (i386)" "$p32"
+    fi
+    o=$(ours "$1" "$2" cellsize "$PACKED")
+    report "CellSize" "$o" "convert -coalesce" "$p_cellsize"
+}
+
+bench64_wine_start
+bench_section native
+table wine64_run "$BUILD64/bench/frames_bench.exe"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    table wine "$BUILD/bench/frames_bench.exe"
 fi
 bench_worst

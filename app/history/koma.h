@@ -63,7 +63,6 @@ int KomaUnitsToDelay(int units, int unitsPerSecond);
 int KomaCompactFrames(int compact);
 void KomaAfterCompact(void);
 int KomaDisposalDlg(HWND owner, int method);
-/* tests: compaction calls in place of the raster core's (null: the raster core's) */
-void KomaSetCompactorsForTest(int(WINAPI *compact)(RasFileData *), int(WINAPI *decompact)(RasFileData *, int));
+/* (the compaction engine and its test hook KomaSetCompactorsForTest: frame_compact.h) */
 
 #endif

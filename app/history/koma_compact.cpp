@@ -1,7 +1,7 @@
 /*
  * Earlier-frame display toggles, frame compaction (Compact, and CellSize which widens every
  * frame back to the canvas) and the disposal choice. Compaction goes through the raster
- * core's load/save record; each frame's change is one undo group.
+ * core's load/save record (frame_compact.cpp); each frame's change is one undo group.
  */
 #include <string.h>
 #include "../shell/shell.h"
@@ -9,15 +9,7 @@
 #include "../views/views.h"
 #include "hist.h"
 #include "koma.h"
-
-static int(WINAPI *g_compact)(RasFileData *) = RasCompactData;        /* the raster core's, or a test's */
-static int(WINAPI *g_decompact)(RasFileData *, int) = RasDecompactData;
-
-void KomaSetCompactorsForTest(int(WINAPI *compact)(RasFileData *), int(WINAPI *decompact)(RasFileData *, int))
-{
-    g_compact = compact ? compact : RasCompactData;
-    g_decompact = decompact ? decompact : RasDecompactData;
-}
+#include "frame_compact.h"
 
 /* ---- earlier-frame toggles ---- */
 
@@ -59,80 +51,37 @@ void KomaCmdSameBack(void) { SetIniFlag(INIF_decompactSameBack, CmdIsChecked(KOM
 
 /* ---- compaction ---- */
 
-/* Frame i's new image and mask from the raster core's entry; 0 when the image cannot be made. */
-static int EntryToTiles(const RasFileKoma *e, TileImage **image, Plane **mask)
-{
-    *image = TileImageFromDib(e->image);
-    *mask = nullptr;
-    if (!*image)
-        return 0;
-    if (e->alpha) {
-        *mask = PlaneFromBytes((*image)->width, (*image)->height, e->alpha);
-        if (!*mask) {
-            TileImageFree(*image);
-            *image = nullptr;
-            return 0;
-        }
-    }
-    return 1;
-}
-
 int KomaCompactFrames(int compact)
 {
     int doc = DocCurrent();
     DocRecord *d = DocGet(doc);
-    RasFileData data;
+    KomaCompactOut *out = nullptr;
     int ok = 0;
-    memset(&data, 0, sizeof data);
     if (!d || d->frameCount < 1)
         return 0;
     UiPumpMessages();
     BusySet(AppMainWindow(), 1);
-    data.mark = RAS_LAYOUT_MARK;
-    data.koma = (RasFileKoma *)RasMalloc(d->frameCount * (int)sizeof(RasFileKoma));
-    if (!data.koma)
+    /* (the table's size in 64 bits: RasMalloc takes an int) */
+    if ((int64_t)d->frameCount * (int64_t)sizeof(KomaCompactOut) <= 0x7FFFFFFF)
+        out = (KomaCompactOut *)RasMalloc(d->frameCount * (int)sizeof(KomaCompactOut));
+    if (!out)
         goto done;
-    memset(data.koma, 0, d->frameCount * sizeof(RasFileKoma));
-    data.komaCount = d->frameCount;
-    for (int i = 0; i < d->frameCount; i++) {
-        KomaRecord *k = &d->frames[i];
-        RasFileKoma *e = &data.koma[i];
-        e->image = k->image ? TileImageToDib(k->image) : nullptr;
-        if (!e->image)
-            goto done;
-        if (k->alpha) {
-            e->alpha = PlaneToBytes(k->alpha);
-            if (!e->alpha)
-                goto done;
-        }
-        e->x = k->x;
-        e->y = k->y;
-        e->flags = k->flags & (KOMA_TRANSPARENT | KOMA_DISPOSE_MASK);
-        e->keyRed = GetRValue(k->keyColor);
-        e->keyGreen = GetGValue(k->keyColor);
-        e->keyBlue = GetBValue(k->keyColor);
-        e->delay = k->delay;
-    }
     DocFitCanvas(doc);
-    data.width = d->canvasWidth;
-    data.height = d->canvasHeight;
-    for (int i = 0; i < data.komaCount; i++)
-        data.koma[i].image->biSizeImage = 0;
-    if (!(compact ? g_compact(&data) : g_decompact(&data, (AppIni.flags & INIF_decompactSameBack) ? 1 : 0)))
-        goto done; /* the record is freed below as on every other path */
-    if (data.komaCount != d->frameCount)
+    /* the frames change only when every frame's result exists */
+    if (!KomaCompactList(d->frames, d->frameCount, d->canvasWidth, d->canvasHeight, compact,
+                         (AppIni.flags & INIF_decompactSameBack) ? 1 : 0, out))
         goto done;
     for (int i = 0; i < d->frameCount; i++) {
         KomaRecord *k = &d->frames[i];
-        RasFileKoma *e = &data.koma[i];
-        TileImage *image, *image2;
-        Plane *mask, *mask2;
-        if (!e->image || !EntryToTiles(e, &image, &mask))
-            goto done;
+        KomaCompactOut *o = &out[i];
+        TileImage *image = o->image, *image2;
+        Plane *mask = o->alpha, *mask2;
+        o->image = nullptr;
+        o->alpha = nullptr;
         HistBeginGroup(doc, i);
-        HistAddOffset(doc, i, k->x, k->y, e->x, e->y);
-        k->x = e->x;
-        k->y = e->y;
+        HistAddOffset(doc, i, k->x, k->y, o->x, o->y);
+        k->x = o->x;
+        k->y = o->y;
         /* the record's own pair: a copy of the tiles is quicker than a second conversion */
         image2 = TileImageClone(image);
         mask2 = mask ? PlaneClone(mask) : nullptr;
@@ -146,19 +95,12 @@ int KomaCompactFrames(int compact)
             HistAddReplace(doc, i, k->image, k->alpha, image2, mask2);
         else
             TileImageFree(k->image), PlaneFree(k->alpha);
-        RasFree(e->image);
-        RasFree(e->alpha);
-        e->image = nullptr;
-        e->alpha = nullptr;
-        int method = (int)((e->flags & RAS_KOMA_DISPOSE_MASK) >> RAS_KOMA_DISPOSE_SHIFT);
         int oldMethod = (int)((k->flags & KOMA_DISPOSE_MASK) >> KOMA_DISPOSE_SHIFT);
-        HistAddDisposal(doc, i, method, oldMethod);
-        k->flags = (k->flags & ~KOMA_DISPOSE_MASK) | ((uint32_t)method << KOMA_DISPOSE_SHIFT);
-        COLORREF key = RGB(e->keyRed, e->keyGreen, e->keyBlue);
-        int transparent = (e->flags & RAS_KOMA_KEYVALID) ? 1 : 0;
-        HistAddTransparent(doc, i, transparent, key);
-        k->flags = transparent ? (k->flags | KOMA_TRANSPARENT) : (k->flags & ~KOMA_TRANSPARENT);
-        k->keyColor = key;
+        HistAddDisposal(doc, i, o->disposal, oldMethod);
+        k->flags = (k->flags & ~KOMA_DISPOSE_MASK) | ((uint32_t)o->disposal << KOMA_DISPOSE_SHIFT);
+        HistAddTransparent(doc, i, o->transparent, o->keyColor);
+        k->flags = o->transparent ? (k->flags | KOMA_TRANSPARENT) : (k->flags & ~KOMA_TRANSPARENT);
+        k->keyColor = o->keyColor;
         k->image = image;
         k->alpha = mask;
         k->width = image->width;
@@ -169,7 +111,10 @@ int KomaCompactFrames(int compact)
     }
     ok = 1;
 done:
-    RasFileFreeData(&data);
+    if (out) {
+        KomaCompactOutFree(out, d->frameCount);
+        RasFree(out);
+    }
     if (ok)
         DocFitCanvas(doc);
     BusySet(AppMainWindow(), 0);

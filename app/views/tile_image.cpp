@@ -73,12 +73,22 @@ void ReadDibRow(const DibSource &s, int x, int y, int n, BYTE *out)
     case 24:
         memcpy(out, line + (size_t)x * 3, (size_t)n * 3);
         return;
-    case 32:
-        for (int i = 0; i < n; i++, out += 3) {
-            const BYTE *p = line + (size_t)(x + i) * 4;
-            out[0] = p[0], out[1] = p[1], out[2] = p[2];
+    case 32: {
+        // (four pixels a step, in whole words: the frame walks hand back 32-bit frames)
+        const BYTE *p = line + (size_t)x * 4;
+        int i = 0;
+        for (; i + 4 <= n; i += 4, p += 16, out += 12) {
+            DWORD a, b, c, d;
+            memcpy(&a, p, 4), memcpy(&b, p + 4, 4), memcpy(&c, p + 8, 4), memcpy(&d, p + 12, 4);
+            DWORD o0 = (a & 0xFFFFFF) | (b << 24);
+            DWORD o1 = ((b >> 8) & 0xFFFF) | (c << 16);
+            DWORD o2 = ((c >> 16) & 0xFF) | (d << 8);
+            memcpy(out, &o0, 4), memcpy(out + 4, &o1, 4), memcpy(out + 8, &o2, 4);
         }
+        for (; i < n; i++, p += 4, out += 3)
+            out[0] = p[0], out[1] = p[1], out[2] = p[2];
         return;
+    }
     case 16:
         for (int i = 0; i < n; i++, out += 3) {
             const BYTE *p = line + (size_t)(x + i) * 2;
@@ -371,6 +381,33 @@ BMIF *TileImageToDibRect(const TileImage *image, int x, int y, int width, int he
 BMIF *TileImageToDib(const TileImage *image)
 {
     return image ? TileImageToDibRect(image, 0, 0, image->width, image->height) : nullptr;
+}
+
+BMIF *TileImageToDib32(const TileImage *image)
+{
+    if (!image || image->width <= 0 || image->height <= 0)
+        return nullptr;
+    int w = image->width, h = image->height;
+    BMIF *out = RasCreateClearBMIFStruct(1, 32, w, h);
+    if (!out)
+        return nullptr;
+    DWORD *rows = reinterpret_cast<DWORD *>(RasBmifBits(out));
+    for (int y = 0; y < h; y++) {
+        DWORD *o = rows + (size_t)w * (h - 1 - y);
+        for (int x = 0; x < w;) {
+            const TileImageTile &t = image->tiles[x / TILE_SIZE + (y / TILE_SIZE) * Across(w)];
+            int run = Min(w - x, t.header ? t.header->biWidth - x % TILE_SIZE : TILE_SIZE - x % TILE_SIZE);
+            if (Is24(t)) {
+                const BYTE *p = Pixel24(image, x, y);
+                for (int i = 0; i < run; i++, p += 3)
+                    o[x + i] = (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16);
+            } else {
+                memset(o + x, 0, (size_t)run * 4); // (as the 24-bit copy: black)
+            }
+            x += run;
+        }
+    }
+    return out;
 }
 
 DibSection *TileImageToDibSection(const TileImage *image, int x, int y, int width, int height)

@@ -140,6 +140,9 @@ BMIF *TileImageToDib(const TileImage *image);
 /* New packed 24-bit width x height DIB holding that rectangle; parts outside the image
    are not written. */
 BMIF *TileImageToDibRect(const TileImage *image, int x, int y, int width, int height);
+/* New packed 32-bit DIB of the whole image (fourth bytes 0), the form the raster core's
+   frame walks work on; caller frees with RasFree; null on failure. */
+BMIF *TileImageToDib32(const TileImage *image);
 /* New 24-bit DibSection of width x height holding that rectangle (DibFreeSection). */
 DibSection *TileImageToDibSection(const TileImage *image, int x, int y, int width, int height);
 

@@ -5,6 +5,7 @@
 #include "shell.h"
 #include "../hist.h"
 #include "../koma.h"
+#include "../frame_compact.h"
 #include "hist_fixture.h"
 
 namespace {

@@ -1,0 +1,185 @@
+// The frame compaction engine without windows: the 32-bit pictures it hands the raster
+// core, and its frames against the raster core's compaction of the 24-bit record the
+// frames are saved with.
+#include <gtest/gtest.h>
+#include <string.h>
+#include "frame_compact.h"
+
+namespace {
+
+// A w x h 24-bit picture of pseudo-random bytes (deterministic).
+BMIF *Noise(int w, int h, unsigned seed)
+{
+    BMIF *b = RasCreateClearBMIFStruct(1, 24, w, h);
+    int stride = RasStride(w, 24);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w * 3; x++) {
+            seed = seed * 1103515245u + 12345u;
+            RasBmifBits(b)[(size_t)y * stride + x] = (BYTE)(seed >> 16);
+        }
+    return b;
+}
+
+// Rows of a 24-bit picture equal (padding left out).
+bool SamePixels24(const BMIF *a, const BMIF *b)
+{
+    if (a->biWidth != b->biWidth || a->biHeight != b->biHeight || a->biBitCount != 24 || b->biBitCount != 24)
+        return false;
+    int stride = RasStride(a->biWidth, 24);
+    for (int y = 0; y < a->biHeight; y++)
+        if (memcmp(RasBmifBits(a) + (size_t)y * stride, RasBmifBits(b) + (size_t)y * stride, a->biWidth * 3))
+            return false;
+    return true;
+}
+
+// Tiles to a 32-bit picture and back, for sizes inside one tile and across tile edges
+// (TILE_SIZE is 256), and widths that are not a multiple of the four-pixel step.
+TEST(FrameCompact, ThirtyTwoBitPictureHoldsTheTilesPixels)
+{
+    const int sizes[][2] = {{1, 1}, {3, 2}, {7, 5}, {255, 3}, {257, 2}, {513, 4}, {5, 300}};
+    for (const auto &s : sizes) {
+        BMIF *source = Noise(s[0], s[1], (unsigned)(s[0] * 31 + s[1]));
+        TileImage *tiles = TileImageFromDib(source);
+        ASSERT_NE(tiles, nullptr);
+        BMIF *wide = TileImageToDib32(tiles);
+        ASSERT_NE(wide, nullptr);
+        ASSERT_EQ(wide->biBitCount, 32);
+        ASSERT_EQ(wide->biWidth, s[0]);
+        ASSERT_EQ(wide->biHeight, s[1]);
+        int stride = RasStride(s[0], 24), bad = 0;
+        for (int y = 0; y < s[1]; y++)
+            for (int x = 0; x < s[0]; x++) {
+                const BYTE *p = RasBmifBits(source) + (size_t)y * stride + 3 * x;
+                DWORD got = ((const DWORD *)RasBmifBits(wide))[(size_t)y * s[0] + x];
+                bad += got != ((DWORD)p[0] | (DWORD)p[1] << 8 | (DWORD)p[2] << 16);
+            }
+        EXPECT_EQ(bad, 0) << s[0] << " x " << s[1];
+        // and the 32-bit picture read back into tiles gives the same pixels
+        TileImage *back = TileImageFromDib(wide);
+        ASSERT_NE(back, nullptr);
+        BMIF *narrow = TileImageToDib(back);
+        EXPECT_TRUE(SamePixels24(narrow, source)) << s[0] << " x " << s[1];
+        RasFree(narrow);
+        TileImageFree(back);
+        RasFree(wide);
+        TileImageFree(tiles);
+        RasFree(source);
+    }
+}
+
+// A five-frame animation with what changes the compaction: a patch that moves, disposal
+// to background and to previous, a small offset frame with alpha, a transparent colour,
+// and a frame equal to the one before.
+class Animation : public ::testing::Test {
+protected:
+    KomaRecord frames[5];
+    void SetUp() override
+    {
+        memset(frames, 0, sizeof frames);
+        const struct {
+            int w, h, x, y, disposal, transparent, alpha;
+            unsigned seed;
+        } spec[5] = {{40, 30, 0, 0, 1, 0, 0, 1}, {40, 30, 0, 0, 2, 0, 0, 1}, {12, 10, 5, 4, 3, 0, 1, 7},
+                     {40, 30, 0, 0, 1, 1, 0, 1}, {40, 30, 0, 0, 1, 1, 0, 1}};
+        for (int i = 0; i < 5; i++) {
+            BMIF *p = Noise(spec[i].w, spec[i].h, spec[i].seed);
+            int stride = RasStride(spec[i].w, 24);
+            if (spec[i].w == 40) // a patch of one colour that moves with the frame index
+                for (int y = 8; y < 14; y++)
+                    memset(RasBmifBits(p) + (size_t)y * stride + 3 * (4 * i), 0x50 + i, 18);
+            if (spec[i].transparent) // the transparent colour on a few pixels
+                for (int x = 20; x < 26; x++)
+                    memcpy(RasBmifBits(p) + (size_t)20 * stride + 3 * x, "\x03\x02\x01", 3);
+            KomaRecord *k = &frames[i];
+            k->image = TileImageFromDib(p);
+            ASSERT_NE(k->image, nullptr);
+            if (spec[i].alpha) {
+                BYTE a[12 * 10];
+                for (int j = 0; j < 120; j++)
+                    a[j] = (BYTE)(j % 3 == 0 ? 0 : j % 3 == 1 ? 255 : j * 2);
+                k->alpha = PlaneFromBytes(12, 10, a);
+                ASSERT_NE(k->alpha, nullptr);
+            }
+            k->x = spec[i].x;
+            k->y = spec[i].y;
+            k->width = spec[i].w;
+            k->height = spec[i].h;
+            k->flags = (uint32_t)spec[i].disposal << KOMA_DISPOSE_SHIFT | (spec[i].transparent ? KOMA_TRANSPARENT : 0);
+            k->keyColor = RGB(1, 2, 3);
+            k->delay = 600;
+            RasFree(p);
+        }
+    }
+    void TearDown() override
+    {
+        KomaSetCompactorsForTest(nullptr, nullptr);
+        for (KomaRecord &k : frames) {
+            TileImageFree(k.image);
+            PlaneFree(k.alpha);
+        }
+    }
+};
+
+// The engine's frames are the raster core's compaction and widening of the 24-bit record
+// (what the frames are saved with), byte for byte, place, disposal and key included.
+TEST_F(Animation, EngineGivesTheRasterCoresFrames)
+{
+    for (int mode = 0; mode < 3; mode++) { // compact, widen, widen with the same background
+        RasFileData want;
+        ASSERT_TRUE(KomaFramesToRecord(frames, 5, 40, 30, KOMA_TRANSPARENT | KOMA_DISPOSE_MASK, &want));
+        ASSERT_TRUE(mode == 0 ? RasCompactData(&want) : RasDecompactData(&want, mode == 2));
+        KomaCompactOut out[5];
+        ASSERT_EQ(KomaCompactList(frames, 5, 40, 30, mode == 0, mode == 2, out), 1);
+        int cropped = 0;
+        for (int i = 0; i < 5; i++) {
+            const RasFileKoma *e = &want.koma[i];
+            EXPECT_EQ(out[i].x, e->x) << mode << " " << i;
+            EXPECT_EQ(out[i].y, e->y) << mode << " " << i;
+            EXPECT_EQ(out[i].disposal, (int)((e->flags & RAS_KOMA_DISPOSE_MASK) >> RAS_KOMA_DISPOSE_SHIFT));
+            EXPECT_EQ(out[i].transparent, (int)(e->flags & RAS_KOMA_KEYVALID)) << mode << " " << i;
+            EXPECT_EQ(out[i].keyColor, RGB(e->keyRed, e->keyGreen, e->keyBlue)) << mode << " " << i;
+            TileImage *t = TileImageFromDib(e->image);
+            BMIF *a = TileImageToDib(t), *b = TileImageToDib(out[i].image);
+            EXPECT_TRUE(SamePixels24(a, b)) << mode << " " << i;
+            cropped += out[i].image->width < 40;
+            ASSERT_EQ(out[i].alpha != nullptr, e->alpha != nullptr) << mode << " " << i;
+            if (e->alpha) {
+                BYTE *got = PlaneToBytes(out[i].alpha);
+                EXPECT_EQ(memcmp(got, e->alpha, (size_t)e->image->biWidth * e->image->biHeight), 0) << mode << " " << i;
+                RasFree(got);
+            }
+            RasFree(a);
+            RasFree(b);
+            TileImageFree(t);
+        }
+        EXPECT_EQ(cropped > 0, mode == 0) << mode;
+        KomaCompactOutFree(out, 5);
+        RasFileFreeData(&want);
+    }
+}
+
+int WINAPI Refuse(RasFileData *) { return 0; }
+
+// A refused compaction answers 0 and leaves no frame in the caller's table.
+TEST_F(Animation, RefusedCompactionLeavesNothing)
+{
+    KomaSetCompactorsForTest(Refuse, nullptr);
+    KomaCompactOut out[5];
+    memset(out, 0x5A, sizeof out);
+    EXPECT_EQ(KomaCompactList(frames, 5, 40, 30, 1, 0, out), 0);
+    for (const KomaCompactOut &o : out)
+        EXPECT_TRUE(o.image == nullptr && o.alpha == nullptr);
+}
+
+// A frame count whose table would not fit an int is refused before any frame is read (its
+// size in 32 bits wrapped to a few bytes, which were then written far past their end).
+TEST_F(Animation, TableTooBigForAnIntIsRefused)
+{
+    RasFileData data;
+    int count = (int)(0x100000000LL / sizeof(RasFileKoma)) + 1; // wraps to one entry's size
+    EXPECT_EQ(KomaFramesToRecord(frames, count, 40, 30, KOMA_DISPOSE_MASK, &data), 0);
+    EXPECT_EQ(data.koma, nullptr);
+    RasFileFreeData(&data);
+}
+
+} // namespace
