@@ -51,9 +51,9 @@ int MayDraw(const ViewRecord *view)
     return c && c->document == view->document && c->frame == view->frame;
 }
 
-// Paints every view of the frame now, so that each newest piece reaches the render
-// caches before the next one replaces it in the preview.
-void PaintNow(int document, int frame)
+} // namespace
+
+void ToolPaintNow(int document, int frame)
 {
     DocRecord *d = DocGet(document);
     if (!d)
@@ -62,6 +62,8 @@ void PaintNow(int document, int frame)
         if (d->views[i]->frame == frame && d->views[i]->window)
             UpdateWindow(d->views[i]->window);
 }
+
+namespace {
 
 void Bounds(int count, const POINT *p, int e, int *l, int *t, int *r, int *b)
 {
@@ -132,7 +134,7 @@ static void Stroke(int kind, ViewRecord *view, int count, const POINT *points, i
     Bounds(n, tail, e, &l, &t, &r, &b);
     ViewInvalidateImageRect(document, frame, frame, l, t, r, b);
     if (show)
-        PaintNow(document, frame);
+        ToolPaintNow(document, frame);
 }
 
 void ToolPenStroke(ViewRecord *view, int count, const POINT *points, int commit, int show)
