@@ -372,6 +372,8 @@ TEST_F(AlphaToolTest, GreyPreviewsShowTheEnginesShapeAt100And400Percent)
                 HoldShift(0);
             }
             Rgb during = Shown();
+            if (zoom == 400 && c.tool == Fan)
+                SaveWindowShot(view->window, "alpha_fan_preview_400");
             // end the gesture without drawing, then draw the shape in grey into the colours
             if (c.tool == Fan || c.tool == Poly) {
                 PointerAt(2000, 2000);
@@ -391,8 +393,6 @@ TEST_F(AlphaToolTest, GreyPreviewsShowTheEnginesShapeAt100And400Percent)
                 for (int x = 0; x < after.w; x++)
                     differ += during.At(x, y) != after.At(x, y);
             EXPECT_EQ(differ, 0);
-            if (zoom == 400 && c.tool == Fan)
-                SaveWindowShot(view->window, "alpha_fan_400");
             DocCloseAll(AppMainWindow());
             PumpFor(50);
         }
@@ -476,6 +476,67 @@ TEST_F(AlphaToolTest, ALineDraggedIntoASecondViewOfTheFrameContinuesThere)
     DrawPlaneSegment(&want, k->width, k->height, 10, 10, 100, 60, 5, 1, 60, 0);
     EXPECT_TRUE(PlaneBytes(k->alpha) == PlaneBytes(want));
     PlaneFree(want);
+}
+
+// ---- the level button ----
+
+BOOL CALLBACK FindOurDialog(HWND w, LPARAM lp)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[64];
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && !lstrcmpA(cls, "#32770") && IsWindowVisible(w)) {
+        *(HWND *)lp = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitDialog(int ms)
+{
+    for (int i = 0; i < ms / 20; i++) {
+        HWND d = nullptr;
+        EnumWindows(FindOurDialog, (LPARAM)&d);
+        if (d)
+            return d;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+// The level button asks for the transparency, 255 - level: level 0 shows 255, and 0
+// entered stores level 255 (opaque); Cancel changes nothing.
+TEST_F(AlphaToolTest, LevelDialogShowsAndStoresTheTransparency)
+{
+    ASSERT_NE(CmdGetPaletteWnd(1), nullptr);
+    AppIni.AlphaNum = 0;
+    Driver drv;
+    std::string shown;
+    drv.Start([&] {
+        HWND d = WaitDialog(20000);
+        if (!d)
+            return;
+        char text[32] = "";
+        GetDlgItemTextA(d, 1032, text, sizeof text);
+        shown = text;
+        SetDlgItemTextA(d, 1032, "0");
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(d, IDOK));
+    });
+    ToolAlphaNumLevelRun();
+    drv.Finish();
+    EXPECT_EQ(shown, "255");
+    EXPECT_EQ(AppIni.AlphaNum, 255);
+    drv.Start([&] {
+        HWND d = WaitDialog(20000);
+        if (!d)
+            return;
+        SetDlgItemTextA(d, 1032, "100");
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(d, IDCANCEL));
+    });
+    ToolAlphaNumLevelRun();
+    drv.Finish();
+    EXPECT_EQ(AppIni.AlphaNum, 255);
 }
 
 } // namespace
