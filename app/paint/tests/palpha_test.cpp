@@ -399,6 +399,37 @@ TEST_F(AlphaToolTest, GreyPreviewsShowTheEnginesShapeAt100And400Percent)
     }
 }
 
+// A transparency pen stroke cancelled by a second press leaves the views as they were,
+// although its grey pieces had been written into the view's render cache as it grew.
+TEST_F(AlphaToolTest, ACancelledPenStrokeLeavesTheViewAsBefore)
+{
+    for (int zoom : {100, 400}) {
+        SCOPED_TRACE(zoom);
+        Open(110, 85, zoom);
+        SetCursorPos(1270, 1010);
+        PumpFor(30);
+        AppIni.lineWidthAlpha = 4;
+        CmdSetCurrentRaw(Pen);
+        ToolAlphaSelect();
+        Rgb plain = Shown();
+        HistRecord *current = Frame()->histCurrent;
+        PenPointsClear();
+        ASSERT_TRUE(ToolAlphaDown(view->window, 10, 10, 1));
+        POINT path[4] = {{30, 20}, {50, 60}, {80, 40}, {100, 70}};
+        for (const POINT &p : path)
+            ToolAlphaMove(view->window, p.x, p.y, 1);
+        Rgb during = Shown();
+        EXPECT_FALSE(during.px == plain.px);
+        EXPECT_FALSE(ToolAlphaDown(view->window, 100, 70, 0));
+        PenPointsClear();
+        Rgb after = Shown();
+        EXPECT_TRUE(after.px == plain.px);
+        EXPECT_EQ(Frame()->histCurrent, current) << "nothing recorded";
+        DocCloseAll(AppMainWindow());
+        PumpFor(50);
+    }
+}
+
 // The pen's pointer outline: a grey dot of the pen's width at the picture point under the
 // pointer, moved with it, gone while a stroke runs and when the tool is left.
 TEST_F(AlphaToolTest, PenOutlineFollowsTheIdlePointer)
