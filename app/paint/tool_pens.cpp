@@ -184,11 +184,23 @@ void ToolAirBrushRefresh(HWND window) { Refresh(window, IniGetLineWidthSpecial()
 
 namespace {
 
-// The pen outline off at its last position (pen and eraser).
+// The pen outline off at its last position (pen and eraser). The view it was shown for
+// may have been closed since (its record freed): the outline's own record then says
+// where it was.
 void DotOff(void)
 {
-    if (g_pen.dotView && g_pen.dot.x != -1)
+    if (!g_pen.dotView || g_pen.dot.x == -1)
+        return;
+    if (ViewIndexOf(g_pen.dotView) >= 0) {
         ToolPenShowDot(g_pen.dotView, g_pen.dot.x, g_pen.dot.y, 0);
+        return;
+    }
+    const ToolPreviewRecord *r = ToolPreviewGet(ToolPreviewDot);
+    int document = r->document, frame = r->frame, x = r->x0, y = r->y0, e = (r->width + 5) / 2;
+    if (document < 0)
+        return;
+    ToolPreviewSetDot(document, frame, x, y, r->width, r->lineEnd, r->colour, 0);
+    ViewInvalidateImageRect(document, frame, frame, x - e, y - e, x + e, y + e);
 }
 
 int Select(int kind)

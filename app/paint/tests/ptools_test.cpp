@@ -650,6 +650,44 @@ TEST_F(ToolTest, ACancelledPenStrokeLeavesTheViewAsBefore)
     AppIni.lineWidth = 3;
 }
 
+// The pen's tip shown in a view that is then closed is taken off the frame's other view
+// when the tool is left (the closed view's record is not read again).
+TEST_F(ToolTest, PenTipOfAClosedViewGoesFromTheOtherView)
+{
+    Open();
+    SetWindowPos(view->window, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
+    HWND second = ViewCreate(AppViewArea(), doc, 0);
+    ASSERT_NE(second, nullptr);
+    SetWindowPos(second, nullptr, 420, 0, 400, 300, SWP_NOZORDER);
+    PumpFor(150);
+    ViewRecord *v2 = ViewFromWindow(second);
+    ViewCentreOrigin(view->window);
+    ViewCentreOrigin(second);
+    AppIni.lineWidth = 9;
+    CmdSetCurrentRaw(20);
+    ToolPenSelect();
+    SetCursorPos(1270, 1010);
+    PumpFor(50);
+    ViewRecord *first = view;
+    view = v2;
+    Rgb plain = Shown();
+    view = first;
+    RECT c = ClientOnScreen(first->window);
+    SetCursorPos(c.left + first->originX + 40, c.top + first->originY + 30);
+    ToolPenCursor(0, 0);
+    ASSERT_TRUE(ToolPreviewActive(ToolPreviewDot, doc, 0));
+    view = v2;
+    EXPECT_FALSE(Shown().px == plain.px) << "the tip shows in the other view of the frame";
+    DestroyWindow(first->window);
+    PumpFor(100);
+    ASSERT_EQ(ViewIndexOf(first), -1);
+    ViewActivateRecord(v2);
+    ToolPenDeselect();
+    EXPECT_FALSE(ToolPreviewActive(ToolPreviewDot, doc, 0));
+    EXPECT_TRUE(Shown().px == plain.px) << "the tip is gone from the other view";
+    AppIni.lineWidth = 3;
+}
+
 // A line dragged from one view of a frame into a second view of the same frame goes on
 // there: the capture follows the pointer and the end is the second view's picture point.
 TEST_F(ToolTest, ALineDraggedIntoASecondViewOfTheFrameContinuesThere)
