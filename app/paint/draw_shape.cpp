@@ -219,10 +219,15 @@ int DrawArcPoints(POINT start, POINT end, POINT centre, int close, DrawPointArra
     int first = array->count;
     while (sweep > 0.0) {
         double quadrantEnd = (floor(g / 90.0) + 1.0) * 90.0;
-        double pieceEnd = g + sweep < quadrantEnd ? g + sweep : quadrantEnd;
+        // the piece that reaches the arc's end is the last: (g + sweep) - g need not give
+        // the sweep back exactly, and a residue would run on round the rest of the circle
+        int last = g + sweep <= quadrantEnd;
+        double pieceEnd = last ? g + sweep : quadrantEnd;
         if (!DrawEllipseQuadrant(c, radius, radius, g, pieceEnd, array))
             return 0;
-        sweep -= pieceEnd - g;
+        if (last)
+            break;
+        sweep -= quadrantEnd - g;
         g = quadrantEnd >= 360.0 ? 0.0 : quadrantEnd;
     }
     if (close && array->count > first)

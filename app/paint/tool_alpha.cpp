@@ -14,7 +14,9 @@
 #include "../views/view_tools.h"
 #include "../views/tiles.h"
 #include "../history/hist.h"
+#include "../shell/screen.h"
 #include "draw.h"
+#include "tool_preview.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -145,6 +147,13 @@ void ToolAlphaNumPolyRun(void) { OpenWordPicker(2, CmdAlphaPoly, 2, PolyChosen);
 
 // ---- common ----
 
+// The grey of the previews: the level as it will land in the plane.
+static COLORREF Grey(void)
+{
+    int v = Level();
+    return RGB(v, v, v);
+}
+
 static KomaRecord *FrameOf(HWND v, int *doc, int *frame, ViewRecord **view)
 {
     ViewRecord *vr = ViewFromWindow(v);
@@ -159,17 +168,6 @@ static KomaRecord *FrameOf(HWND v, int *doc, int *frame, ViewRecord **view)
     if (view)
         *view = vr;
     return k;
-}
-
-static int ReleasedInside(HWND v)
-{
-    DWORD pos = GetMessagePos();
-    POINT pt = {(short)LOWORD(pos), (short)HIWORD(pos)};
-    RECT r;
-    if (!v || !GetClientRect(v, &r))
-        return 0;
-    ScreenToClient(v, &pt);
-    return PtInRect(&r, pt);
 }
 
 /* the changed box: update the caches and repaint the views of the frame and later ones */
@@ -190,23 +188,26 @@ static void PointsBox(int count, const POINT *p, int *x0, int *y0, int *x1, int 
     }
 }
 
-static void Band(int x0, int y0, int x1, int y1, int show) { ToolPreviewRubberRect(x0, y0, x1, y1, show); }
+// The outline margin of the shapes: h on the left and top, h + 2 on the right and bottom
+// covers the widest pen and the one-pixel outline of a filled shape.
+static int ShapeMargin(void) { return (ShapeWidth() + 1) * 3 / 4; }
 
-static void BandPoints(int show)
+// On displays of 256 colours or fewer the pens show nothing in views of another frame
+// than the current view's.
+static int PenMayShowIn(int doc, int frame)
 {
-    int n = PenPointsCount();
-    if (n < 1)
-        return;
-    int x0, y0, x1, y1;
-    PointsBox(n, PenPointsData(), &x0, &y0, &x1, &y1);
-    Band(x0, y0, x1, y1, show);
+    if (ScrGetDisplayDepth() > 8)
+        return 1;
+    ViewRecord *c = ViewCurrent();
+    return c && c->document == doc && c->frame == frame;
 }
 
 // ---- fill ----
 
 int ToolAlphaFillUp(HWND v, int x, int y, int flag)
 {
-    if (!ReleasedInside(v))
+    (void)flag;
+    if (!ToolPointerInside(v))
         return 1;
     AttrShowPosSize(x, y, 0, 0);
     int doc, frame;
@@ -232,35 +233,101 @@ int ToolAlphaFillUp(HWND v, int x, int y, int flag)
 // ---- pen and blur pen ----
 
 static struct {
-    int open;                   /* a pen stroke runs */
-    int blurOpen;               /* a blur-pen stroke runs */
-} g_pen;
+    int open;              /* a pen stroke runs */
+    int blurOpen;          /* a blur-pen stroke runs */
+    POINT dot;             /* the pen's pointer outline, (-1, -1) when none is shown */
+    const ViewRecord *dotView; /* the view it was shown for (compared, never read) */
+    int dotDoc, dotFrame;  /* the document and frame the outline's preview is set on */
+    int dotWidth;          /* its width when shown */
+    int dotLevel;          /* its level when shown */
+} g_pen = {0, 0, {-1, -1}, nullptr, -1, -1, 0, 0};
 
-static int PenDown(int *open, int x, int y)
+// Shows (1) or removes (0) the preview of the stroke's newest piece: the last one or two
+// points, grey in the level (the blur pen in middle grey). The renderer keeps each piece
+// in the views' render caches, so the views paint at once before the next piece.
+static void PenTail(int blur, int show)
 {
+    int n = PenPointsCount();
+    if (n < 1)
+        return;
+    int doc, frame;
+    ToolCurrentTarget(&doc, &frame);
+    if (!PenMayShowIn(doc, frame))
+        return;
+    const POINT *tail = PenPointsData() + (n > 2 ? n - 2 : 0);
+    int m = n > 2 ? 2 : n, w = Width(), e = (w + 5) / 2;
+    ToolPreviewSetStrokeTail(doc, frame, tail, m, w, 0, 1, blur ? RGB(128, 128, 128) : Grey(), show);
+    int x0, y0, x1, y1;
+    PointsBox(m, tail, &x0, &y0, &x1, &y1);
+    ViewInvalidateImageRect(doc, frame, frame, x0 - e, y0 - e, x1 + e, y1 + e);
+    if (show)
+        ToolPaintNow(doc, frame);
+}
+
+// The views of the frame repaint the stroke's box from the frame (the render caches
+// still hold the previewed pieces).
+static void PenRepaint(void)
+{
+    int n = PenPointsCount();
+    ViewRecord *view = ViewCurrent();
+    if (n < 1 || !view)
+        return;
+    int x0, y0, x1, y1, e = (Width() + 5) / 2;
+    PointsBox(n, PenPointsData(), &x0, &y0, &x1, &y1);
+    ViewUpdateChangedRect(view, x0 - e, y0 - e, x1 + e, y1 + e);
+    ViewInvalidateFrom(view->document, view->frame);
+}
+
+static void DotShow(int doc, int frame, int x, int y, int show)
+{
+    int e = (g_pen.dotWidth + 5) / 2;
+    ToolPreviewSetDot(doc, frame, x, y, g_pen.dotWidth, 1, RGB(g_pen.dotLevel, g_pen.dotLevel, g_pen.dotLevel), show);
+    ViewInvalidateImageRect(doc, frame, frame, x - e, y - e, x + e, y + e);
+}
+
+// Removes the pen's pointer outline where it was shown; the position is forgotten.
+static void DotOff(void)
+{
+    if (g_pen.dot.x != -1 && g_pen.dotDoc >= 0)
+        DotShow(g_pen.dotDoc, g_pen.dotFrame, g_pen.dot.x, g_pen.dot.y, 0);
+    g_pen.dot.x = g_pen.dot.y = -1;
+    g_pen.dotView = nullptr;
+    g_pen.dotDoc = g_pen.dotFrame = -1;
+}
+
+static int PenDown(int blur, int x, int y)
+{
+    int *open = blur ? &g_pen.blurOpen : &g_pen.open;
     if (*open) {
-        BandPoints(0);
+        // a second press during a stroke cancels it
+        PenTail(blur, 0);
+        PenRepaint();
         PenPointsClear();
         *open = 0;
         return 0;
     }
+    if (!blur)
+        DotOff();
     PenPointsClear();
     PenPointsAdd(x, y);
     *open = 1;
-    Band(x, y, x, y, 1);
+    PenTail(blur, 1);
+    AttrShowPosSize(x, y, 0, 0);
     return 1;
 }
 
-static int PenMove(int x, int y)
+static int PenMove(int blur, int x, int y)
 {
     int n = PenPointsCount();
-    if (n > 0) {
-        POINT last = PenPointsData()[n - 1];
-        if (last.x == x && last.y == y)
-            return 1;
-    }
+    if (!(blur ? g_pen.blurOpen : g_pen.open) || n < 1)
+        return 1;
+    ToolFollowPointer(&x, &y);
+    POINT last = PenPointsData()[n - 1];
+    if (last.x == x && last.y == y)
+        return 1;
+    PenTail(blur, 0);
     PenPointsAdd(x, y);
-    BandPoints(1);
+    PenTail(blur, 1);
     AttrShowPosSize(x, y, (int)0x80000000, (int)0x80000000);
     return 1;
 }
@@ -268,7 +335,11 @@ static int PenMove(int x, int y)
 static int PenUp(HWND v, int blur)
 {
     int *open = blur ? &g_pen.blurOpen : &g_pen.open;
-    BandPoints(0);
+    if (!*open)
+        return 1;
+    PenTail(blur, 0);
+    if (!blur)
+        DotOff();
     int doc, frame;
     ViewRecord *view;
     KomaRecord *k = FrameOf(v, &doc, &frame, &view);
@@ -289,6 +360,8 @@ static int PenUp(HWND v, int blur)
         ViewUpdateChangedRect(view, x0 - g, y0 - g, x1 + g, y1 + g);
         ViewInvalidateFrom(doc, frame);
         BusySet(AppMainWindow(), 0);
+    } else {
+        PenRepaint();
     }
     *open = 0;
     return 1;
@@ -297,25 +370,65 @@ static int PenUp(HWND v, int blur)
 int ToolAlphaSelect(void)
 {
     g_pen.open = 0;
+    g_pen.dot.x = g_pen.dot.y = -1;
+    g_pen.dotView = nullptr;
+    g_pen.dotDoc = g_pen.dotFrame = -1;
     return 1;
 }
-int ToolAlphaDown(HWND v, int x, int y, int button) { return PenDown(&g_pen.open, x, y); }
-int ToolAlphaMove(HWND v, int x, int y, int inside) { return PenMove(x, y); }
-int ToolAlphaUp(HWND v, int x, int y, int flag) { return PenUp(v, 0); }
-int ToolAlphaDeselect(void) { return 1; }
-int ToolAlphaCursor(int x, int y) { return 0; }
+int ToolAlphaDown(HWND v, int x, int y, int button) { return (void)v, (void)button, PenDown(0, x, y); }
+int ToolAlphaMove(HWND v, int x, int y, int inside) { return (void)v, (void)inside, PenMove(0, x, y); }
+int ToolAlphaUp(HWND v, int x, int y, int flag) { return (void)x, (void)y, (void)flag, PenUp(v, 0); }
+int ToolAlphaDeselect(void)
+{
+    DotOff();
+    return 1;
+}
+
+// The pen's pointer outline: a grey dot of the pen's width under the idle pointer.
+// Returns 0 so that the command's own cursor shows.
+int ToolAlphaCursor(int x, int y)
+{
+    (void)x, (void)y;
+    int ix, iy;
+    ViewRecord *view = ViewGetUnderCursor(&ix, &iy);
+    if (g_pen.open || !view || !DocGetFrame(view->document, view->frame)) {
+        // (forgotten, not removed: a stroke or the view's closing took it)
+        g_pen.dot.x = g_pen.dot.y = -1;
+        g_pen.dotView = nullptr;
+        g_pen.dotDoc = g_pen.dotFrame = -1;
+        return 0;
+    }
+    if (!PenMayShowIn(view->document, view->frame)) {
+        DotOff();
+        return 0;
+    }
+    if (g_pen.dotView == view && g_pen.dot.x == ix && g_pen.dot.y == iy && g_pen.dotWidth == Width() &&
+        g_pen.dotLevel == Level())
+        return 0;
+    DotOff();
+    g_pen.dot.x = ix, g_pen.dot.y = iy;
+    g_pen.dotView = view;
+    g_pen.dotDoc = view->document, g_pen.dotFrame = view->frame;
+    g_pen.dotWidth = Width();
+    g_pen.dotLevel = Level();
+    DotShow(g_pen.dotDoc, g_pen.dotFrame, ix, iy, 1);
+    AttrShowPosSize(ix, iy, 0, 0);
+    return 0;
+}
 
 int ToolAlphaBpenSelect(void)
 {
     g_pen.blurOpen = 0;
     return 1;
 }
-int ToolAlphaBpenDown(HWND v, int x, int y, int button) { return PenDown(&g_pen.blurOpen, x, y); }
-int ToolAlphaBpenMove(HWND v, int x, int y, int inside) { return PenMove(x, y); }
-int ToolAlphaBpenUp(HWND v, int x, int y, int flag) { return PenUp(v, 1); }
+int ToolAlphaBpenDown(HWND v, int x, int y, int button) { return (void)v, (void)button, PenDown(1, x, y); }
+int ToolAlphaBpenMove(HWND v, int x, int y, int inside) { return (void)v, (void)inside, PenMove(1, x, y); }
+int ToolAlphaBpenUp(HWND v, int x, int y, int flag) { return (void)x, (void)y, (void)flag, PenUp(v, 1); }
 int ToolAlphaBpenDeselect(void) { return 1; }
 
 // ---- line, rectangle, oval ----
+
+enum { BandLine, BandRect, BandOval };
 
 static struct {
     int count;                  /* 0 or 2 points held */
@@ -323,60 +436,67 @@ static struct {
     int shift;                  /* the oval: a circle around the first point */
 } g_band;
 
-static int BandDown(int x, int y, int oval)
+// Shows (1) or removes (0) the band of the held points as its shape in grey.
+static void BandPreview(int kind, int show)
+{
+    int doc, frame;
+    ToolCurrentTarget(&doc, &frame);
+    POINT a = g_band.p[0], b = g_band.p[1];
+    COLORREF grey = Grey();
+    int g = ShapeWidth(), f = FillKind(), h;
+    int x0 = a.x < b.x ? a.x : b.x, x1 = a.x < b.x ? b.x : a.x;
+    int y0 = a.y < b.y ? a.y : b.y, y1 = a.y < b.y ? b.y : a.y;
+    if (kind == BandLine) {
+        ToolPreviewSetPolyline(doc, frame, g_band.p, 2, Width(), 0, 1, grey, show);
+        h = (3 * Width() + 3) / 4;
+    } else if (kind == BandRect) {
+        ToolPreviewSetRect(doc, frame, a.x, a.y, b.x, b.y, g, 0, f, 0, 0, nullptr, grey, grey, 0, show);
+        h = ShapeMargin();
+    } else {
+        RECT box;
+        ToolCircleBox(a.x, a.y, b.x, b.y, &box, g_band.shift);
+        ToolPreviewSetOval(doc, frame, box.left, box.top, box.right, box.bottom, g, 0, f, 0, 0, nullptr, grey, grey, 0,
+                           show);
+        x0 = box.left, y0 = box.top, x1 = box.right, y1 = box.bottom;
+        h = ShapeMargin();
+    }
+    ViewInvalidateImageRect(doc, frame, frame, x0 - h, y0 - h, x1 + h + 2, y1 + h + 2);
+}
+
+static int BandDown(int kind, int x, int y)
 {
     if (g_band.count == 2) {
-        Band(g_band.p[0].x, g_band.p[0].y, g_band.p[1].x, g_band.p[1].y, 0);
+        // a second press during the drag removes the band and ends the gesture
+        BandPreview(kind, 0);
         g_band.count = 0;
         return 0;
     }
     g_band.count = 2;
     g_band.p[0].x = g_band.p[1].x = x;
     g_band.p[0].y = g_band.p[1].y = y;
-    g_band.shift = oval && (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    Band(x, y, x, y, 1);
+    g_band.shift = kind == BandOval && GetKeyState(VK_SHIFT) < 0;
+    BandPreview(kind, 1);
+    AttrShowPosSize(x, y, 0, 0);
     return 1;
 }
 
-static void CircleBox(int *x0, int *y0, int *x1, int *y1)
-{
-    POINT a = g_band.p[0], b = g_band.p[1];
-    if (g_band.shift) {
-        int r = abs(b.x - a.x) > abs(b.y - a.y) ? abs(b.x - a.x) : abs(b.y - a.y);
-        *x0 = a.x - r, *y0 = a.y - r, *x1 = a.x + r, *y1 = a.y + r;
-    } else {
-        *x0 = a.x < b.x ? a.x : b.x, *x1 = a.x < b.x ? b.x : a.x;
-        *y0 = a.y < b.y ? a.y : b.y, *y1 = a.y < b.y ? b.y : a.y;
-    }
-}
-
-static void ShowBand(int show, int oval)
-{
-    int x0, y0, x1, y1;
-    if (oval) {
-        CircleBox(&x0, &y0, &x1, &y1);
-    } else {
-        x0 = g_band.p[0].x, y0 = g_band.p[0].y, x1 = g_band.p[1].x, y1 = g_band.p[1].y;
-    }
-    Band(x0, y0, x1, y1, show);
-}
-
-static int BandMove(int x, int y, int oval)
+static int BandMove(int kind, int x, int y)
 {
     if (g_band.count != 2)
         return 1;
-    ShowBand(0, oval);
+    BandPreview(kind, 0);
+    ToolFollowPointer(&x, &y);
     g_band.p[1].x = x, g_band.p[1].y = y;
-    ShowBand(1, oval);
+    BandPreview(kind, 1);
     AttrShowPosSize(g_band.p[0].x, g_band.p[0].y, x - g_band.p[0].x, y - g_band.p[0].y);
     return 1;
 }
 
-static int BandUp(HWND v, int x, int y, int kind)
+static int BandUp(HWND v, int kind, int x, int y)
 {
     if (g_band.count != 2)
         return 1;
-    ShowBand(0, kind == 2);
+    BandPreview(kind, 0);
     g_band.p[1].x = x, g_band.p[1].y = y;
     g_band.count = 0;
     int doc, frame;
@@ -389,72 +509,112 @@ static int BandUp(HWND v, int x, int y, int kind)
     BusySet(AppMainWindow(), 1);
     int x0 = a.x < b.x ? a.x : b.x, x1 = a.x < b.x ? b.x : a.x;
     int y0 = a.y < b.y ? a.y : b.y, y1 = a.y < b.y ? b.y : a.y;
-    if (kind == 0) {
+    if (kind == BandLine) {
         HistAddAlphaLine(doc, frame, a.x, a.y, b.x, b.y, w, 1, lv, md);
         DrawPlaneSegment(&k->alpha, k->width, k->height, a.x, a.y, b.x, b.y, w, 1, lv, md);
         int h = (3 * w + 3) / 4;
         Finish(view, doc, frame, x0 - h, y0 - h, x1 + h + 2, y1 + h + 2);
-    } else if (kind == 1) {
+    } else if (kind == BandRect) {
         POINT p[5] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}, {a.x, a.y}};
         HistAddAlphaPolygon(doc, frame, g, f, lv, md, 5, p);
         DrawPlaneRect(&k->alpha, k->width, k->height, a.x, a.y, b.x, b.y, g, f, lv, md);
-        int h = (g + 1) * 3 / 4;
+        int h = ShapeMargin();
         Finish(view, doc, frame, x0 - h, y0 - h, x1 + h + 2, y1 + h + 2);
     } else {
-        CircleBox(&x0, &y0, &x1, &y1);
-        HistAddAlphaCircle(doc, frame, g, f, lv, md, x0, y0, x1, y1);
-        DrawPlaneOval(&k->alpha, k->width, k->height, x0, y0, x1, y1, g, f, lv, md);
-        int h = (g + 1) * 3 / 4;
-        Finish(view, doc, frame, x0 - h, y0 - h, x1 + h + 2, y1 + h + 2);
+        RECT box;
+        ToolCircleBox(a.x, a.y, b.x, b.y, &box, g_band.shift);
+        HistAddAlphaCircle(doc, frame, g, f, lv, md, box.left, box.top, box.right, box.bottom);
+        DrawPlaneOval(&k->alpha, k->width, k->height, box.left, box.top, box.right, box.bottom, g, f, lv, md);
+        int h = ShapeMargin();
+        Finish(view, doc, frame, box.left - h, box.top - h, box.right + h + 2, box.bottom + h + 2);
     }
     BusySet(AppMainWindow(), 0);
     return 1;
 }
 
-int ToolALPHALineDown(HWND v, int x, int y, int button) { return BandDown(x, y, 0); }
-int ToolALPHALineMove(HWND v, int x, int y, int inside) { return BandMove(x, y, 0); }
-int ToolALPHALineUp(HWND v, int x, int y, int flag) { return BandUp(v, x, y, 0); }
-int ToolALPHARectDown(HWND v, int x, int y, int button) { return BandDown(x, y, 0); }
-int ToolALPHARectMove(HWND v, int x, int y, int inside) { return BandMove(x, y, 0); }
-int ToolALPHARectUp(HWND v, int x, int y, int flag) { return BandUp(v, x, y, 1); }
-int ToolALPHACircleDown(HWND v, int x, int y, int button) { return BandDown(x, y, 1); }
-int ToolALPHACircleMove(HWND v, int x, int y, int inside) { return BandMove(x, y, 1); }
-int ToolALPHACircleUp(HWND v, int x, int y, int flag) { return BandUp(v, x, y, 2); }
+int ToolALPHALineDown(HWND v, int x, int y, int button) { return (void)v, (void)button, BandDown(BandLine, x, y); }
+int ToolALPHALineMove(HWND v, int x, int y, int inside) { return (void)v, (void)inside, BandMove(BandLine, x, y); }
+int ToolALPHALineUp(HWND v, int x, int y, int flag) { return (void)flag, BandUp(v, BandLine, x, y); }
+int ToolALPHARectDown(HWND v, int x, int y, int button) { return (void)v, (void)button, BandDown(BandRect, x, y); }
+int ToolALPHARectMove(HWND v, int x, int y, int inside) { return (void)v, (void)inside, BandMove(BandRect, x, y); }
+int ToolALPHARectUp(HWND v, int x, int y, int flag) { return (void)flag, BandUp(v, BandRect, x, y); }
+int ToolALPHACircleDown(HWND v, int x, int y, int button) { return (void)v, (void)button, BandDown(BandOval, x, y); }
+int ToolALPHACircleMove(HWND v, int x, int y, int inside) { return (void)v, (void)inside, BandMove(BandOval, x, y); }
+int ToolALPHACircleUp(HWND v, int x, int y, int flag) { return (void)flag, BandUp(v, BandOval, x, y); }
 
 // ---- polygon and fan: points gathered over several releases ----
+// The fixed points are the stroke point list; the rubber point that follows the pointer
+// is appended only while its preview is set or removed.
 
-static int g_ougiShift; /* Shift at the fan's first point (kept for the fan preview) */
+static struct {
+    int shown;     /* a preview of the fixed points (and the rubber point when on) is set */
+    int rubberOn;  /* the rubber point is part of it */
+    POINT rubber;  /* the rubber point */
+    int shift;     /* the fan: Shift at its first point (the first point is the centre) */
+} g_poly, g_ougi;
+
+// Sets (1) or removes (0) the polygon preview: the closed polygon through the points.
+static void PolyPreview(int show)
+{
+    if (g_poly.rubberOn && !PenPointsAdd(g_poly.rubber.x, g_poly.rubber.y))
+        return;
+    int n = PenPointsCount();
+    if (n >= 1) {
+        int doc, frame, x0, y0, x1, y1, h = ShapeMargin();
+        ToolCurrentTarget(&doc, &frame);
+        const POINT *p = PenPointsData();
+        ToolPreviewSetPolygon(doc, frame, n, p, ShapeWidth(), 0, FillKind(), 0, 0, nullptr, Grey(), Grey(), 0, show);
+        PointsBox(n, p, &x0, &y0, &x1, &y1);
+        ViewInvalidateImageRect(doc, frame, frame, x0 - h, y0 - h, x1 + h + 2, y1 + h + 2);
+    }
+    if (g_poly.rubberOn)
+        PenPointsDropLast();
+}
+
+static void PolyOff(void)
+{
+    if (g_poly.shown)
+        PolyPreview(0);
+    g_poly.shown = g_poly.rubberOn = 0;
+}
 
 int ToolALPHAPolyMove(HWND v, int x, int y, int inside)
 {
-    int n = PenPointsCount();
-    if (n < 1)
+    int followed = ToolFollowPointer(&x, &y);
+    if (PenPointsCount() < 1 || (!inside && !followed && !ToolPointerInside(v)))
         return 1;
-    BandPoints(0);
-    int x0, y0, x1, y1;
-    PointsBox(n, PenPointsData(), &x0, &y0, &x1, &y1);
-    if (x < x0) x0 = x;
-    if (x > x1) x1 = x;
-    if (y < y0) y0 = y;
-    if (y > y1) y1 = y;
-    Band(x0, y0, x1, y1, 1);
+    PolyOff();
+    g_poly.rubber.x = x, g_poly.rubber.y = y;
+    g_poly.rubberOn = g_poly.shown = 1;
+    PolyPreview(1);
+    AttrShowPosSize(x, y, 0, 0);
     return 1;
 }
 
 int ToolALPHAPolyUp(HWND v, int x, int y, int primary)
 {
-    BandPoints(0);
-    if (!ReleasedInside(v)) {
+    int n = PenPointsCount();
+    if (n == 0)
+        g_poly.shown = g_poly.rubberOn = 0;
+    if (!ToolPointerInside(v)) {
+        // released outside the view: the polygon is cancelled
+        PolyOff();
         PenPointsClear();
         return 1;
     }
-    int n = PenPointsCount();
     if (primary) {
-        if (n == 0 || PenPointsData()[n - 1].x != x || PenPointsData()[n - 1].y != y)
+        const POINT *p = PenPointsData();
+        if (n == 0 || p[n - 1].x != x || p[n - 1].y != y) {
+            PolyOff();
             PenPointsAdd(x, y);
-        BandPoints(1);
+            AttrShowPosSize(x, y, 0, 0);
+            g_poly.shown = 1;
+            PolyPreview(1);
+        }
         return 0;
     }
+    // the secondary button closes the polygon (the click itself adds no vertex)
+    PolyOff();
     int doc, frame;
     ViewRecord *view;
     KomaRecord *k = FrameOf(v, &doc, &frame, &view);
@@ -465,7 +625,7 @@ int ToolALPHAPolyUp(HWND v, int x, int y, int primary)
         BusySet(AppMainWindow(), 1);
         HistAddAlphaPolygon(doc, frame, g, f, Level(), Mode(), n, p);
         DrawPlanePolygon(&k->alpha, k->width, k->height, n, p, g, f, Level(), Mode());
-        int x0, y0, x1, y1, h = (g + 1) * 3 / 4;
+        int x0, y0, x1, y1, h = ShapeMargin();
         PointsBox(n, p, &x0, &y0, &x1, &y1);
         Finish(view, doc, frame, x0 - h, y0 - h, x1 + h + 1, y1 + h + 1);
         BusySet(AppMainWindow(), 0);
@@ -474,37 +634,83 @@ int ToolALPHAPolyUp(HWND v, int x, int y, int primary)
     return 1;
 }
 
-int ToolALPHAOugiMove(HWND v, int x, int y, int inside) { return ToolALPHAPolyMove(v, x, y, inside); }
+// Sets (1) or removes (0) the fan preview of the fixed points and the rubber point.
+static void OugiPreview(int show)
+{
+    if (g_ougi.rubberOn && !PenPointsAdd(g_ougi.rubber.x, g_ougi.rubber.y))
+        return;
+    if (PenPointsCount() >= 1) {
+        int doc, frame, g = ShapeWidth();
+        ToolCurrentTarget(&doc, &frame);
+        POINT shape[4];
+        int count = ToolOugiPoints(shape, g_ougi.shift);
+        DrawBox box;
+        DrawOugiBox(count, shape, g, &box);
+        ToolPreviewSetOugi(doc, frame, count, shape, g, 0, FillKind(), 0, 0, nullptr, Grey(), Grey(), show);
+        ViewInvalidateImageRect(doc, frame, frame, box.minX, box.minY, box.maxX + 2, box.maxY + 2);
+    }
+    if (g_ougi.rubberOn)
+        PenPointsDropLast();
+}
+
+static void OugiOff(void)
+{
+    if (g_ougi.shown)
+        OugiPreview(0);
+    g_ougi.shown = g_ougi.rubberOn = 0;
+}
+
+int ToolALPHAOugiMove(HWND v, int x, int y, int inside)
+{
+    int followed = ToolFollowPointer(&x, &y);
+    if (PenPointsCount() < 1 || (!inside && !followed && !ToolPointerInside(v)))
+        return 1;
+    OugiOff();
+    g_ougi.rubber.x = x, g_ougi.rubber.y = y;
+    g_ougi.rubberOn = g_ougi.shown = 1;
+    OugiPreview(1);
+    AttrShowPosSize(x, y, 0, 0);
+    return 1;
+}
 
 int ToolALPHAOugiUp(HWND v, int x, int y, int primary)
 {
-    BandPoints(0);
-    if (!ReleasedInside(v) || !primary) {
+    int n = PenPointsCount();
+    if (n == 0) {
+        g_ougi.shown = g_ougi.rubberOn = 0;
+        g_ougi.shift = GetKeyState(VK_SHIFT) < 0;
+    }
+    if (!ToolPointerInside(v) || !primary) {
+        // released outside the view, or the secondary button: ends without drawing
+        OugiOff();
         PenPointsClear();
         return 1;
     }
-    int n = PenPointsCount();
-    if (n == 0)
-        g_ougiShift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    if (n == 0 || PenPointsData()[n - 1].x != x || PenPointsData()[n - 1].y != y)
-        PenPointsAdd(x, y);
-    n = PenPointsCount();
-    if (n < 3) {
-        BandPoints(1);
+    const POINT *p = PenPointsData();
+    if (n > 0 && p[n - 1].x == x && p[n - 1].y == y)
+        return 0;
+    OugiOff();
+    PenPointsAdd(x, y);
+    AttrShowPosSize(x, y, 0, 0);
+    if (PenPointsCount() < 3) {
+        g_ougi.shown = 1;
+        OugiPreview(1);
         return 0;
     }
+    // the third point completes the fan: an arc through the three points, or with Shift
+    // a sector about the first
     int doc, frame;
     ViewRecord *view;
     KomaRecord *k = FrameOf(v, &doc, &frame, &view);
     if (k) {
-        POINT p[3];
-        memcpy(p, PenPointsData(), sizeof p);
+        POINT shape[4];
+        int count = ToolOugiPoints(shape, g_ougi.shift);
         int g = ShapeWidth(), f = FillKind();
         BusySet(AppMainWindow(), 1);
-        HistAddAlphaOugi(doc, frame, g, f, Level(), Mode(), 3, p);
-        DrawPlaneOugi(&k->alpha, k->width, k->height, 3, p, g, f, Level(), Mode());
-        int x0, y0, x1, y1, h = (g + 1) * 3 / 4 + 30;
-        DrawBoundsOfOugi(3, p, &x0, &y0, &x1, &y1);
+        HistAddAlphaOugi(doc, frame, g, f, Level(), Mode(), count, shape);
+        DrawPlaneOugi(&k->alpha, k->width, k->height, count, shape, g, f, Level(), Mode());
+        int x0, y0, x1, y1, h = ShapeMargin() + 30;
+        DrawBoundsOfOugi(count, shape, &x0, &y0, &x1, &y1);
         Finish(view, doc, frame, x0 - h, y0 - h, x1 + h, y1 + h);
         BusySet(AppMainWindow(), 0);
     }

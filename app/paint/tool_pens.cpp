@@ -51,9 +51,9 @@ int MayDraw(const ViewRecord *view)
     return c && c->document == view->document && c->frame == view->frame;
 }
 
-// Paints every view of the frame now, so that each newest piece reaches the render
-// caches before the next one replaces it in the preview.
-void PaintNow(int document, int frame)
+} // namespace
+
+void ToolPaintNow(int document, int frame)
 {
     DocRecord *d = DocGet(document);
     if (!d)
@@ -62,6 +62,8 @@ void PaintNow(int document, int frame)
         if (d->views[i]->frame == frame && d->views[i]->window)
             UpdateWindow(d->views[i]->window);
 }
+
+namespace {
 
 void Bounds(int count, const POINT *p, int e, int *l, int *t, int *r, int *b)
 {
@@ -132,7 +134,7 @@ static void Stroke(int kind, ViewRecord *view, int count, const POINT *points, i
     Bounds(n, tail, e, &l, &t, &r, &b);
     ViewInvalidateImageRect(document, frame, frame, l, t, r, b);
     if (show)
-        PaintNow(document, frame);
+        ToolPaintNow(document, frame);
 }
 
 void ToolPenStroke(ViewRecord *view, int count, const POINT *points, int commit, int show)
@@ -182,11 +184,23 @@ void ToolAirBrushRefresh(HWND window) { Refresh(window, IniGetLineWidthSpecial()
 
 namespace {
 
-// The pen outline off at its last position (pen and eraser).
+// The pen outline off at its last position (pen and eraser). The view it was shown for
+// may have been closed since (its record freed): the outline's own record then says
+// where it was.
 void DotOff(void)
 {
-    if (g_pen.dotView && g_pen.dot.x != -1)
+    if (!g_pen.dotView || g_pen.dot.x == -1)
+        return;
+    if (ViewIndexOf(g_pen.dotView) >= 0) {
         ToolPenShowDot(g_pen.dotView, g_pen.dot.x, g_pen.dot.y, 0);
+        return;
+    }
+    const ToolPreviewRecord *r = ToolPreviewGet(ToolPreviewDot);
+    int document = r->document, frame = r->frame, x = r->x0, y = r->y0, e = (r->width + 5) / 2;
+    if (document < 0)
+        return;
+    ToolPreviewSetDot(document, frame, x, y, r->width, r->lineEnd, r->colour, 0);
+    ViewInvalidateImageRect(document, frame, frame, x - e, y - e, x + e, y + e);
 }
 
 int Select(int kind)

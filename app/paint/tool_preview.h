@@ -158,6 +158,9 @@ int ToolOugiPoints(POINT *out, int shift);
 void ToolPenStroke(ViewRecord *view, int count, const POINT *points, int commit, int show);
 void ToolAirBrushStroke(ViewRecord *view, int count, const POINT *points, int commit, int show);
 void ToolFilterPenStroke(int blur, ViewRecord *view, int count, const POINT *points, int commit, int show);
+/* Paints every view of the frame now, so that a stroke tail's newest piece reaches the
+   render caches before the next one replaces it in the preview. */
+void ToolPaintNow(int document, int frame);
 void ToolPenShowDot(ViewRecord *view, int x, int y, int show);
 void ToolPenRefresh(HWND window);
 void ToolAirBrushRefresh(HWND window);

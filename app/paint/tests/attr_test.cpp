@@ -12,6 +12,7 @@
 #include "shell_fixture.h"
 #include "settings.h"
 #include "attr.h"
+#include "tool_preview.h"
 #include "../../history/hist.h"
 #include "../../views/views.h"
 #include "../../views/view_tools.h"
@@ -547,9 +548,10 @@ TEST_F(AttrWindows, TransparencyRectangleFillAndUndo)
     AppIni.AlphaNum = 40, AppIni.AlphaOperation = 0, AppIni.AlphaAttrFill = 2, AppIni.lineWidthAlpha = 5;
     ASSERT_TRUE(ToolALPHARectDown(v->window, 10, 20, 1));
     EXPECT_TRUE(ToolALPHARectMove(v->window, 30, 35, 1));
-    EXPECT_TRUE(ToolPreviewRubberShown());
+    EXPECT_TRUE(ToolPreviewActive(ToolPreviewRect, 0, 0));
+    EXPECT_EQ(ToolPreviewGet(ToolPreviewRect)->colour, RGB(40, 40, 40));
     EXPECT_TRUE(ToolALPHARectUp(v->window, 30, 35, 1));
-    EXPECT_FALSE(ToolPreviewRubberShown());
+    EXPECT_FALSE(ToolPreviewActive(ToolPreviewRect, 0, 0));
     ASSERT_NE(k->alpha, nullptr);
     EXPECT_EQ(PlaneAt(k, 20, 27), 40);
     EXPECT_EQ(PlaneAt(k, 5, 27), 255);

@@ -17,6 +17,7 @@
 #include "view_test_util.h"
 #include "../draw.h"
 #include "../tool_preview.h"
+#include "../tool_ptext.h"
 
 namespace {
 
@@ -201,11 +202,10 @@ bool FanThroughThirdClick(POINT a, POINT b, POINT c, POINT away)
     return ok;
 }
 
-// A quarter arc (ends at about 2 and 88 degrees about the centre (59, 46)): the drawing
-// engine's fan outline runs on round most of the circle, past the box its own
-// DrawBoundsOfOugi gives, so the history's snapshot (taken over that box) misses part of
-// the fan and one undo leaves it half there. An engine fault, left to the engine's owner.
-TEST_F(ToolTest, DISABLED_FanOfAQuarterArcStaysOnItsArc)
+// A quarter arc (ends at about 2 and 88 degrees about the centre (59, 46)) from three
+// clicks: drawn on its own arc, not round the rest of the circle past the box that the
+// history saves before the fan is drawn.
+TEST_F(ToolTest, FanOfAQuarterArcStaysOnItsArc)
 {
     EXPECT_TRUE(FanThroughThirdClick({90, 45}, {60, 15}, {81, 24}, {28, 46}));
 }
@@ -514,6 +514,54 @@ TEST_F(ToolTest, PreviewShowsWhatTheReleaseCommitsAt100And400Percent)
     AppIni.lineWidth = 3;
 }
 
+// The text tool's preview (plain, shadowed and turned text) on screen equals the text the
+// tool stamps when it is left, at 100 % and 400 %.
+TEST_F(ToolTest, TextPreviewShowsWhatTheStampCommitsAt100And400Percent)
+{
+    struct TextCase {
+        const char *name;
+        int style, dx, dy, angle;
+    } cases[] = {{"plain", 0, 0, 0, 0}, {"shadow", 1, 3, 2, 0}, {"turned, extruded", 2, 4, 4, 300}};
+    lstrcpyA(AppIni.EditFontName, "DejaVu Sans");
+    AppIni.EditFontHeight = 20, AppIni.EditFontWidth = 8, AppIni.EditFontWeight = 700;
+    for (int zoom : {100, 400}) {
+        for (const TextCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(zoom) + "%");
+            Open(zoom == 100 ? 120 : 110, zoom == 100 ? 90 : 85, zoom);
+            SetCursorPos(1270, 1010);
+            AppIni.EditFontStyle = c.style, AppIni.EditFontStyleOffX = c.dx, AppIni.EditFontStyleOffY = c.dy;
+            AppIni.FontAngle = c.angle;
+            CmdSetCurrentRaw(27);
+            ASSERT_EQ(ToolTextSelect(), 1);
+            HWND dialog = FontChangeDlgWindow();
+            ASSERT_NE(dialog, nullptr);
+            // (the modeless dialog away from the view, so that the screen shows the picture)
+            SetWindowPos(dialog, nullptr, 700, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            ASSERT_EQ(ToolTextDown(view->window, 20, 30, 1), 1);
+            ASSERT_EQ(ToolTextUp(view->window, 20, 30, 1), 1);
+            SetDlgItemTextA(dialog, 1157, "Wq");
+            PumpFor(30);
+            ASSERT_TRUE(ToolPreviewActive(ToolPreviewText, doc, 0));
+            std::vector<unsigned char> before = Bytes(Frame()->image);
+            Rgb during = Shown();
+            ASSERT_EQ(ToolTextDeselect(), 1);
+            CmdSetCurrentRaw(CMD_PAN);
+            EXPECT_FALSE(ToolPreviewActive(ToolPreviewText, doc, 0));
+            EXPECT_FALSE(Bytes(Frame()->image) == before) << "nothing was stamped";
+            Rgb after = Shown();
+            ASSERT_EQ(during.w, after.w);
+            int differ = 0;
+            for (int y = 0; y < after.h; y++)
+                for (int x = 0; x < after.w; x++)
+                    differ += during.At(x, y) != after.At(x, y);
+            EXPECT_EQ(differ, 0);
+            DocCloseAll(AppMainWindow());
+            PumpFor(50);
+        }
+    }
+    AppIni.EditFontStyle = 0, AppIni.FontAngle = 0;
+}
+
 TEST_F(ToolTest, RubberRectangleAt400PercentIsInvertedInViewPixels)
 {
     Open(100, 80, 400);
@@ -599,6 +647,44 @@ TEST_F(ToolTest, ACancelledPenStrokeLeavesTheViewAsBefore)
         DocCloseAll(AppMainWindow());
         PumpFor(50);
     }
+    AppIni.lineWidth = 3;
+}
+
+// The pen's tip shown in a view that is then closed is taken off the frame's other view
+// when the tool is left (the closed view's record is not read again).
+TEST_F(ToolTest, PenTipOfAClosedViewGoesFromTheOtherView)
+{
+    Open();
+    SetWindowPos(view->window, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
+    HWND second = ViewCreate(AppViewArea(), doc, 0);
+    ASSERT_NE(second, nullptr);
+    SetWindowPos(second, nullptr, 420, 0, 400, 300, SWP_NOZORDER);
+    PumpFor(150);
+    ViewRecord *v2 = ViewFromWindow(second);
+    ViewCentreOrigin(view->window);
+    ViewCentreOrigin(second);
+    AppIni.lineWidth = 9;
+    CmdSetCurrentRaw(20);
+    ToolPenSelect();
+    SetCursorPos(1270, 1010);
+    PumpFor(50);
+    ViewRecord *first = view;
+    view = v2;
+    Rgb plain = Shown();
+    view = first;
+    RECT c = ClientOnScreen(first->window);
+    SetCursorPos(c.left + first->originX + 40, c.top + first->originY + 30);
+    ToolPenCursor(0, 0);
+    ASSERT_TRUE(ToolPreviewActive(ToolPreviewDot, doc, 0));
+    view = v2;
+    EXPECT_FALSE(Shown().px == plain.px) << "the tip shows in the other view of the frame";
+    DestroyWindow(first->window);
+    PumpFor(100);
+    ASSERT_EQ(ViewIndexOf(first), -1);
+    ViewActivateRecord(v2);
+    ToolPenDeselect();
+    EXPECT_FALSE(ToolPreviewActive(ToolPreviewDot, doc, 0));
+    EXPECT_TRUE(Shown().px == plain.px) << "the tip is gone from the other view";
     AppIni.lineWidth = 3;
 }
 
