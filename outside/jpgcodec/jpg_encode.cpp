@@ -78,11 +78,12 @@ void PutBytes(OutBuf *o, const void *p, size_t n)
     }
 }
 
-// Entropy-coded bits with 0xFF stuffing. The caller reserves room before each block.
+// Entropy-coded bits with 0xFF stuffing. The caller reserves room before each block
+// (at most 8 bytes for every 32 bits put, and 8 for the bits pending).
 struct BitWriter {
     OutBuf *out;
-    uint32_t acc;  // pending bits, right-aligned
-    int count;     // bits pending in acc, below 16 between calls
+    uint64_t acc;  // pending bits, right-aligned
+    int count;     // bits pending in acc, below 32 between calls
 };
 
 inline void FlushWhole(BitWriter *w)
@@ -96,13 +97,27 @@ inline void FlushWhole(BitWriter *w)
     }
 }
 
-// n is 1..16
+// n is 1..16. Whole 32-bit words go out at once unless one of their bytes is 0xFF and
+// needs its stuffed zero.
 inline void PutBits(BitWriter *w, uint32_t bits, int n)
 {
     w->acc = (w->acc << n) | (bits & ((1u << n) - 1));
     w->count += n;
-    if (w->count >= 16)
-        FlushWhole(w);
+    if (w->count >= 32) {
+        uint32_t word = (uint32_t)(w->acc >> (w->count - 32));
+        uint32_t inv = ~word;  // (a byte of it is zero where word has 0xFF)
+        if (((inv - 0x01010101u) & ~inv & 0x80808080u) == 0) {
+            uint8_t *d = w->out->data + w->out->size;
+            d[0] = (uint8_t)(word >> 24);
+            d[1] = (uint8_t)(word >> 16);
+            d[2] = (uint8_t)(word >> 8);
+            d[3] = (uint8_t)word;
+            w->out->size += 4;
+            w->count -= 32;
+        } else {
+            FlushWhole(w);
+        }
+    }
 }
 
 void FinishBits(BitWriter *w)
@@ -236,44 +251,78 @@ struct Component {
 };
 
 // Symbols of a baseline scan, recorded while they are counted so that the scan can be
-// written once the tables are made, without keeping every coefficient of the picture:
-// bits 24..25 the table (its index among the four of the picture), 16..23 the symbol,
-// 0..15 the extra bits that follow it (how many: the symbol for a DC table, its low
-// four bits for an AC one).
+// written once the tables are made, without keeping every coefficient of the picture.
+// Each symbol is one byte; the extra bits that follow symbols go into a second stream,
+// packed most significant bit first into 32-bit words. Which table a symbol belongs to
+// and how many extra bits follow it come back from the order of the blocks in the scan
+// (see WriteBaseline), so a photograph needs about a byte and a half a symbol instead
+// of a word: the fewer fresh pages, the less time the system spends handing them out.
 struct Tokens {
-    uint32_t *at;  // the tokens (malloc)
-    size_t n;      // recorded
-    size_t cap;    // room
-    int failed;    // an allocation failed (sticky)
+    uint8_t *sym;      // the symbols (malloc)
+    size_t n;          // recorded
+    size_t cap;        // room
+    uint32_t *extra;   // the extra bits (malloc)
+    size_t words;      // whole words of them recorded
+    size_t wordCap;    // room
+    uint64_t acc;      // extra bits not yet in a word, right-aligned
+    int accBits;       // how many (below 32 between symbols)
+    int failed;        // an allocation failed (sticky)
 };
 
-// Most tokens one block can make: its DC, 63 ACs and the end of block.
+// Most symbols one block can make: its DC, 63 ACs and the end of block; each has at most
+// 16 extra bits.
 const size_t kBlockTokens = 65;
 
-// Room for `more` tokens (at least `first` when none is made yet); 0 when it cannot be
-// made. Growing copies what is recorded into fresh pages, which costs far more than
-// reserving generously at first: untouched room costs nothing.
+// Room to grow the allocation at p of `cap` elements of `size` bytes to hold `need`
+// (at least `first` when nothing is made yet); 0 when it cannot be made. Growing copies
+// what is recorded into fresh pages, which costs far more than reserving generously at
+// first: untouched room costs nothing.
+int Grow(void **p, size_t *cap, size_t size, size_t need, size_t first)
+{
+    size_t c = *cap ? *cap : first > (1u << 16) ? first : 1u << 16;
+    while (c < need)
+        c *= 2;
+    if (c > ((size_t)-1) / size)
+        return 0;
+    void *q = realloc(*p, c * size);
+    if (!q)
+        return 0;
+    *p = q;
+    *cap = c;
+    return 1;
+}
+
+// Room for `more` symbols with their extra bits (at least `first` symbols when none is
+// made yet); 0 when it cannot be made.
 int ReserveTokens(Tokens *t, size_t more, size_t first = 0)
 {
     if (t->failed)
         return 0;
-    if (t->n + more <= t->cap)
-        return 1;
-    size_t cap = t->cap ? t->cap : first > (1u << 16) ? first : 1u << 16;
-    while (cap < t->n + more)
-        cap *= 2;
-    if (cap > ((size_t)-1) / sizeof(uint32_t)) {
+    size_t moreWords = (more * 16 + 31) / 32 + 1;
+    if (t->n + more > t->cap && !Grow((void **)&t->sym, &t->cap, 1, t->n + more, first))
         t->failed = 1;
-        return 0;
-    }
-    uint32_t *p = (uint32_t *)realloc(t->at, cap * sizeof(uint32_t));
-    if (!p) {
+    if (!t->failed && t->words + moreWords > t->wordCap &&
+        !Grow((void **)&t->extra, &t->wordCap, sizeof(uint32_t), t->words + moreWords, first / 8))
         t->failed = 1;
-        return 0;
+    return !t->failed;
+}
+
+inline void TokenExtra(Tokens *t, uint32_t bits, int n)
+{
+    t->acc = t->acc << n | (bits & ((1u << n) - 1));
+    t->accBits += n;
+    if (t->accBits >= 32) {
+        t->accBits -= 32;
+        t->extra[t->words++] = (uint32_t)(t->acc >> t->accBits);
     }
-    t->at = p;
-    t->cap = cap;
-    return 1;
+}
+
+// The last extra bits into a word of their own (left-aligned); once, after the scan.
+void FinishTokens(Tokens *t)
+{
+    if (t->accBits > 0)
+        t->extra[t->words++] = (uint32_t)(t->acc << (32 - t->accBits));
+    t->accBits = 0;
 }
 
 // Coding pass: counting (stats) or writing.
@@ -285,8 +334,7 @@ struct Coder {
     int lastDc[3];
     int eobrun;   // progressive AC: blocks ending in zeros not yet coded
     Huff *eobHuff;
-    Huff *base;   // the picture's four tables, when counted symbols are recorded in tok
-    Tokens *tok;  // where they are recorded (null: counting only)
+    Tokens *tok;  // where counted symbols of a baseline scan are recorded (null: counting only)
 };
 
 inline void Symbol(Coder *c, Huff *h, int sym)
@@ -294,7 +342,7 @@ inline void Symbol(Coder *c, Huff *h, int sym)
     if (c->counting) {
         h->freq[sym]++;
         if (c->tok)
-            c->tok->at[c->tok->n++] = (uint32_t)(h - c->base) << 24 | (uint32_t)sym << 16;
+            c->tok->sym[c->tok->n++] = (uint8_t)sym;
     } else {
         PutBits(&c->w, h->code[sym], h->size[sym]);
     }
@@ -304,7 +352,7 @@ inline void Extra(Coder *c, int bits, int n)
 {
     if (c->counting) {
         if (c->tok && n)
-            c->tok->at[c->tok->n - 1] |= (uint32_t)bits & 0xFFFF;
+            TokenExtra(c->tok, (uint32_t)bits, n);
     } else if (n) {
         PutBits(&c->w, (uint32_t)bits, n);
     }
@@ -687,16 +735,12 @@ void ResetHuff(Huff *h)
 }
 
 // Baseline: one interleaved scan with two tables of each class, whose symbols the
-// transform counted and recorded already.
-int WriteBaseline(OutBuf *o, Component *comp, const Tokens *tok, Huff *tables)
+// transform counted and recorded already. The recorded symbols are read back block by
+// block as the transform made them (per MCU four luminance blocks, then Cb and Cr): a
+// block's first symbol is its DC, then AC symbols until the end of block or the 63rd
+// coefficient. 0 when writing fails or the record does not add up.
+int WriteBaseline(OutBuf *o, Component *comp, int mcus, const Tokens *tok, Huff *tables)
 {
-    Coder c;
-    memset(&c, 0, sizeof c);
-    c.w.out = o;
-    c.dc[0] = &tables[0];
-    c.dc[1] = &tables[1];
-    c.ac[0] = &tables[2];
-    c.ac[1] = &tables[3];
     for (int t = 0; t < 4; ++t)
         BuildHuff(&tables[t]);
     PutHuffTable(o, &tables[0], 0, 0);
@@ -708,28 +752,57 @@ int WriteBaseline(OutBuf *o, Component *comp, const Tokens *tok, Huff *tables)
     PutScanHeader(o, all, 3, dct, act, 0, 63);
     if (o->failed)
         return 0;
-    // (the bit buffer in locals for the loop; tokens in chunks, with room for the worst case
-    // of each: a 16-bit code and 16 extra bits, every byte stuffed)
-    const size_t kChunk = 4096;
-    for (size_t i = 0; i < tok->n;) {
-        size_t end = tok->n - i > kChunk ? i + kChunk : tok->n;
-        if (!Reserve(o, (end - i) * 8 + 16))
+    BitWriter w = {o, 0, 0};
+    const uint8_t *sym = tok->sym, *symEnd = tok->sym + tok->n;
+    const uint32_t *extra = tok->extra, *extraEnd = tok->extra + tok->words;
+    uint64_t ebuf = 0;  // extra bits read ahead, left-aligned
+    int ebits = 0;      // how many
+    for (int m = 0; m < mcus; ++m) {
+        // (room for the worst case of an MCU: every symbol a 16-bit code with 16 extra
+        // bits, every byte stuffed; and the record must hold at least one symbol a block)
+        if (!Reserve(o, 6 * kBlockTokens * 8 + 16) || symEnd - sym < 6)
             return 0;
-        BitWriter w = c.w;
-        for (; i < end; ++i) {
-            uint32_t t = tok->at[i];
-            int idx = (int)(t >> 24) & 3, sym = (int)(t >> 16) & 0xFF;
-            const Huff *h = &tables[idx];
-            PutBits(&w, h->code[sym], h->size[sym]);
-            int n = idx < 2 ? sym : sym & 15;
-            if (n)
-                PutBits(&w, t & 0xFFFF, n);
+        for (int b = 0; b < 6; ++b) {
+            const Huff *dc = &tables[b < 4 ? 0 : 1], *ac = &tables[b < 4 ? 2 : 3];
+            int k = 0;
+            while (k < 64) {
+                if (sym == symEnd)
+                    return 0;
+                int s = *sym++;
+                const Huff *h = k ? ac : dc;
+                PutBits(&w, h->code[s], h->size[s]);
+                int n;
+                if (k == 0) {
+                    n = s;
+                    k = 1;
+                } else if (s == 0x00) {
+                    break;  // end of block
+                } else if (s == 0xF0) {
+                    k += 16;  // sixteen zeros
+                    continue;
+                } else {
+                    n = s & 15;
+                    k += (s >> 4) + 1;
+                }
+                if (n > 16)
+                    return 0;
+                if (n) {
+                    if (ebits < n) {
+                        if (extra == extraEnd)
+                            return 0;
+                        ebuf |= (uint64_t)*extra++ << (32 - ebits);
+                        ebits += 32;
+                    }
+                    PutBits(&w, (uint32_t)(ebuf >> (64 - n)), n);
+                    ebuf <<= n;
+                    ebits -= n;
+                }
+            }
         }
-        c.w = w;
     }
-    if (!Reserve(o, 16))
+    if (sym != symEnd || !Reserve(o, 16))
         return 0;
-    FinishBits(&c.w);
+    FinishBits(&w);
     return 1;
 }
 
@@ -843,7 +916,8 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
     int16_t *coef = progressive ? (int16_t *)malloc((size_t)allBytes) : nullptr;
     uint32_t *masks = progressive ? (uint32_t *)malloc((size_t)allBytes / 16) : nullptr;  // two words a block
     Huff *tables = (Huff *)calloc(4, sizeof(Huff));
-    Tokens tok = {nullptr, 0, 0, 0};
+    Tokens tok;
+    memset(&tok, 0, sizeof tok);
     OutBuf o = {nullptr, 0, 0, 0};
     int ok = 0;
     do {
@@ -869,13 +943,14 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         count.dc[1] = &tables[1];
         count.ac[0] = &tables[2];
         count.ac[1] = &tables[3];
-        count.base = tables;
         count.tok = &tok;
         // (room for 12 tokens a block at first: a photograph at high quality needs about 10)
         if (!progressive && !ReserveTokens(&tok, 0, ((size_t)lumaBlocks + 2 * (size_t)chromaBlocks) * 12))
             break;
         if (!TransformPicture(image, comp, quant, progressive ? nullptr : &count))
             break;
+        if (!progressive)
+            FinishTokens(&tok);
 
         if (!Reserve(&o, (size_t)allBytes / 4 + 65536))
             break;
@@ -921,7 +996,7 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         if (o.failed)
             break;
         if (!(progressive ? WriteProgressive(&o, comp, mcusX, mcusY, tables)
-                          : WriteBaseline(&o, comp, &tok, tables)))
+                          : WriteBaseline(&o, comp, mcusX * mcusY, &tok, tables)))
             break;
         PutByte(&o, 0xFF);
         PutByte(&o, 0xD9);
@@ -936,7 +1011,8 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         ok = 1;
     } while (0);
     free(o.data);
-    free(tok.at);
+    free(tok.sym);
+    free(tok.extra);
     free(tables);
     free(masks);
     free(coef);

@@ -7,6 +7,7 @@
 // strided copies in cache-sized tiles; other angles compute both source coordinates per
 // pixel.
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "pixhub.h"
@@ -114,8 +115,29 @@ void RasCopyPixel(BYTE *d, const BYTE *s)
         d[k] = s[k];
 }
 
+// Four 3-byte pixels gathered from in[0], in[step], in[2 step], in[3 step] and stored as
+// three 32-bit words: each pixel is read with one 4-byte load (its byte after it is
+// dropped), which the caller allows only where that byte lies inside the picture's block.
+inline void RasCopyFour24(BYTE *out, const BYTE *in, ptrdiff_t step)
+{
+    uint32_t p0, p1, p2, p3;
+    memcpy(&p0, in, 4);
+    memcpy(&p1, in + step, 4);
+    memcpy(&p2, in + 2 * step, 4);
+    memcpy(&p3, in + 3 * step, 4);
+    uint32_t w0 = (p0 & 0xFFFFFFu) | p1 << 24;
+    uint32_t w1 = (p1 >> 8 & 0xFFFFu) | p2 << 16;
+    uint32_t w2 = (p2 >> 16 & 0xFFu) | p3 << 8;
+    memcpy(out, &w0, 4);
+    memcpy(out + 4, &w1, 4);
+    memcpy(out + 8, &w2, 4);
+}
+
 // Quarter turns (c and m whole numbers, every output pixel inside the source): the source
-// address moves by a fixed step per output column and per output row.
+// address moves by a fixed step per output column and per output row. The copy runs in
+// square tiles, so that the source rows a tile reads stay in the cache while its output
+// rows are written; 3-byte pixels go four at a time as whole words, except in the one
+// tile that reads the last pixel of the block (a 4-byte load there would read past it).
 template <int Bytes>
 void RasRotateQuarter(const RasPixView *dst, const RasPixView *src, const RasRotation *r)
 {
@@ -126,15 +148,33 @@ void RasRotateQuarter(const RasPixView *dst, const RasPixView *src, const RasRot
     const BYTE *origin = RasImageRow(src, sy0) + (ptrdiff_t)sx0 * Bytes;
     ptrdiff_t stepX = (ptrdiff_t)c * Bytes + (ptrdiff_t)m * src->stride;   // sx += c, sy -= m
     ptrdiff_t stepY = (ptrdiff_t)m * Bytes - (ptrdiff_t)c * src->stride;   // sx += m, sy += c
+    // The output pixel that reads the block's last source pixel (top row, last column).
+    const BYTE *last = RasImageRow(src, 0) + (ptrdiff_t)(src->width - 1) * Bytes;
+    int lastI = -1, lastJ = -1;
+    if (Bytes == 3) {
+        const int is[2] = {0, dst->height - 1}, js[2] = {0, dst->width - 1};
+        for (int a = 0; a < 2; a++)
+            for (int b = 0; b < 2; b++)
+                if (origin + (ptrdiff_t)is[a] * stepY + (ptrdiff_t)js[b] * stepX == last) {
+                    lastI = is[a];
+                    lastJ = js[b];
+                }
+    }
     const int tile = 64;
     for (int ti = 0; ti < dst->height; ti += tile) {
         int iend = ti + tile < dst->height ? ti + tile : dst->height;
         for (int tj = 0; tj < dst->width; tj += tile) {
             int jend = tj + tile < dst->width ? tj + tile : dst->width;
+            bool words = Bytes == 3 && lastI >= 0 && !(lastI >= ti && lastI < iend && lastJ >= tj && lastJ < jend);
             for (int i = ti; i < iend; i++) {
                 BYTE *out = RasImageRow(dst, i) + (size_t)tj * Bytes;
-                const BYTE *in = origin + i * stepY + tj * stepX;
-                for (int j = tj; j < jend; j++, out += Bytes, in += stepX)
+                const BYTE *in = origin + (ptrdiff_t)i * stepY + (ptrdiff_t)tj * stepX;
+                int j = tj;
+                if (words) {
+                    for (; j + 4 <= jend; j += 4, out += 12, in += 4 * stepX)
+                        RasCopyFour24(out, in, stepX);
+                }
+                for (; j < jend; j++, out += Bytes, in += stepX)
                     RasCopyPixel<Bytes>(out, in);
             }
         }

@@ -23,8 +23,10 @@ TEST(Rotate, QuarterTurnsMatchPamflip)
         const char *pamflip;
     } turns[] = {{90, "-ccw"}, {180, "-r180"}, {270, "-cw"}};
     for (int depth : kDepths) {
-        for (int size : {0, 1}) {
-            int w = size ? 33 : 8, h = size ? 19 : 5;
+        // (132 x 70: several copy tiles, and at 24 bits rows without padding, so the word
+        // copy meets the block's last byte)
+        for (int size : {0, 1, 2}) {
+            int w = size == 2 ? 132 : size ? 33 : 8, h = size == 2 ? 70 : size ? 19 : 5;
             BMIF *src = MakePicture(depth, w, h, 17 + depth);
             ASSERT_NE(src, nullptr);
             std::vector<BYTE> alpha = MakePlane(w, h, 3 + depth);
