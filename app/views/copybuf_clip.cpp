@@ -163,6 +163,10 @@ BMIF *CopyBufDibTo24(const void *block, size_t size)
         int stored = l.topDown ? l.height - 1 - row : row; // out is bottom-up
         const BYTE *s = b + l.bitsOffset + (size_t)stored * l.stride;
         BYTE *d = dst + (size_t)row * dstStride;
+        if (l.bits == 24) { // the same layout: whole rows (the usual block, and the big ones)
+            memcpy(d, s, (size_t)l.width * 3);
+            continue;
+        }
         for (int x = 0; x < l.width; x++, d += 3) {
             uint32_t index = 0, v;
             switch (l.bits) {
@@ -278,6 +282,38 @@ static int FileHasBytes(const char *name)
 // Blends a pixel onto white: floor(((255 - a) x 255 + a x c) / 255 + 0.5).
 static BYTE OntoWhite(int c, int a) { return (BYTE)(((255 - a) * 255 + a * c + 127) / 255); }
 
+// 1 when every one of the n alpha bytes is 255 (compared a word at a time).
+static int Opaque(const BYTE *alpha, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t v;
+        memcpy(&v, alpha + i, 4);
+        if (v != 0xFFFFFFFFu)
+            return 0;
+    }
+    for (; i < n; i++)
+        if (alpha[i] != 255)
+            return 0;
+    return 1;
+}
+
+// 1 when the n bytes are all 0.
+static int AllZero(const BYTE *p, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t v;
+        memcpy(&v, p + i, 4);
+        if (v)
+            return 0;
+    }
+    for (; i < n; i++)
+        if (p[i])
+            return 0;
+    return 1;
+}
+
 static int ClipboardWrite(const BMIF *picture, const BMIF *mask, const BYTE *alpha)
 {
     if (!OpenClipboard(AppMainWindow()))
@@ -292,17 +328,28 @@ static int ClipboardWrite(const BMIF *picture, const BMIF *mask, const BYTE *alp
         size_t stride = (size_t)RasStride(w, 24);
         BYTE *bits = p + (RasBmifBits(picture) - (const BYTE *)picture);
         const BYTE *mbits = RasBmifBits(mask);
-        for (int y = 0; y < h; y++)
+        int flattened = 0; // 1 when a pixel differs from the stored picture
+        for (int y = 0; y < h; y++) {
+            const BYTE *arow = alpha ? alpha + (size_t)y * w : nullptr;
+            if (!arow || Opaque(arow, (size_t)w))
+                continue; // unselected pixels are white in the picture already
             for (int x = 0; x < w; x++) {
                 BYTE *d = bits + y * stride + 3 * x;
                 const BYTE *m = mbits + y * stride + 3 * x;
-                int a = alpha ? alpha[(size_t)y * w + x] : 255;
+                int a = arow[x];
                 if (m[0] || m[1] || m[2])
                     d[0] = d[1] = d[2] = 255;
                 else if (a != 255)
-                    d[0] = OntoWhite(d[0], a), d[1] = OntoWhite(d[1], a), d[2] = OntoWhite(d[2], a);
+                    d[0] = OntoWhite(d[0], a), d[1] = OntoWhite(d[1], a), d[2] = OntoWhite(d[2], a), flattened = 1;
             }
-        int fileOk = WriteFileBlock(COPYBUF_CLIP, p, size);
+        }
+        // The flattened copy is kept to know the clipboard's picture as ours later; when it
+        // is the stored picture itself, that one tells it.
+        int fileOk = 1;
+        if (flattened)
+            fileOk = WriteFileBlock(COPYBUF_CLIP, p, size);
+        else
+            DeleteBufFile(COPYBUF_CLIP);
         GlobalUnlock(g);
         if (fileOk && SetClipboardData(CF_DIB, g)) {
             ok = 1;
@@ -338,32 +385,45 @@ int CopyBufStore(const TileImage *image, const TileImage *mask, const Plane *alp
     BYTE keyCopy[3] = {0, 0, 0};
     if (key)
         memcpy(keyCopy, key, 3);
-    FxResizeImage(&pic, &unused, image, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0, keyFlag,
-                  keyCopy, &resampled);
-    PlaneFree(unused), unused = nullptr;
-    FxResizeImage(&msk, &unused, mask, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0, 0, keyCopy,
-                  &resampled);
-    PlaneFree(unused);
-    if (alpha) {
-        alf = PlaneCreate(shownWidth, shownHeight);
-        if (alf)
-            PlaneStretchBlit(alf, 0, 0, shownWidth, shownHeight, alpha, 0, 0, naturalWidth, naturalHeight);
+    int resized = shownWidth != naturalWidth || shownHeight != naturalHeight;
+    if (resized) {
+        FxResizeImage(&pic, &unused, image, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0,
+                      keyFlag, keyCopy, &resampled);
+        PlaneFree(unused), unused = nullptr;
+        FxResizeImage(&msk, &unused, mask, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0, 0,
+                      keyCopy, &resampled);
+        PlaneFree(unused);
+        if (alpha) {
+            alf = PlaneCreate(shownWidth, shownHeight);
+            if (alf)
+                PlaneStretchBlit(alf, 0, 0, shownWidth, shownHeight, alpha, 0, 0, naturalWidth, naturalHeight);
+        }
     }
-    if (pic && msk) {
-        picDib = TileImageToDib(pic);
-        maskDib = TileImageToDib(msk);
-        alphaBytes = alf ? PlaneToBytes(alf) : nullptr;
+    const TileImage *shownPic = resized ? pic : image, *shownMask = resized ? msk : mask;
+    const Plane *shownAlpha = resized ? alf : alpha;
+    int alphaOk = !alpha;
+    if (shownPic && shownMask) {
+        picDib = TileImageToDib(shownPic);
+        maskDib = TileImageToDib(shownMask);
+        alphaBytes = shownAlpha ? PlaneToBytes(shownAlpha) : nullptr;
+        alphaOk = !alpha || alphaBytes;
+        // an opaque selection needs no alpha file (a missing one reads as opaque)
+        if (alphaBytes && Opaque(alphaBytes, (size_t)shownWidth * shownHeight))
+            RasFree(alphaBytes), alphaBytes = nullptr;
     }
-    if (picDib && maskDib && picDib->biBitCount == 24 && maskDib->biBitCount == 24) {
+    if (picDib && maskDib && alphaOk && picDib->biBitCount == 24 && maskDib->biBitCount == 24) {
         size_t stride = (size_t)RasStride(shownWidth, 24);
         BYTE *pb = RasBmifBits(picDib);
         const BYTE *mb = RasBmifBits(maskDib);
-        for (int y = 0; y < shownHeight; y++)
+        for (int y = 0; y < shownHeight; y++) {
+            if (AllZero(mb + y * stride, (size_t)shownWidth * 3))
+                continue; // a row selected whole
             for (int x = 0; x < shownWidth; x++) {
                 const BYTE *m = mb + y * stride + 3 * x;
                 if (m[0] == 255 && m[1] == 255 && m[2] == 255)
                     memset(pb + y * stride + 3 * x, 255, 3);
             }
+        }
         SetResolution(picDib);
         SetResolution(maskDib);
         BusySet(AppMainWindow(), 1);
