@@ -517,10 +517,14 @@ TEST_F(Selection, PictureFromAnotherProgramPastes)
     }
 }
 
-// A PNG offered on the X clipboard by xclip reaches Wine as CF_DIB and pastes here.
-TEST_F(Selection, PngFromXclipPastes)
+// With a program outside Wine through the X clipboard (Wine bridges it in its desktop
+// process): a picture xclip offers as image/bmp reaches Wine as CF_DIB and pastes here; one
+// offered as image/png pastes too where Wine makes a CF_DIB of it; and what Copy puts on
+// the clipboard xclip reads back as image/bmp (checked by ImageMagick). Skipped where Wine
+// imports nothing from X (a desktop process that cannot run).
+TEST_F(Selection, XclipPicturesPasteAndCopiesReachX)
 {
-    OpenDoc(60, 40);
+    HWND w = OpenDoc(60, 40);
     BMIF *pic = Ramp(11, 7, 33);
     std::string bmp = TestWorkPath("xclip_in.bmp"), png = TestWorkPath("xclip_in.png");
     BITMAPFILEHEADER fh = {};
@@ -532,33 +536,67 @@ TEST_F(Selection, PngFromXclipPastes)
     RasFree(pic);
     ASSERT_TRUE(TestWriteFile(bmp, file.data(), file.size()));
     ASSERT_TRUE(TestRunUnix("/usr/bin/convert " + Unix(bmp) + " " + Unix(png), 30000));
-    if (OpenClipboard(AppMainWindow())) { // nothing of ours left on it
-        EmptyClipboard();
-        CloseClipboard();
-    }
-    // (xclip stays in the background serving the selection: it must hold none of our output)
-    std::string script = TestWorkPath("xclip_put.sh");
-    std::string text = "exec /usr/bin/xclip -selection clipboard -t image/png -i '" + Unix(png) +
-                       "' </dev/null >/dev/null 2>&1\n";
-    ASSERT_TRUE(TestWriteFile(script, text.data(), text.size()));
-    ASSERT_TRUE(TestRunUnix("/bin/sh " + Unix(script), 10000));
-    int ok = 0;
-    for (int i = 0; i < 50 && !ok; i++) {
-        PumpFor(100);
-        if (OpenClipboard(nullptr)) {
-            ok = IsClipboardFormatAvailable(CF_DIB);
+    struct Case { const char *target; std::string path; } cases[] = {{"image/bmp", bmp}, {"image/png", png}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        if (OpenClipboard(AppMainWindow())) { // nothing of ours left on it
+            EmptyClipboard();
             CloseClipboard();
         }
+        // (xclip stays in the background serving the selection: it must hold none of our output)
+        std::string script = TestWorkPath("xclip_put.sh");
+        std::string text = std::string("exec /usr/bin/xclip -selection clipboard -t ") + c.target + " -i '" +
+                           Unix(c.path) + "' </dev/null >/dev/null 2>&1\n";
+        ASSERT_TRUE(TestWriteFile(script, text.data(), text.size()));
+        ASSERT_TRUE(TestRunUnix("/bin/sh " + Unix(script), 10000));
+        int dib = 0, any = 0;
+        for (int i = 0; i < 50 && !dib; i++) {
+            PumpFor(100);
+            if (OpenClipboard(nullptr)) {
+                dib = IsClipboardFormatAvailable(CF_DIB);
+                any = CountClipboardFormats() > 0;
+                CloseClipboard();
+            }
+        }
+        if (!any) // seen under the emulator here: the desktop process, and with it the bridge, dies
+            GTEST_SKIP() << "Wine took nothing from the X clipboard (" << c.target << ")";
+        if (!dib) { // Wine 8 brings image/png in as its "PNG" format only
+            printf("note: %s reached Wine without a CF_DIB\n", c.target);
+            continue;
+        }
+        ASSERT_TRUE(SelPasteRun());
+        FloatingSelection *s = SelState();
+        ASSERT_EQ(s->naturalWidth, 11);
+        ASSERT_EQ(s->naturalHeight, 7);
+        for (int y = 0; y < 7; y++)
+            for (int x = 0; x < 11; x++)
+                EXPECT_EQ(At(s->image, x, y), RampAt(x, y, 33)) << x << "," << y;
+        ToolSelDeselect();
     }
-    if (!ok) // seen on this machine's Wine 8: the X selection is not imported at all
-        GTEST_SKIP() << "Wine took no picture from the X clipboard (xclip's image/png)";
-    ASSERT_TRUE(SelPasteRun());
-    FloatingSelection *s = SelState();
-    ASSERT_EQ(s->naturalWidth, 11);
-    ASSERT_EQ(s->naturalHeight, 7);
-    for (int y = 0; y < 7; y++)
-        for (int x = 0; x < 11; x++)
-            EXPECT_EQ(At(s->image, x, y), RampAt(x, y, 33)) << x << "," << y;
+    // Wine to X: a rectangle copied here (away from the corner the pastes were stamped
+    // into), read by xclip and ImageMagick
+    Drag(w, 20, 15, 39, 24);
+    ASSERT_TRUE(SelCopyRun());
+    std::string out = TestWorkPath("xclip_out.bmp"), ppm = TestWorkPath("xclip_out.ppm");
+    std::string script = TestWorkPath("xclip_get.sh");
+    std::string text = "/usr/bin/xclip -selection clipboard -t image/bmp -o > '" + Unix(out) +
+                       "' && /usr/bin/convert '" + Unix(out) + "' '" + Unix(ppm) + "'\n";
+    ASSERT_TRUE(TestWriteFile(script, text.data(), text.size()));
+    TestPnm got;
+    DeleteFileA(ppm.c_str());
+    // (Wine takes the X selection over in its desktop process, a moment after the copy)
+    for (int i = 0; i < 20 && got.width == 0; i++) {
+        PumpFor(200);
+        TestRunUnix("/bin/sh " + Unix(script), 20000);
+        TestReadPnm(ppm, &got);
+    }
+    ASSERT_EQ(got.width, 20);
+    ASSERT_EQ(got.height, 10);
+    for (int y = 0; y < 10; y += 3)
+        for (int x = 0; x < 20; x += 3) {
+            const unsigned char *p = got.At(x, y);
+            EXPECT_EQ(RGB(p[0], p[1], p[2]), RampAt(20 + x, 15 + y, 0)) << x << "," << y;
+        }
     ToolSelDeselect();
     // take the X selection back so xclip ends
     if (OpenClipboard(AppMainWindow())) {
