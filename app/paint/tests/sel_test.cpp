@@ -1183,3 +1183,65 @@ TEST_F(Selection, MoveAcrossViewsStampsIntoTheOtherFrame)
     EXPECT_EQ(Bytes(ka->image), originalA);
     EXPECT_FALSE(HistCanUndo(0, 0));
 }
+
+// Copy stores picture, mask and alpha and Paste brings them back as they were: a rectangle
+// of an opaque frame (a mask of zero rows, no alpha file, the clipboard's picture the stored
+// one) and an oval of a frame with transparency (the alpha file, and on the clipboard the
+// picture blended onto white, which another program reads).
+TEST_F(Selection, CopyBufferKeepsMaskAndAlpha)
+{
+    for (int withAlpha : {0, 1}) {
+        SCOPED_TRACE(withAlpha ? "oval with alpha" : "opaque rectangle");
+        DocCloseAll(AppMainWindow());
+        ASSERT_TRUE(DocAddSlot());
+        int doc = DocCount() - 1;
+        BMIF *pic = Ramp(60, 40, 5);
+        std::vector<BYTE> alpha(60 * 40);
+        for (int y = 0; y < 40; y++) // (rows bottom-up)
+            for (int x = 0; x < 60; x++)
+                alpha[(size_t)(39 - y) * 60 + x] = (BYTE)(100 + x + y);
+        ASSERT_TRUE(DocAddFrame(doc, pic, withAlpha ? alpha.data() : nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0,
+                                0));
+        RasFree(pic);
+        HWND w = ViewCreate(AppViewArea(), doc, 0);
+        PumpFor(50);
+        CmdSetCurrentRaw(withAlpha ? 14 : 13);
+        Drag(w, 10, 10, 29, 25);
+        ASSERT_TRUE(SelCopyRun());
+        EXPECT_EQ(FileExists(COPYBUF_ALPHA), withAlpha == 1);
+        EXPECT_EQ(FileExists(COPYBUF_CLIP), withAlpha == 1);
+        char path[MAX_PATH + 32];
+        CopyBufPath(path, sizeof path, COPYBUF_MASK);
+        std::vector<BYTE> mask = TestReadFile(path);
+        ASSERT_TRUE(CopyBufCheckDib(mask.data(), mask.size(), nullptr));
+        size_t black = 0;
+        for (size_t i = 40; i < mask.size(); i++)
+            black += mask[i] == 0;
+        if (!withAlpha)
+            EXPECT_EQ(black, mask.size() - 40);
+        else
+            EXPECT_LT(black, mask.size() - 40);
+        std::string out = TestWorkPath("clip_flat.dib");
+        ASSERT_TRUE(RunClipper("get-dib \"" + out + "\""));
+        std::vector<BYTE> got = TestReadFile(out);
+        BMIF *dib = CopyBufDibTo24(got.data(), got.size());
+        ASSERT_NE(dib, nullptr);
+        TileImage *t = TileImageFromDib(dib);
+        RasFree(dib);
+        COLORREF c = RampAt(20, 18, 5);
+        int a = withAlpha ? 100 + 20 + 18 : 255;
+        auto onto = [a](int v) { return (BYTE)(((255 - a) * 255 + a * v + 127) / 255); };
+        EXPECT_EQ(At(t, 10, 8), RGB(onto(GetRValue(c)), onto(GetGValue(c)), onto(GetBValue(c))));
+        TileImageFree(t);
+        ASSERT_TRUE(ToolSelDeselect());
+        ASSERT_TRUE(SelPasteRun());
+        FloatingSelection *s = SelState();
+        ASSERT_EQ(s->naturalWidth, 20);
+        ASSERT_EQ(s->naturalHeight, 16);
+        EXPECT_EQ(At(s->image, 10, 8), c);
+        EXPECT_EQ(At(s->maskImage, 0, 0), withAlpha ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        EXPECT_EQ(*PlanePixelPtr(s->alpha, 10, 8), (BYTE)a);
+        ToolSelDeselect();
+        DestroyWindow(w);
+    }
+}
