@@ -23,7 +23,7 @@ TABLE=$BUILD/bench/all.table
 : > "$TABLE"
 failed=""
 started=$(date +%s)
-for script in raster formats quant jpeg mvsn draw effects undo frames paint startup docs save viewpick tree vm installer; do
+for script in raster formats quant jpeg mvsn draw effects undo frames paint clip startup docs save viewpick tree vm installer; do
     [ -f "$HERE/run_$script.sh" ] || continue
     echo "running run_$script.sh ($(date +%T))" >&2
     echo "=== run_$script.sh" >> "$LOG"

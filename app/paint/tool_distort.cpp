@@ -6,8 +6,9 @@
  * opens one history group on the frame and the stamp closes it, so that the whole
  * distortion is one undo step.
  *
- * The stamping-ready copies follow the selection tools' rules (copy type 0 leaves pixels
- * of the background colour out), made here by the engine's masked copy.
+ * The stamping-ready copies, the clearing of what lies outside the frame and the
+ * invalidation are the selection's own (copy type 0 leaves pixels of the background
+ * colour out).
  */
 #include <string.h>
 
@@ -19,6 +20,7 @@
 #include "../history/hist.h"
 #include "draw.h"
 #include "tool_trim.h"
+#include "sel_host.h"
 
 #define DS_NONE ((LONG)0x80000000)
 
@@ -176,21 +178,21 @@ static void FreeLifted(void)
     g_ds.image = g_ds.maskImage = nullptr, g_ds.alpha = nullptr;
 }
 
-// Rebuilds the stamping-ready copies when none exist or the copy type or (copy type 0)
-// the background colour changed since they were made.
+// The stamping-ready copies by the selection's rules; the warped pictures made from older
+// copies are dropped when they are rebuilt.
 static void MaskedCopyRefresh(void)
 {
     if (!g_ds.image || !g_ds.maskImage)
         return;
-    int type = IniGetCopyType();
-    COLORREF back = AttrGetBackColor();
-    if (g_ds.maskedImage && g_ds.maskedMask && type == g_ds.maskedCopyType && (type != 0 || back == g_ds.maskedBack))
-        return;
-    DrawMaskedCopy(g_ds.image, g_ds.maskImage, g_ds.alpha, &g_ds.maskedImage, &g_ds.maskedMask, &g_ds.maskedAlpha,
-                   type, back);
-    g_ds.maskedCopyType = type, g_ds.maskedBack = back;
-    FreeWarped();  // made from the old copies
-    g_ds.warpedFor[0].x = DS_NONE;
+    const TileImage *was = g_ds.maskedImage;
+    int type = g_ds.maskedCopyType;
+    COLORREF back = g_ds.maskedBack;
+    SelMaskedCopyRefresh(g_ds.image, g_ds.maskImage, g_ds.alpha, &g_ds.maskedImage, &g_ds.maskedMask,
+                         &g_ds.maskedAlpha, &g_ds.maskedCopyType, &g_ds.maskedBack);
+    if (g_ds.maskedImage != was || g_ds.maskedCopyType != type || g_ds.maskedBack != back) {
+        FreeWarped();
+        g_ds.warpedFor[0].x = DS_NONE;
+    }
 }
 
 // The warped pictures for the corners: none while the corners are where they started.
@@ -262,14 +264,7 @@ void DistortionDisplayImages(int x, int y, int width, int height, TileImage **im
 
 static void InvalidateBox(ViewRecord *v, const RECT *r)
 {
-    if (!v)
-        return;
-    int m = ViewToImage(v, 3);
-    if (m < 1)
-        m = 1;
-    ViewUpdateChangedRect(v, r->left - m, r->top - m, r->right + m, r->bottom + m);
-    ViewInvalidateChangedRect(v->document, v->frame, v->frame, r->left - m, r->top - m, r->right + m,
-                              r->bottom + m);
+    SelInvalidateRect(v, r->left, r->top, r->right - r->left, r->bottom - r->top);
 }
 
 // Sets (show 1) or clears the warped preview for the view; the placement changes only
@@ -328,19 +323,8 @@ static int DistortionLift(ViewRecord *view)
         FreeLifted();
         return 0;
     }
-    // what lies outside the frame is not lifted: black picture, white mask there
-    int left = x < 0 ? -x : 0, top = y < 0 ? -y : 0;
-    int right = k->width - x, bottom = k->height - y;  // first column and row past the frame
-    if (left > 0)
-        TileImageFill(g_ds.image, 0, 0, 0, left, h), TileImageFill(g_ds.maskImage, RGB(255, 255, 255), 0, 0, left, h);
-    if (top > 0)
-        TileImageFill(g_ds.image, 0, 0, 0, w, top), TileImageFill(g_ds.maskImage, RGB(255, 255, 255), 0, 0, w, top);
-    if (right < w)
-        TileImageFill(g_ds.image, 0, right, 0, w - right, h),
-            TileImageFill(g_ds.maskImage, RGB(255, 255, 255), right, 0, w - right, h);
-    if (bottom < h)
-        TileImageFill(g_ds.image, 0, 0, bottom, w, h - bottom),
-            TileImageFill(g_ds.maskImage, RGB(255, 255, 255), 0, bottom, w, h - bottom);
+    // what lies outside the frame is not lifted
+    SelClearOutsideFrame(doc, frame, g_ds.image, g_ds.maskImage, x, y, w, h);
     MaskedCopyRefresh();
     TileImage *before = TileImageCloneRect(k->image, x, y, w, h);
     Plane *beforeAlpha = k->alpha ? PlaneCloneRect(k->alpha, x, y, w, h) : nullptr;

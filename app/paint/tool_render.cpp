@@ -547,12 +547,55 @@ void PaintSelFrame(HDC dc, ViewRecord *view, const Transform &t)
     SelectObject(dc, oldBrush);
 }
 
+// Draws the masked copy of (image, mask) at the source rectangle, with the pixels of the
+// colour left out too, AND-then-OR from the source rectangle onto the view rectangle.
+void BlitMaskedKeyed(HDC dc, TileImage *image, const TileImage *mask, int sl, int st, int sw, int sh, int maskX,
+                     int maskY, COLORREF key, int left, int top, int vw, int vh)
+{
+    TileImage *ci = nullptr, *cm = nullptr;
+    Plane *ca = nullptr;
+    DrawMaskedCopyRect(image, mask, nullptr, sl, st, sw, sh, maskX, maskY, &ci, &cm, &ca, 0, key);
+    if (ci && cm) {
+        TileImageDrawToDc(dc, left, top, vw, vh, cm, 0, 0, sw, sh, SRCAND);
+        TileImageDrawToDc(dc, left, top, vw, vh, ci, 0, 0, sw, sh, SRCPAINT);
+    }
+    TileImageFree(ci);
+    TileImageFree(cm);
+    PlaneFree(ca);
+}
+
+// Over a before-view whose transparent colour shows: under the picture first what a
+// transparent pixel shows (the background patch of the area, at the picture's source
+// size), then the picture without its pixels of the transparent colour, so that those
+// show the background as they will once stamped.
+void ToolPreviewDrawPictureBack(HDC dc, ViewRecord *view, const KomaRecord *k, const Transform &t, TileImage *image,
+                                const TileImage *mask, int sl, int st, int sw, int sh, int left, int top, int vw,
+                                int vh)
+{
+    int fx = R((left - t.ox) / t.sx), fy = R((top - t.oy) / t.sy);
+    int fw = R(vw / t.sx), fh = R(vh / t.sy);
+    if (fw < 1)
+        fw = 1;
+    if (fh < 1)
+        fh = 1;
+    TileImage *area = ToolPreviewBackPatch(view, fx, fy, fw, fh);
+    TileImage *patch = area && (fw != sw || fh != sh) ? TileImageCreate(24, sw, sh, 0, nullptr) : area;
+    if (patch && patch != area && !TileImageRopBlit(patch, 0, 0, sw, sh, area, 0, 0, fw, fh, SRCCOPY)) {
+        TileImageFree(patch);
+        patch = nullptr;
+    }
+    if (patch)
+        BlitMaskedKeyed(dc, patch, mask, 0, 0, sw, sh, sl, st, k->keyColor, left, top, vw, vh);
+    BlitMaskedKeyed(dc, image, mask, sl, st, sw, sh, sl, st, k->keyColor, left, top, vw, vh);
+    if (patch != area)
+        TileImageFree(patch);
+    TileImageFree(area);
+}
+
 // A picture preview (warped, floating, rotated floating, gradation): its owner prepares
 // the colour picture (black where nothing is) and the mask picture (white where nothing
 // is); the mask goes on with SRCAND and the colour picture with SRCPAINT, stretched from
 // the placement onto the view, only over the frame's view rectangle and the client area.
-// (Over a before-view whose transparent colour shows, the picture is drawn the same way:
-// its transparent parts are not yet shown as the background.)
 void PaintPicture(HDC dc, ViewRecord *view, int kind, const Transform &t)
 {
     if (!ToolPreviewActive(kind, view->document, view->frame))
@@ -592,8 +635,12 @@ void PaintPicture(HDC dc, ViewRecord *view, int kind, const Transform &t)
     if (sw < 1 || sh < 1)
         return;
     int mode = SetStretchBltMode(dc, COLORONCOLOR);
-    TileImageDrawToDc(dc, left, top, vw, vh, mask, sl, st, sw, sh, SRCAND);
-    TileImageDrawToDc(dc, left, top, vw, vh, image, sl, st, sw, sh, SRCPAINT);
+    if (ToolPreviewKeyShows(view)) {
+        ToolPreviewDrawPictureBack(dc, view, k, t, image, mask, sl, st, sw, sh, left, top, vw, vh);
+    } else {
+        TileImageDrawToDc(dc, left, top, vw, vh, mask, sl, st, sw, sh, SRCAND);
+        TileImageDrawToDc(dc, left, top, vw, vh, image, sl, st, sw, sh, SRCPAINT);
+    }
     SetStretchBltMode(dc, mode);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the button bitmaps of sksub ("<command>UpBmp"), the caption-strip bitmaps of the
-maximized-view mirror and writes the resource script that lists them.
+maximized-view mirror and the tools' cursors ("<name>Cur", from CURSORS of the glyph
+modules) and writes the resource script that lists them.
 
 Design colours: white (255) is the highlight, grey 127 the shadow and grey 191 the button
 face; the program recolours them to the system's button colours at run time, so the
@@ -190,14 +191,44 @@ TEXT = {
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # The pictograms of each group of commands sit in a module of their own beside this file
 # (*_glyphs.py: GLYPHS, a name -> drawing table, and EXTRA_BITMAPS, bitmaps that are not a
-# command's own, such as one per state of a button).
+# command's own, such as one per state of a button; CURSORS, cursor name -> (drawing on a
+# 32 x 32 canvas, hot spot)).
 import glob  # noqa: E402
 import importlib  # noqa: E402
+import struct  # noqa: E402
 EXTRA_BITMAPS = []
+CURSORS = {}
 for _module in sorted(glob.glob(os.path.join(os.path.dirname(os.path.abspath(__file__)), "*_glyphs.py"))):
     _glyphs = importlib.import_module(os.path.basename(_module)[:-3])
     GLYPHS.update(_glyphs.GLYPHS)
     EXTRA_BITMAPS += getattr(_glyphs, "EXTRA_BITMAPS", [])
+    CURSORS.update(getattr(_glyphs, "CURSORS", {}))
+
+# Cursor drawings paint black and white on this colour; what stays of it is transparent.
+CURSOR_CLEAR = (255, 0, 255)
+
+
+def cursor_file(draw, hot):
+    """A cursor file of one 32 x 32 two-colour image from a drawing and its hot spot."""
+    img = Image.new("RGB", (32, 32), CURSOR_CLEAR)
+    draw(ImageDraw.Draw(img))
+    colour_rows, mask_rows = [], []
+    for y in range(31, -1, -1):  # bottom-up
+        c = m = 0
+        for x in range(32):
+            p = img.getpixel((x, y))
+            bit = 1 << (31 - x)
+            if p == CURSOR_CLEAR:
+                m |= bit
+            elif sum(p) > 382:  # light ink is white, the rest black
+                c |= bit
+        colour_rows.append(struct.pack(">I", c))
+        mask_rows.append(struct.pack(">I", m))
+    header = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 1, 0, 0, 0, 0, 2, 0)
+    palette = struct.pack("<8B", 0, 0, 0, 0, 255, 255, 255, 0)
+    image = header + palette + b"".join(colour_rows) + b"".join(mask_rows)
+    entry = struct.pack("<4BHHII", 32, 32, 2, 0, hot[0], hot[1], len(image), 6 + 16)
+    return struct.pack("<HHH", 0, 2, 1) + entry + image
 
 
 def button(name):
@@ -250,6 +281,11 @@ def main():
         path = os.path.join(out, kind + ".bmp")
         caption(kind).save(path)
         lines.append('%s BITMAP "%s"\n' % (kind, path))
+    for name, (draw, hot) in sorted(CURSORS.items()):
+        path = os.path.join(out, name + ".cur")
+        with open(path, "wb") as f:
+            f.write(cursor_file(draw, hot))
+        lines.append('%s CURSOR "%s"\n' % (name, path))
     with open(os.path.join(out, "sksub_bitmaps.rc"), "w") as f:
         f.writelines(lines)
 

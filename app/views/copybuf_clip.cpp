@@ -163,6 +163,10 @@ BMIF *CopyBufDibTo24(const void *block, size_t size)
         int stored = l.topDown ? l.height - 1 - row : row; // out is bottom-up
         const BYTE *s = b + l.bitsOffset + (size_t)stored * l.stride;
         BYTE *d = dst + (size_t)row * dstStride;
+        if (l.bits == 24) { // the same layout: whole rows (the usual block, and the big ones)
+            memcpy(d, s, (size_t)l.width * 3);
+            continue;
+        }
         for (int x = 0; x < l.width; x++, d += 3) {
             uint32_t index = 0, v;
             switch (l.bits) {
@@ -278,41 +282,215 @@ static int FileHasBytes(const char *name)
 // Blends a pixel onto white: floor(((255 - a) x 255 + a x c) / 255 + 0.5).
 static BYTE OntoWhite(int c, int a) { return (BYTE)(((255 - a) * 255 + a * c + 127) / 255); }
 
-static int ClipboardWrite(const BMIF *picture, const BMIF *mask, const BYTE *alpha)
+// 1 when every one of the n alpha bytes is 255 (compared a word at a time).
+static int Opaque(const BYTE *alpha, size_t n)
 {
-    if (!OpenClipboard(AppMainWindow()))
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t v;
+        memcpy(&v, alpha + i, 4);
+        if (v != 0xFFFFFFFFu)
+            return 0;
+    }
+    for (; i < n; i++)
+        if (alpha[i] != 255)
+            return 0;
+    return 1;
+}
+
+// 1 when the n bytes are all 0.
+static int AllZero(const BYTE *p, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t v;
+        memcpy(&v, p + i, 4);
+        if (v)
+            return 0;
+    }
+    for (; i < n; i++)
+        if (p[i])
+            return 0;
+    return 1;
+}
+
+// 1 when every alpha byte of the plane is 255 (read in its tiles).
+static int PlaneOpaque(const Plane *plane)
+{
+    for (int i = 0; i < plane->tileCount; i++) {
+        const PlaneTile *t = &plane->tiles[i];
+        if (t->bytes && !Opaque(t->bytes, (size_t)t->width * t->height))
+            return 0;
+    }
+    return 1;
+}
+
+// Scans mask tiles for a pixel that is not black (the context: an int set to 1).
+static void NotBlackPiece(void *context, int x, int y, int width, int height, const BITMAPINFOHEADER *header,
+                          const BYTE *bits, int sourceX, int sourceY, int sourceWidth, int sourceHeight)
+{
+    (void)x, (void)y, (void)width, (void)height, (void)sourceWidth;
+    int *found = (int *)context;
+    if (*found)
+        return;
+    if (!header || !bits || header->biBitCount != 24) {
+        *found = 1;
+        return;
+    }
+    int tileRows = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    size_t tileStride = (size_t)RasStride(header->biWidth, 24);
+    for (int r = 0; r < sourceHeight && !*found; r++) {
+        int tr = sourceY + r;
+        const BYTE *row = bits + (size_t)(header->biHeight < 0 ? tr : tileRows - 1 - tr) * tileStride + 3 * sourceX;
+        *found = !AllZero(row, (size_t)sourceWidth * 3);
+    }
+}
+
+// 1 when the mask selects every pixel (all black).
+static int MaskAllBlack(const TileImage *mask)
+{
+    int found = 0;
+    TileImageForEachPiece(&found, 0, 0, mask->width, mask->height, mask, 0, 0, mask->width, mask->height,
+                          NotBlackPiece);
+    return !found;
+}
+
+// Writes a mask file that selects every pixel: the header, then zero rows in chunks.
+static int WriteBlackMask(const BMIF *header)
+{
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, COPYBUF_MASK);
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
         return 0;
-    int ok = 0;
+    size_t left = (size_t)RasStride(header->biWidth, 24) * header->biHeight;
+    const size_t chunk = 1u << 20;
+    BYTE *zeros = (BYTE *)RasMalloc((int)chunk);
+    DWORD put = 0;
+    int ok = zeros && WriteFile(f, header, 40, &put, nullptr) && put == 40;
+    if (zeros)
+        memset(zeros, 0, chunk);
+    while (ok && left) {
+        DWORD n = (DWORD)(left < chunk ? left : chunk);
+        ok = WriteFile(f, zeros, n, &put, nullptr) && put == n;
+        left -= n;
+    }
+    RasFree(zeros);
+    CloseHandle(f);
+    if (!ok)
+        DeleteFileA(path);
+    return ok;
+}
+
+// Puts the picture block (a GlobalAlloc block holding the stored picture, unselected
+// pixels white) on the clipboard as CF_DIB, its alpha first blended onto white (mask null:
+// every pixel selected); the clipboard takes the block on success, else it is freed.
+static int ClipboardWrite(HGLOBAL g, const BMIF *mask, const BYTE *alpha)
+{
+    BMIF *picture = (BMIF *)GlobalLock(g);
+    if (!picture) {
+        GlobalFree(g);
+        return 0;
+    }
     size_t size = (size_t)RasGetBMIFSize(picture);
-    HGLOBAL g = EmptyClipboard() ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr;
-    BYTE *p = g ? (BYTE *)GlobalLock(g) : nullptr;
-    if (p) {
-        memcpy(p, picture, size);
-        int w = picture->biWidth, h = picture->biHeight;
-        size_t stride = (size_t)RasStride(w, 24);
-        BYTE *bits = p + (RasBmifBits(picture) - (const BYTE *)picture);
-        const BYTE *mbits = RasBmifBits(mask);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                BYTE *d = bits + y * stride + 3 * x;
-                const BYTE *m = mbits + y * stride + 3 * x;
-                int a = alpha ? alpha[(size_t)y * w + x] : 255;
-                if (m[0] || m[1] || m[2])
-                    d[0] = d[1] = d[2] = 255;
-                else if (a != 255)
-                    d[0] = OntoWhite(d[0], a), d[1] = OntoWhite(d[1], a), d[2] = OntoWhite(d[2], a);
-            }
-        int fileOk = WriteFileBlock(COPYBUF_CLIP, p, size);
-        GlobalUnlock(g);
-        if (fileOk && SetClipboardData(CF_DIB, g)) {
+    int w = picture->biWidth, h = picture->biHeight;
+    size_t stride = (size_t)RasStride(w, 24);
+    BYTE *bits = RasBmifBits(picture);
+    const BYTE *mbits = mask ? RasBmifBits(mask) : nullptr; // null: every pixel selected
+    int flattened = 0; // 1 when a pixel differs from the stored picture
+    for (int y = 0; y < h; y++) {
+        const BYTE *arow = alpha ? alpha + (size_t)y * w : nullptr;
+        if (!arow || Opaque(arow, (size_t)w))
+            continue; // unselected pixels are white in the picture already
+        for (int x = 0; x < w; x++) {
+            BYTE *d = bits + y * stride + 3 * x;
+            const BYTE *m = mbits ? mbits + y * stride + 3 * x : nullptr;
+            int a = arow[x];
+            if (m && (m[0] || m[1] || m[2]))
+                d[0] = d[1] = d[2] = 255;
+            else if (a != 255)
+                d[0] = OntoWhite(d[0], a), d[1] = OntoWhite(d[1], a), d[2] = OntoWhite(d[2], a), flattened = 1;
+        }
+    }
+    // The flattened copy is kept to know the clipboard's picture as ours later; when it is
+    // the stored picture itself, that one tells it.
+    int fileOk = 1;
+    if (flattened)
+        fileOk = WriteFileBlock(COPYBUF_CLIP, picture, size);
+    else
+        DeleteBufFile(COPYBUF_CLIP);
+    GlobalUnlock(g);
+    int ok = 0;
+    if (fileOk && OpenClipboard(AppMainWindow())) {
+        if (EmptyClipboard() && SetClipboardData(CF_DIB, g)) {
             ok = 1;
             g = nullptr; // the clipboard owns it
         }
+        CloseClipboard();
     }
     if (g)
         GlobalFree(g);
-    CloseClipboard();
     return ok;
+}
+
+// Rows of 24-bit tiles copied into a packed bottom-up DIB (the context); a tile of another
+// depth marks the copy failed.
+typedef struct RowCopy {
+    BMIF *dib;  // destination, of the picture's size
+    int failed; // 1 when a piece could not be copied
+} RowCopy;
+
+static void CopyPiece(void *context, int x, int y, int width, int height, const BITMAPINFOHEADER *header,
+                      const BYTE *bits, int sourceX, int sourceY, int sourceWidth, int sourceHeight)
+{
+    RowCopy *c = (RowCopy *)context;
+    if (!header || !bits || header->biBitCount != 24 || width != sourceWidth || height != sourceHeight) {
+        c->failed = 1;
+        return;
+    }
+    int tileRows = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    size_t tileStride = (size_t)RasStride(header->biWidth, 24), stride = (size_t)RasStride(c->dib->biWidth, 24);
+    int h = c->dib->biHeight;
+    BYTE *dst = RasBmifBits(c->dib);
+    for (int r = 0; r < height; r++) {
+        int tr = sourceY + r, dr = y + r; // rows counted from the top
+        const BYTE *s = bits + (size_t)(header->biHeight < 0 ? tr : tileRows - 1 - tr) * tileStride + 3 * sourceX;
+        memcpy(dst + (size_t)(h - 1 - dr) * stride + 3 * x, s, (size_t)width * 3);
+    }
+}
+
+// The picture as a packed 24-bit DIB in a new GlobalAlloc block (GMEM_MOVEABLE; caller
+// frees or hands it to the clipboard); null when out of memory.
+static HGLOBAL PictureBlock(const TileImage *image)
+{
+    int w = image->width, h = image->height;
+    size_t size = 40 + (size_t)RasStride(w, 24) * h;
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, size);
+    BMIF *dib = g ? (BMIF *)GlobalLock(g) : nullptr;
+    if (!dib) {
+        if (g)
+            GlobalFree(g);
+        return nullptr;
+    }
+    memset(dib, 0, 40);
+    dib->biSize = 40, dib->biWidth = w, dib->biHeight = h, dib->biPlanes = 1, dib->biBitCount = 24;
+    dib->biCompression = BI_RGB, dib->biSizeImage = (DWORD)(size - 40);
+    RowCopy c = {dib, 0};
+    TileImageForEachPiece(&c, 0, 0, w, h, image, 0, 0, w, h, CopyPiece);
+    if (c.failed) { // another depth: through a whole-picture copy
+        BMIF *whole = TileImageToDib(image);
+        int same = whole && whole->biBitCount == 24 && RasGetBMIFSize(whole) == (int)size;
+        if (same)
+            memcpy(RasBmifBits(dib), RasBmifBits(whole), size - 40);
+        RasFree(whole);
+        if (!same) {
+            GlobalUnlock(g);
+            GlobalFree(g);
+            return nullptr;
+        }
+    }
+    GlobalUnlock(g);
+    return g;
 }
 
 static void SetResolution(BMIF *dib)
@@ -332,55 +510,82 @@ int CopyBufStore(const TileImage *image, const TileImage *mask, const Plane *alp
         return 0;
     TileImage *pic = nullptr, *msk = nullptr;
     Plane *unused = nullptr, *alf = nullptr;
-    BMIF *picDib = nullptr, *maskDib = nullptr;
+    HGLOBAL picBlock = nullptr;          // the picture, for the files and then the clipboard
+    BMIF *picDib = nullptr, *maskDib = nullptr; // picDib: picBlock locked
     BYTE *alphaBytes = nullptr;
-    int resampled = 0, filesOk = 0, clipOk = 0;
+    int resampled = 0, filesOk = 0, clipOk = 0, allBlack = 0;
     BYTE keyCopy[3] = {0, 0, 0};
     if (key)
         memcpy(keyCopy, key, 3);
-    FxResizeImage(&pic, &unused, image, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0, keyFlag,
-                  keyCopy, &resampled);
-    PlaneFree(unused), unused = nullptr;
-    FxResizeImage(&msk, &unused, mask, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0, 0, keyCopy,
-                  &resampled);
-    PlaneFree(unused);
-    if (alpha) {
-        alf = PlaneCreate(shownWidth, shownHeight);
-        if (alf)
-            PlaneStretchBlit(alf, 0, 0, shownWidth, shownHeight, alpha, 0, 0, naturalWidth, naturalHeight);
+    int resized = shownWidth != naturalWidth || shownHeight != naturalHeight;
+    if (resized) {
+        FxResizeImage(&pic, &unused, image, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0,
+                      keyFlag, keyCopy, &resampled);
+        PlaneFree(unused), unused = nullptr;
+        FxResizeImage(&msk, &unused, mask, nullptr, shownWidth, shownHeight, naturalWidth, naturalHeight, 1, 0, 0,
+                      keyCopy, &resampled);
+        PlaneFree(unused);
+        if (alpha) {
+            alf = PlaneCreate(shownWidth, shownHeight);
+            if (alf)
+                PlaneStretchBlit(alf, 0, 0, shownWidth, shownHeight, alpha, 0, 0, naturalWidth, naturalHeight);
+        }
     }
-    if (pic && msk) {
-        picDib = TileImageToDib(pic);
-        maskDib = TileImageToDib(msk);
-        alphaBytes = alf ? PlaneToBytes(alf) : nullptr;
+    const TileImage *shownPic = resized ? pic : image, *shownMask = resized ? msk : mask;
+    const Plane *shownAlpha = resized ? alf : alpha;
+    int alphaOk = !alpha;
+    if (shownPic && shownMask) {
+        picBlock = PictureBlock(shownPic);
+        picDib = picBlock ? (BMIF *)GlobalLock(picBlock) : nullptr;
+        // (a selection of every pixel, the usual big one, is written without a copy of its mask)
+        allBlack = MaskAllBlack(shownMask);
+        maskDib = allBlack ? nullptr : TileImageToDib(shownMask);
+        // an opaque selection needs no alpha file (a missing one reads as opaque)
+        if (shownAlpha && !PlaneOpaque(shownAlpha)) {
+            alphaBytes = PlaneToBytes(shownAlpha);
+            alphaOk = alphaBytes != nullptr;
+        } else
+            alphaOk = !alpha || shownAlpha;
     }
-    if (picDib && maskDib && picDib->biBitCount == 24 && maskDib->biBitCount == 24) {
+    if (picDib && (maskDib || allBlack) && alphaOk && picDib->biBitCount == 24 &&
+        (allBlack || maskDib->biBitCount == 24)) {
         size_t stride = (size_t)RasStride(shownWidth, 24);
         BYTE *pb = RasBmifBits(picDib);
-        const BYTE *mb = RasBmifBits(maskDib);
-        for (int y = 0; y < shownHeight; y++)
+        const BYTE *mb = maskDib ? RasBmifBits(maskDib) : nullptr;
+        for (int y = 0; mb && y < shownHeight; y++) {
+            if (AllZero(mb + y * stride, (size_t)shownWidth * 3))
+                continue; // a row selected whole
             for (int x = 0; x < shownWidth; x++) {
                 const BYTE *m = mb + y * stride + 3 * x;
                 if (m[0] == 255 && m[1] == 255 && m[2] == 255)
                     memset(pb + y * stride + 3 * x, 255, 3);
             }
+        }
         SetResolution(picDib);
         SetResolution(maskDib);
         BusySet(AppMainWindow(), 1);
         filesOk = WriteFileBlock(COPYBUF_PICTURE, picDib, (size_t)RasGetBMIFSize(picDib)) &&
-                  WriteFileBlock(COPYBUF_MASK, maskDib, (size_t)RasGetBMIFSize(maskDib));
+                  (maskDib ? WriteFileBlock(COPYBUF_MASK, maskDib, (size_t)RasGetBMIFSize(maskDib))
+                           : WriteBlackMask(picDib)); // (the picture's header is the mask's too)
         if (filesOk) {
             if (alphaBytes)
                 filesOk = WriteFileBlock(COPYBUF_ALPHA, alphaBytes, (size_t)shownWidth * shownHeight);
             else
                 DeleteBufFile(COPYBUF_ALPHA);
         }
-        clipOk = ClipboardWrite(picDib, maskDib, alphaBytes);
+        GlobalUnlock(picBlock);
+        picDib = nullptr;
+        clipOk = ClipboardWrite(picBlock, maskDib, alphaBytes);
+        picBlock = nullptr; // the clipboard's, or freed
         BusySet(AppMainWindow(), 0);
         if (clipOk)
             CmdRefreshClipboardButtons();
     }
-    RasFree(picDib);
+    if (picBlock) {
+        if (picDib)
+            GlobalUnlock(picBlock);
+        GlobalFree(picBlock);
+    }
     RasFree(maskDib);
     RasFree(alphaBytes);
     TileImageFree(pic);
@@ -461,7 +666,7 @@ static BMIF *MetafileToDib(HENHMETAFILE emf)
 typedef struct CopyBufData {
     BMIF *picture;   // packed 24-bit DIB
     BMIF *mask;      // packed 24-bit DIB of the same size, black = selected
-    BYTE *alpha;     // width x height bytes, bottom-up
+    BYTE *alpha;     // width x height bytes, bottom-up; null: opaque
 } CopyBufData;
 
 static void FreeData(CopyBufData *d)
@@ -472,9 +677,24 @@ static void FreeData(CopyBufData *d)
     memset(d, 0, sizeof *d);
 }
 
+// A checked block that already is a packed bottom-up 24-bit DIB without a colour table
+// (what this program writes), taken as it is instead of copied (unchanged: it is compared
+// with the clipboard afterwards); null for any other block.
+static BMIF *Adopt24(BYTE *block, size_t size)
+{
+    DibLayout l;
+    if (!LayoutDib(block, size, &l, nullptr))
+        return nullptr;
+    const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)block;
+    if (l.bits != 24 || l.topDown || l.bitsOffset != 40 || h->biCompression != BI_RGB || h->biClrUsed ||
+        h->biClrImportant)
+        return nullptr;
+    return (BMIF *)block;
+}
+
 // The copy-buffer files into d; COPYBUF_OK, COPYBUF_NOTHING (no picture file) or
 // COPYBUF_DAMAGED / COPYBUF_MEMORY. The raw picture file stays in *rawPicture for the
-// clipboard comparison (caller frees).
+// clipboard comparison (caller frees, unless d->picture is that block itself).
 static int ReadFiles(CopyBufData *d, BYTE **rawPicture, size_t *rawSize)
 {
     size_t ps = 0, ms = 0, as = 0;
@@ -487,21 +707,22 @@ static int ReadFiles(CopyBufData *d, BYTE **rawPicture, size_t *rawSize)
     BYTE *alpha = ReadFileBlock(COPYBUF_ALPHA, &as);
     int result = COPYBUF_DAMAGED;
     if (CopyBufCheckSet(pic, ps, mask, ms, alpha, as)) {
-        d->picture = CopyBufDibTo24(pic, ps);
-        d->mask = CopyBufDibTo24(mask, ms);
-        if (d->picture && d->mask) {
-            size_t count = (size_t)d->picture->biWidth * (size_t)d->picture->biHeight;
-            d->alpha = (BYTE *)RasMalloc((int)count);
-            if (d->alpha) {
-                if (alpha)
-                    memcpy(d->alpha, alpha, count);
-                else
-                    memset(d->alpha, 255, count);
-            }
-        }
-        result = d->picture && d->mask && d->alpha ? COPYBUF_OK : COPYBUF_MEMORY;
-        if (result != COPYBUF_OK)
+        d->picture = Adopt24(pic, ps);
+        if (!d->picture)
+            d->picture = CopyBufDibTo24(pic, ps);
+        d->mask = Adopt24(mask, ms);
+        if (d->mask)
+            mask = nullptr; // the record owns the block now
+        else
+            d->mask = CopyBufDibTo24(mask, ms);
+        d->alpha = alpha; // (its size checked with the set; none: opaque)
+        alpha = nullptr;
+        result = d->picture && d->mask ? COPYBUF_OK : COPYBUF_MEMORY;
+        if (result != COPYBUF_OK) {
+            if ((BYTE *)d->picture == pic)
+                d->picture = nullptr; // stays the caller's raw block
             FreeData(d);
+        }
     }
     RasFree(mask);
     RasFree(alpha);
@@ -533,6 +754,7 @@ static int ReadCopyBuffer(CopyBufData *out)
     BYTE *raw = nullptr;
     size_t rawSize = 0;
     int fileResult = ReadFiles(&files, &raw, &rawSize);
+    int rawShared = raw && (BYTE *)files.picture == raw; // then freed with the record
     int result = fileResult;
     if (OpenClipboard(AppMainWindow())) {
         HGLOBAL g = IsClipboardFormatAvailable(CF_DIB) ? GetClipboardData(CF_DIB) : nullptr;
@@ -564,14 +786,11 @@ static int ReadCopyBuffer(CopyBufData *out)
             rendered = nullptr;
             if (c.picture) {
                 int w = c.picture->biWidth, h = c.picture->biHeight;
-                c.mask = RasCreateClearBMIFStruct(1, 24, w, h);
-                c.alpha = (BYTE *)RasMalloc(w * h);
+                c.mask = RasCreateClearBMIFStruct(1, 24, w, h); // every pixel selected, opaque
                 if (c.mask)
                     memset(RasBmifBits(c.mask), 0, (size_t)RasStride(w, 24) * h);
-                if (c.alpha)
-                    memset(c.alpha, 255, (size_t)w * h);
             }
-            if (c.picture && c.mask && c.alpha) {
+            if (c.picture && c.mask) {
                 if (dib) { // another program's picture: the copy buffer is over
                     DeleteBufFile(COPYBUF_PICTURE);
                     DeleteBufFile(COPYBUF_MASK);
@@ -592,7 +811,8 @@ static int ReadCopyBuffer(CopyBufData *out)
             GlobalUnlock(g);
         CloseClipboard();
     }
-    RasFree(raw);
+    if (!rawShared)
+        RasFree(raw);
     BusySet(AppMainWindow(), 0);
     if (result == COPYBUF_OK && files.picture)
         *out = files;
@@ -610,9 +830,9 @@ int CopyBufLoad(TileImage **image, TileImage **mask, Plane **alpha, int *width, 
     int w = d.picture->biWidth, h = d.picture->biHeight;
     TileImage *pi = TileImageFromDib(d.picture);
     TileImage *mi = TileImageFromDib(d.mask);
-    Plane *pa = PlaneFromBytes(w, h, d.alpha);
+    Plane *pa = d.alpha ? PlaneFromBytes(w, h, d.alpha) : PlaneCreateFilled(w, h, 255);
     FreeData(&d);
-    if (!pi || !mi) {
+    if (!pi || !mi || !pa) {
         TileImageFree(pi);
         TileImageFree(mi);
         PlaneFree(pa);
@@ -640,7 +860,7 @@ int CopyBufLoadFlat(BMIF **picture)
         for (int x = 0; x < w; x++) {
             BYTE *p = pb + y * stride + 3 * x;
             const BYTE *m = mb + y * stride + 3 * x;
-            int a = d.alpha[(size_t)y * w + x];
+            int a = d.alpha ? d.alpha[(size_t)y * w + x] : 255;
             if (a != 255)
                 p[0] = OntoWhite(p[0], a), p[1] = OntoWhite(p[1], a), p[2] = OntoWhite(p[2], a);
             if (m[0] == 255 && m[1] == 255 && m[2] == 255)

@@ -3,6 +3,8 @@
 // or writes the CF_DIB it finds to a file.
 //   clipper put-dib|put-v5|put-bitmap|put-raw <packed DIB file>
 //   clipper get-dib <out file>
+//   clipper put-emf|put-wmf <width>x<height> (a metafile of that many screen pixels: blue,
+//   with a red rectangle over its middle half, as CF_ENHMETAFILE or CF_METAFILEPICT)
 //   clipper list x (the formats present, printed)
 // Exit code 0 on success.
 #include <windows.h>
@@ -92,6 +94,47 @@ int main(int argc, char **argv)
             }
             GlobalUnlock(g);
         }
+        CloseClipboard();
+        return rc;
+    }
+    if (!strcmp(op, "put-emf") || !strcmp(op, "put-wmf")) {
+        int w = 0, h = 0;
+        if (sscanf(argv[2], "%dx%d", &w, &h) != 2 || w < 4 || h < 4) {
+            CloseClipboard();
+            return 2;
+        }
+        EmptyClipboard();
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255)), red = CreateSolidBrush(RGB(255, 0, 0));
+        RECT all = {0, 0, w, h}, middle = {w / 4, h / 4, w - w / 4, h - h / 4};
+        HDC screen = GetDC(nullptr);
+        // the size in 0.01 mm that the screen's pixels give
+        int mmW = w * GetDeviceCaps(screen, HORZSIZE) * 100 / GetDeviceCaps(screen, HORZRES);
+        int mmH = h * GetDeviceCaps(screen, VERTSIZE) * 100 / GetDeviceCaps(screen, VERTRES);
+        if (!strcmp(op, "put-emf")) {
+            RECT frame = {0, 0, mmW, mmH};
+            HDC dc = CreateEnhMetaFileA(screen, nullptr, &frame, nullptr);
+            FillRect(dc, &all, blue);
+            FillRect(dc, &middle, red);
+            HENHMETAFILE emf = CloseEnhMetaFile(dc);
+            rc = emf && SetClipboardData(CF_ENHMETAFILE, emf) ? 0 : 1;
+        } else {
+            HDC dc = CreateMetaFileA(nullptr);
+            SetWindowOrgEx(dc, 0, 0, nullptr);
+            SetWindowExtEx(dc, w, h, nullptr);
+            FillRect(dc, &all, blue);
+            FillRect(dc, &middle, red);
+            HMETAFILE wmf = CloseMetaFile(dc);
+            HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+            METAFILEPICT *mp = g ? (METAFILEPICT *)GlobalLock(g) : nullptr;
+            if (mp && wmf) {
+                mp->mm = MM_ANISOTROPIC, mp->xExt = mmW, mp->yExt = mmH, mp->hMF = wmf;
+                GlobalUnlock(g);
+                rc = SetClipboardData(CF_METAFILEPICT, g) ? 0 : 1;
+            }
+        }
+        ReleaseDC(nullptr, screen);
+        DeleteObject(blue);
+        DeleteObject(red);
         CloseClipboard();
         return rc;
     }

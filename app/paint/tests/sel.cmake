@@ -9,7 +9,7 @@ if(PIX_BUILD_TESTS)
     SOURCES tests/sel_test.cpp ${PROJECT_SOURCE_DIR}/app/shell/tests/shell_fixture.cpp
             $<TARGET_OBJECTS:skresources>
     LIBS skshell)
-  add_dependencies(sksel_test clipper)
+  add_dependencies(sksel_test clipper fmtNONE fmtbmp fmtgif)
   target_include_directories(sksel_test PRIVATE ${PROJECT_SOURCE_DIR}/app/shell/tests
                              ${PROJECT_SOURCE_DIR}/app/paint ${PROJECT_SOURCE_DIR}/testing)
   set_property(TEST sksel_test APPEND PROPERTY ENVIRONMENT LANG=ja_JP.UTF-8)

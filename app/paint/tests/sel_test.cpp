@@ -24,8 +24,24 @@ int ToolSelDeselect(void);
 int ToolRotateDown(HWND v, int x, int y, int button);
 int ToolRotateMove(HWND v, int x, int y, int inside);
 int ToolRotateUp(HWND v, int x, int y, int flag);
+int ToolGradatDown(HWND v, int x, int y, int button);
+int ToolGradatMove(HWND v, int x, int y, int inside);
+int ToolGradatUp(HWND v, int x, int y, int flag);
 
 namespace {
+
+// The raster core with the plug-ins the tests need: the fallback, BMP and GIF (a type that
+// shows earlier frames and a transparent colour).
+class CoreRegistry : public ::testing::Environment {
+    void SetUp() override
+    {
+        char list[32];
+        ASSERT_EQ(PixHubCHC2(list, "none.bmp.gif."), 1);
+        ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
+    }
+    void TearDown() override { PixHubEpilogue(); }
+};
+::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry);
 
 // Picture whose every pixel differs from its neighbours (no white pixels).
 BMIF *Ramp(int w, int h, int seed)
@@ -83,6 +99,7 @@ BOOL CALLBACK CollectStatic(HWND w, LPARAM lp)
 // Runs the command while a helper thread reads and closes the message box it may show.
 struct BoxAnswer {
     std::string text;
+    int button = IDOK; // the button the box is answered with
     HANDLE thread = nullptr;
     static DWORD WINAPI Run(LPVOID p)
     {
@@ -93,7 +110,7 @@ struct BoxAnswer {
             if (d) {
                 Sleep(50);
                 EnumChildWindows(d, CollectStatic, (LPARAM)&a->text);
-                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                PostMessageA(d, WM_COMMAND, a->button, 0);
                 return 0;
             }
             Sleep(20);
@@ -500,10 +517,14 @@ TEST_F(Selection, PictureFromAnotherProgramPastes)
     }
 }
 
-// A PNG offered on the X clipboard by xclip reaches Wine as CF_DIB and pastes here.
-TEST_F(Selection, PngFromXclipPastes)
+// With a program outside Wine through the X clipboard (Wine bridges it in its desktop
+// process): a picture xclip offers as image/bmp reaches Wine as CF_DIB and pastes here; one
+// offered as image/png pastes too where Wine makes a CF_DIB of it; and what Copy puts on
+// the clipboard xclip reads back as image/bmp (checked by ImageMagick). Skipped where Wine
+// imports nothing from X (a desktop process that cannot run).
+TEST_F(Selection, XclipPicturesPasteAndCopiesReachX)
 {
-    OpenDoc(60, 40);
+    HWND w = OpenDoc(60, 40);
     BMIF *pic = Ramp(11, 7, 33);
     std::string bmp = TestWorkPath("xclip_in.bmp"), png = TestWorkPath("xclip_in.png");
     BITMAPFILEHEADER fh = {};
@@ -515,33 +536,67 @@ TEST_F(Selection, PngFromXclipPastes)
     RasFree(pic);
     ASSERT_TRUE(TestWriteFile(bmp, file.data(), file.size()));
     ASSERT_TRUE(TestRunUnix("/usr/bin/convert " + Unix(bmp) + " " + Unix(png), 30000));
-    if (OpenClipboard(AppMainWindow())) { // nothing of ours left on it
-        EmptyClipboard();
-        CloseClipboard();
-    }
-    // (xclip stays in the background serving the selection: it must hold none of our output)
-    std::string script = TestWorkPath("xclip_put.sh");
-    std::string text = "exec /usr/bin/xclip -selection clipboard -t image/png -i '" + Unix(png) +
-                       "' </dev/null >/dev/null 2>&1\n";
-    ASSERT_TRUE(TestWriteFile(script, text.data(), text.size()));
-    ASSERT_TRUE(TestRunUnix("/bin/sh " + Unix(script), 10000));
-    int ok = 0;
-    for (int i = 0; i < 50 && !ok; i++) {
-        PumpFor(100);
-        if (OpenClipboard(nullptr)) {
-            ok = IsClipboardFormatAvailable(CF_DIB);
+    struct Case { const char *target; std::string path; } cases[] = {{"image/bmp", bmp}, {"image/png", png}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        if (OpenClipboard(AppMainWindow())) { // nothing of ours left on it
+            EmptyClipboard();
             CloseClipboard();
         }
+        // (xclip stays in the background serving the selection: it must hold none of our output)
+        std::string script = TestWorkPath("xclip_put.sh");
+        std::string text = std::string("exec /usr/bin/xclip -selection clipboard -t ") + c.target + " -i '" +
+                           Unix(c.path) + "' </dev/null >/dev/null 2>&1\n";
+        ASSERT_TRUE(TestWriteFile(script, text.data(), text.size()));
+        ASSERT_TRUE(TestRunUnix("/bin/sh " + Unix(script), 10000));
+        int dib = 0, any = 0;
+        for (int i = 0; i < 50 && !dib; i++) {
+            PumpFor(100);
+            if (OpenClipboard(nullptr)) {
+                dib = IsClipboardFormatAvailable(CF_DIB);
+                any = CountClipboardFormats() > 0;
+                CloseClipboard();
+            }
+        }
+        if (!any) // seen under the emulator here: the desktop process, and with it the bridge, dies
+            GTEST_SKIP() << "Wine took nothing from the X clipboard (" << c.target << ")";
+        if (!dib) { // Wine 8 brings image/png in as its "PNG" format only
+            printf("note: %s reached Wine without a CF_DIB\n", c.target);
+            continue;
+        }
+        ASSERT_TRUE(SelPasteRun());
+        FloatingSelection *s = SelState();
+        ASSERT_EQ(s->naturalWidth, 11);
+        ASSERT_EQ(s->naturalHeight, 7);
+        for (int y = 0; y < 7; y++)
+            for (int x = 0; x < 11; x++)
+                EXPECT_EQ(At(s->image, x, y), RampAt(x, y, 33)) << x << "," << y;
+        ToolSelDeselect();
     }
-    if (!ok) // seen on this machine's Wine 8: the X selection is not imported at all
-        GTEST_SKIP() << "Wine took no picture from the X clipboard (xclip's image/png)";
-    ASSERT_TRUE(SelPasteRun());
-    FloatingSelection *s = SelState();
-    ASSERT_EQ(s->naturalWidth, 11);
-    ASSERT_EQ(s->naturalHeight, 7);
-    for (int y = 0; y < 7; y++)
-        for (int x = 0; x < 11; x++)
-            EXPECT_EQ(At(s->image, x, y), RampAt(x, y, 33)) << x << "," << y;
+    // Wine to X: a rectangle copied here (away from the corner the pastes were stamped
+    // into), read by xclip and ImageMagick
+    Drag(w, 20, 15, 39, 24);
+    ASSERT_TRUE(SelCopyRun());
+    std::string out = TestWorkPath("xclip_out.bmp"), ppm = TestWorkPath("xclip_out.ppm");
+    std::string script = TestWorkPath("xclip_get.sh");
+    std::string text = "/usr/bin/xclip -selection clipboard -t image/bmp -o > '" + Unix(out) +
+                       "' && /usr/bin/convert '" + Unix(out) + "' '" + Unix(ppm) + "'\n";
+    ASSERT_TRUE(TestWriteFile(script, text.data(), text.size()));
+    TestPnm got;
+    DeleteFileA(ppm.c_str());
+    // (Wine takes the X selection over in its desktop process, a moment after the copy)
+    for (int i = 0; i < 20 && got.width == 0; i++) {
+        PumpFor(200);
+        TestRunUnix("/bin/sh " + Unix(script), 20000);
+        TestReadPnm(ppm, &got);
+    }
+    ASSERT_EQ(got.width, 20);
+    ASSERT_EQ(got.height, 10);
+    for (int y = 0; y < 10; y += 3)
+        for (int x = 0; x < 20; x += 3) {
+            const unsigned char *p = got.At(x, y);
+            EXPECT_EQ(RGB(p[0], p[1], p[2]), RampAt(20 + x, 15 + y, 0)) << x << "," << y;
+        }
     ToolSelDeselect();
     // take the X selection back so xclip ends
     if (OpenClipboard(AppMainWindow())) {
@@ -776,3 +831,417 @@ TEST_F(Selection, RealMouseSelectDragCopyPaste)
 }
 
 } // namespace
+
+namespace {
+
+// What ToolPreviewPaint draws over a view-sized back buffer filled blue, as colours of
+// the buffer (view pixels counted from the view's scroll position).
+struct BackBuffer {
+    int w, h;
+    std::vector<COLORREF> px;
+    COLORREF At(int x, int y) const { return px[(size_t)y * w + x]; }
+};
+BackBuffer PaintPreviews(ViewRecord *v, int w, int h)
+{
+    BackBuffer out = {w, h, {}};
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
+    void *bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, dib);
+    RECT all = {0, 0, w, h};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    ToolPreviewPaint(dc, v, v->scrollX, v->scrollY, w, h);
+    GdiFlush();
+    int stride = (w * 3 + 3) & ~3;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const BYTE *p = (const BYTE *)bits + (size_t)y * stride + 3 * x;
+            out.px.push_back(RGB(p[2], p[1], p[0]));
+        }
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+    return out;
+}
+
+// A white picture with a red square at (20, 12), 8 x 8.
+BMIF *WhiteWithRed(int w, int h)
+{
+    BMIF *b = RasCreateClearBMIFStruct(1, 24, w, h);
+    BYTE *bits = RasBmifBits(b);
+    int stride = RasStride(w, 24);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            BYTE *p = bits + (size_t)(h - 1 - y) * stride + 3 * x;
+            int red = x >= 20 && x < 28 && y >= 12 && y < 20;
+            p[0] = p[1] = red ? 0 : 255, p[2] = 255;
+        }
+    return b;
+}
+
+}  // namespace
+
+// Over a before-view that shows transparent pixels, the floating picture's pixels of the
+// frame's transparent colour show what a transparent pixel shows (the view background on
+// the first frame, the frame before on a later one), as they will once stamped; the rest
+// of the picture shows as it is, and nothing outside it changes. At 100 % and 200 %.
+TEST_F(Selection, FloatingPictureOverATransparentFrameShowsTheBackgroundThrough)
+{
+    struct Case {
+        const char *what;
+        int frame, zoom;
+        COLORREF through;
+    } cases[] = {
+        {"first frame", 0, 100, RGB(0, 200, 0)},
+        {"second frame", 1, 100, RGB(255, 255, 0)},
+        {"second frame at 200 %", 1, 200, RGB(255, 255, 0)},
+    };
+    int gif = DocSaveTypeOfName("x.gif");
+    ASSERT_GT(gif, 0);
+    AppIni.editViewColor = RGB(0, 200, 0);
+    AppIni.flags |= INIF_viewWithBefore;
+    AppIni.flags &= ~INIF_viewForceBefore;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(DocAddSlot());
+        int doc = DocCount() - 1;
+        BMIF *yellow = RasCreateClearBMIFStruct(1, 24, 60, 40);
+        memset(RasBmifBits(yellow), 0, (size_t)RasStride(60, 24) * 40);
+        for (int i = 0; i < 60 * 40; i++) // (stride 180: no padding)
+            RasBmifBits(yellow)[3 * i + 1] = RasBmifBits(yellow)[3 * i + 2] = 255;
+        BMIF *pic = WhiteWithRed(60, 40);
+        if (c.frame == 1) {
+            ASSERT_TRUE(DocAddFrame(doc, yellow, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, 0));
+        }
+        ASSERT_TRUE(DocAddFrame(doc, pic, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, 0));
+        RasFree(yellow);
+        RasFree(pic);
+        DocGet(doc)->saveType = gif;
+        DocFitCanvas(doc);
+        KomaRecord *k = DocGetFrame(doc, c.frame);
+        k->flags |= KOMA_TRANSPARENT;
+        k->keyColor = RGB(255, 0, 0);
+        HWND w = ViewCreate(AppViewArea(), doc, c.frame);
+        ASSERT_NE(w, nullptr);
+        SetWindowPos(w, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
+        ViewRecord *v = ViewFromWindow(w);
+        v->zoom = c.zoom;
+        ViewUpdateScroll(v, 1);
+        PumpFor(50);
+        ASSERT_TRUE(ToolPreviewKeyShows(v));
+        ASSERT_EQ(v->scrollX, 0);
+        ASSERT_EQ(v->scrollY, 0);
+        Drag(w, 10, 5, 39, 29); // the red square lies inside
+        ASSERT_TRUE(SelHasFloating());
+        int z = c.zoom / 100;
+        BackBuffer b = PaintPreviews(v, 60 * z, 40 * z);
+        for (int d = 0; d < z; d++) {
+            EXPECT_EQ(b.At(22 * z + d, 15 * z + d), c.through);  // the red square
+            EXPECT_EQ(b.At(27 * z + d, 19 * z + d), c.through);
+            EXPECT_EQ(b.At(12 * z + d, 7 * z + d), RGB(255, 255, 255)); // the picture's white
+            EXPECT_EQ(b.At(5 * z + d, 5 * z + d), RGB(0, 0, 255));      // outside: untouched
+        }
+        ASSERT_TRUE(ToolSelDeselect());
+        DestroyWindow(w);
+        PumpFor(20);
+    }
+    AppIni.flags &= ~INIF_viewWithBefore;
+}
+
+// Picture select lifts the region of the pressed pixel's colour; Point-polygon select lifts
+// the polygon of its clicks, closed by a secondary click (the rubber point dropped). The
+// frame under each is emptied in the background colour and comes back when stamped.
+TEST_F(Selection, PictureAndPointPolygonSelectLiftTheirRegions)
+{
+    ASSERT_TRUE(DocAddSlot());
+    BMIF *pic = WhiteWithRed(60, 40);
+    ASSERT_TRUE(DocAddFrame(0, pic, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, 0));
+    RasFree(pic);
+    HWND w = ViewCreate(AppViewArea(), 0, 0);
+    PumpFor(50);
+    KomaRecord *k = DocGetFrame(0, 0);
+    std::vector<BYTE> original = Bytes(k->image);
+    AttrSetBackColor(RGB(0, 0, 255));
+    FloatingSelection *s = SelState();
+
+    CmdSetCurrentRaw(10);
+    Mouse(w, 22, 14);
+    ASSERT_TRUE(ToolSelDown(w, 22, 14, 1));
+    ASSERT_TRUE(ToolSelUp(w, 22, 14, 1));
+    ASSERT_TRUE(SelHasFloating());
+    EXPECT_EQ(s->x, 20); EXPECT_EQ(s->y, 12);
+    EXPECT_EQ(s->naturalWidth, 8); EXPECT_EQ(s->naturalHeight, 8);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            ASSERT_EQ(At(s->maskImage, x, y), RGB(0, 0, 0)) << x << "," << y;
+            ASSERT_EQ(At(s->image, x, y), RGB(255, 0, 0)) << x << "," << y;
+        }
+    EXPECT_EQ(At(k->image, 22, 14), RGB(0, 0, 255)); // cut in the background colour
+    EXPECT_EQ(At(k->image, 19, 14), RGB(255, 255, 255));
+    ASSERT_TRUE(ToolSelDeselect());
+    EXPECT_EQ(Bytes(k->image), original);
+
+    // clicks at (5, 5), (40, 5), (40, 30); the pointer at (5, 30) when the secondary click
+    // closes: a triangle
+    CmdSetCurrentRaw(12);
+    struct { int x, y; } clicks[] = {{5, 5}, {40, 5}, {40, 30}};
+    for (auto &c : clicks) {
+        Mouse(w, c.x, c.y);
+        ToolSelMove(w, c.x, c.y, 1);
+        ASSERT_TRUE(ToolSelDown(w, c.x, c.y, 1));
+        EXPECT_EQ(ToolSelUp(w, c.x, c.y, 1), 0); // the polygon stays open
+    }
+    Mouse(w, 5, 30);
+    ToolSelMove(w, 5, 30, 1);
+    ASSERT_TRUE(ToolSelDown(w, 5, 30, 0));
+    ASSERT_TRUE(ToolSelUp(w, 5, 30, 0));
+    ASSERT_TRUE(SelHasFloating());
+    EXPECT_EQ(s->x, 5); EXPECT_EQ(s->y, 5);
+    EXPECT_EQ(s->naturalWidth, 36); EXPECT_EQ(s->naturalHeight, 26);
+    EXPECT_EQ(At(s->maskImage, 32, 4), RGB(0, 0, 0));         // (37, 9): inside
+    EXPECT_EQ(At(s->maskImage, 3, 22), RGB(255, 255, 255));   // (8, 27): below the diagonal
+    EXPECT_EQ(At(k->image, 37, 9), RGB(0, 0, 255));
+    EXPECT_EQ(At(k->image, 8, 27), RGB(255, 255, 255));
+    ASSERT_TRUE(ToolSelDeselect());
+    EXPECT_EQ(Bytes(k->image), original);
+    AttrSetBackColor(RGB(255, 255, 255));
+}
+
+// Select Reverse stamps the selection and lifts everything else (the box of the rest, the
+// old selection unselected in the new mask); of a selection covering the frame it lifts
+// nothing and leaves the frame as it was.
+TEST_F(Selection, SelectReverseLiftsTheRest)
+{
+    HWND w = OpenDoc(60, 40);
+    KomaRecord *k = DocGetFrame(0, 0);
+    std::vector<BYTE> original = Bytes(k->image);
+    Drag(w, 10, 10, 29, 19);
+    SelReverseRun();
+    ASSERT_TRUE(SelHasFloating());
+    FloatingSelection *s = SelState();
+    EXPECT_EQ(s->x, 0); EXPECT_EQ(s->y, 0);
+    EXPECT_EQ(s->naturalWidth, 60); EXPECT_EQ(s->naturalHeight, 40);
+    EXPECT_EQ(At(s->maskImage, 15, 15), RGB(255, 255, 255));
+    EXPECT_EQ(At(s->maskImage, 9, 15), RGB(0, 0, 0));
+    EXPECT_EQ(At(s->maskImage, 59, 39), RGB(0, 0, 0));
+    EXPECT_EQ(At(k->image, 15, 15), RampAt(15, 15, 0)); // the old selection stays in the frame
+    EXPECT_EQ(At(k->image, 9, 15), RGB(255, 255, 255));  // the rest is lifted
+    ASSERT_TRUE(ToolSelDeselect());
+    EXPECT_EQ(Bytes(k->image), original);
+
+    ToolSelAllRun();
+    ASSERT_TRUE(SelHasFloating());
+    EXPECT_EQ(SelReverseRun(), 0);
+    EXPECT_FALSE(SelHasFloating());
+    EXPECT_EQ(Bytes(k->image), original);
+}
+
+// Gradation refills the selected pixels from the foreground colour at the press to the
+// background colour at the release, linearly along the drag; a drag of no length gives the
+// foreground colour everywhere. The unselected pixels of an oval stay unselected.
+TEST_F(Selection, GradationRefillsTheSelection)
+{
+    HWND w = OpenDoc(60, 40);
+    ViewRecord *v = ViewFromWindow(w);
+    AttrSetForeColor(RGB(0, 0, 0));
+    AttrSetBackColor(RGB(200, 100, 250));
+    struct Case { int x0, x1; COLORREF left, middle, right; } cases[] = {
+        {10, 30, RGB(0, 0, 0), RGB(100, 50, 125), RGB(200, 100, 250)},
+        {20, 20, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x1 - c.x0);
+        CmdSetCurrentRaw(14);
+        Drag(w, 10, 10, 30, 20); // an oval of 21 x 11
+        CmdClickProtocol(88);
+        ASSERT_EQ(CmdGetCurrent(), 88);
+        ASSERT_TRUE(ToolGradatDown(w, c.x0, 15, 1));
+        ToolGradatMove(w, c.x1, 15, 1);
+        PaintPreviews(v, 60, 40); // the result is made when the preview is painted
+        ASSERT_TRUE(ToolGradatUp(w, c.x1, 15, 1));
+        FloatingSelection *s = SelState();
+        ASSERT_EQ(s->naturalWidth, 21);
+        EXPECT_EQ(At(s->image, 0, 5), c.left);
+        EXPECT_EQ(At(s->image, 10, 5), c.middle);
+        EXPECT_EQ(At(s->image, 20, 5), c.right);
+        EXPECT_EQ(At(s->maskImage, 0, 0), RGB(255, 255, 255)); // outside the oval
+        EXPECT_EQ(At(s->maskImage, 10, 5), RGB(0, 0, 0));
+        ASSERT_TRUE(ToolSelDeselect());
+    }
+    AttrSetBackColor(RGB(255, 255, 255));
+}
+
+// A picture larger than the frame asks whether to enlarge the frame. Yes: a 300 x 200
+// picture into a 200 x 300 frame makes it 300 x 300 (the new part white, the old picture
+// at the top left, one undo step back) with the picture inside. No: the frame stays and
+// the picture floats at its size.
+TEST_F(Selection, PasteOfALargerPictureAsksToEnlarge)
+{
+    BMIF *pic = Ramp(300, 200, 90);
+    std::string in = TestWorkPath("clip_big.dib");
+    ASSERT_TRUE(TestWriteFile(in, pic, RasGetBMIFSize(pic)));
+    RasFree(pic);
+    for (int yes : {1, 0}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        DocCloseAll(AppMainWindow());
+        OpenDoc(200, 300);
+        KomaRecord *k = DocGetFrame(0, 0);
+        std::vector<BYTE> original = Bytes(k->image);
+        ASSERT_TRUE(RunClipper("put-dib \"" + in + "\""));
+        BoxAnswer box;
+        box.button = yes ? IDYES : IDNO;
+        ASSERT_TRUE(box.Call([] { return SelPasteRun(); }));
+        EXPECT_NE(box.text.find("bigger"), std::string::npos) << box.text;
+        FloatingSelection *s = SelState();
+        EXPECT_EQ(s->width, 300); EXPECT_EQ(s->height, 200);
+        k = DocGetFrame(0, 0);
+        EXPECT_GE(s->x, 0); EXPECT_GE(s->y, 0);
+        if (yes) {
+            EXPECT_LE(s->x + s->width, k->width);
+            EXPECT_LE(s->y + s->height, k->height);
+            EXPECT_EQ(k->width, 300); EXPECT_EQ(k->height, 300);
+            EXPECT_EQ(At(k->image, 250, 250), RGB(255, 255, 255));
+            EXPECT_EQ(At(k->image, 100, 250), RampAt(100, 250, 0));
+        } else {
+            EXPECT_EQ(k->width, 200); EXPECT_EQ(k->height, 300);
+            EXPECT_EQ(Bytes(k->image), original);
+        }
+        ASSERT_TRUE(ToolSelDeselect());
+        UndoCmdUndo(); // the paste's stamp
+        if (yes)
+            UndoCmdUndo(); // the enlargement
+        k = DocGetFrame(0, 0);
+        EXPECT_EQ(k->width, 200);
+        EXPECT_EQ(Bytes(k->image), original);
+    }
+}
+
+// Metafiles another program put on the clipboard, enhanced or old-style (which the
+// platform offers as an enhanced one too), paste as pictures of their size in pixels.
+TEST_F(Selection, MetafilesFromAnotherProgramPaste)
+{
+    OpenDoc(120, 100);
+    for (const char *op : {"put-emf", "put-wmf"}) {
+        SCOPED_TRACE(op);
+        ASSERT_TRUE(RunClipper(std::string(op) + " 80x40"));
+        ASSERT_TRUE(CopyBufCanPaste());
+        ASSERT_TRUE(SelPasteRun());
+        FloatingSelection *s = SelState();
+        EXPECT_NEAR(s->naturalWidth, 80, 2);
+        EXPECT_NEAR(s->naturalHeight, 40, 2);
+        EXPECT_EQ(At(s->image, s->naturalWidth / 2, s->naturalHeight / 2), RGB(255, 0, 0));
+        EXPECT_EQ(At(s->image, 4, 4), RGB(0, 0, 255));
+        EXPECT_EQ(At(s->image, s->naturalWidth - 4, s->naturalHeight - 4), RGB(0, 0, 255));
+        ToolSelDeselect();
+    }
+}
+
+// A floating selection dragged out of its view onto another view moves there: it is
+// stamped into the other view's frame under the pointer, its old place in the first frame
+// keeps the background colour, and the group closes on the first frame (one undo step
+// there).
+TEST_F(Selection, MoveAcrossViewsStampsIntoTheOtherFrame)
+{
+    HWND a = OpenDoc(100, 80);
+    HWND b = OpenDoc(100, 80);
+    SetWindowPos(a, nullptr, 0, 0, 260, 220, SWP_NOZORDER);
+    SetWindowPos(b, nullptr, 300, 0, 260, 220, SWP_NOZORDER);
+    PumpFor(50);
+    ViewRecord *va = ViewFromWindow(a), *vb = ViewFromWindow(b);
+    ViewActivateRecord(va);
+    KomaRecord *ka = DocGetFrame(0, 0), *kb = DocGetFrame(1, 0);
+    std::vector<BYTE> originalA = Bytes(ka->image);
+    Drag(a, 10, 10, 29, 19);
+    Mouse(a, 20, 15);
+    ASSERT_TRUE(ToolSelDown(a, 20, 15, 1)); // inside: a move, grabbed at (10, 5)
+    // the pointer over b at its picture point (50, 40)
+    int cx, cy;
+    ViewToClient(vb, &cx, &cy, ViewFromImage(vb, 50 - vb->scrollX), ViewFromImage(vb, 40 - vb->scrollY));
+    POINT p = {cx, cy};
+    ClientToScreen(b, &p);
+    SetCursorPos(p.x, p.y);
+    PumpFor(20);
+    ASSERT_TRUE(ToolSelMove(a, 150, 150, 0));
+    EXPECT_EQ(ViewCurrent(), vb);
+    FloatingSelection *s = SelState();
+    EXPECT_EQ(s->x, 40); EXPECT_EQ(s->y, 35);
+    Mouse(b, 50, 40);
+    ToolSelUp(b, 50, 40, 1);
+    PenPointsClear();
+    ASSERT_TRUE(ToolSelDeselect());
+    EXPECT_EQ(At(kb->image, 40, 35), RampAt(10, 10, 0));
+    EXPECT_EQ(At(kb->image, 59, 44), RampAt(29, 19, 0));
+    EXPECT_EQ(At(ka->image, 10, 10), RGB(255, 255, 255));
+    ViewActivateRecord(va);
+    UndoCmdUndo();
+    EXPECT_EQ(Bytes(ka->image), originalA);
+    EXPECT_FALSE(HistCanUndo(0, 0));
+}
+
+// Copy stores picture, mask and alpha and Paste brings them back as they were: a rectangle
+// of an opaque frame (a mask of zero rows, no alpha file, the clipboard's picture the stored
+// one) and an oval of a frame with transparency (the alpha file, and on the clipboard the
+// picture blended onto white, which another program reads).
+TEST_F(Selection, CopyBufferKeepsMaskAndAlpha)
+{
+    for (int withAlpha : {0, 1}) {
+        SCOPED_TRACE(withAlpha ? "oval with alpha" : "opaque rectangle");
+        DocCloseAll(AppMainWindow());
+        ASSERT_TRUE(DocAddSlot());
+        int doc = DocCount() - 1;
+        BMIF *pic = Ramp(60, 40, 5);
+        std::vector<BYTE> alpha(60 * 40);
+        for (int y = 0; y < 40; y++) // (rows bottom-up)
+            for (int x = 0; x < 60; x++)
+                alpha[(size_t)(39 - y) * 60 + x] = (BYTE)(100 + x + y);
+        ASSERT_TRUE(DocAddFrame(doc, pic, withAlpha ? alpha.data() : nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0,
+                                0));
+        RasFree(pic);
+        HWND w = ViewCreate(AppViewArea(), doc, 0);
+        PumpFor(50);
+        CmdSetCurrentRaw(withAlpha ? 14 : 13);
+        Drag(w, 10, 10, 29, 25);
+        ASSERT_TRUE(SelCopyRun());
+        EXPECT_EQ(FileExists(COPYBUF_ALPHA), withAlpha == 1);
+        EXPECT_EQ(FileExists(COPYBUF_CLIP), withAlpha == 1);
+        char path[MAX_PATH + 32];
+        CopyBufPath(path, sizeof path, COPYBUF_MASK);
+        std::vector<BYTE> mask = TestReadFile(path);
+        ASSERT_TRUE(CopyBufCheckDib(mask.data(), mask.size(), nullptr));
+        size_t black = 0;
+        for (size_t i = 40; i < mask.size(); i++)
+            black += mask[i] == 0;
+        if (!withAlpha)
+            EXPECT_EQ(black, mask.size() - 40);
+        else
+            EXPECT_LT(black, mask.size() - 40);
+        std::string out = TestWorkPath("clip_flat.dib");
+        ASSERT_TRUE(RunClipper("get-dib \"" + out + "\""));
+        std::vector<BYTE> got = TestReadFile(out);
+        BMIF *dib = CopyBufDibTo24(got.data(), got.size());
+        ASSERT_NE(dib, nullptr);
+        TileImage *t = TileImageFromDib(dib);
+        RasFree(dib);
+        COLORREF c = RampAt(20, 18, 5);
+        int a = withAlpha ? 100 + 20 + 18 : 255;
+        auto onto = [a](int v) { return (BYTE)(((255 - a) * 255 + a * v + 127) / 255); };
+        EXPECT_EQ(At(t, 10, 8), RGB(onto(GetRValue(c)), onto(GetGValue(c)), onto(GetBValue(c))));
+        TileImageFree(t);
+        ASSERT_TRUE(ToolSelDeselect());
+        ASSERT_TRUE(SelPasteRun());
+        FloatingSelection *s = SelState();
+        ASSERT_EQ(s->naturalWidth, 20);
+        ASSERT_EQ(s->naturalHeight, 16);
+        EXPECT_EQ(At(s->image, 10, 8), c);
+        EXPECT_EQ(At(s->maskImage, 0, 0), withAlpha ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        EXPECT_EQ(*PlanePixelPtr(s->alpha, 10, 8), (BYTE)a);
+        ToolSelDeselect();
+        DestroyWindow(w);
+    }
+}

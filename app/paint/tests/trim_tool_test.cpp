@@ -1,7 +1,8 @@
 // The trim tool through its handlers on edit views inside the shell's main window: the
 // rectangle a gesture fixes, crops in place (one undo step, compared with ImageMagick's
 // convert -crop, undone byte for byte) and into a new picture (the source untouched), a
-// new picture whose frame cannot be made, and a press in a view of another frame.
+// new picture whose frame cannot be made, a press in a view of another frame, and the
+// cursors of the trim and distortion tools.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -14,6 +15,8 @@
 #include "../../views/view_tools.h"
 #include "../tool_trim.h"
 #include "trim_test_util.h"
+
+int ToolTrimingCursor(int x, int y);
 
 namespace {
 
@@ -258,6 +261,40 @@ TEST_F(TrimTool, ViewOfAnotherFrameSeesNoRectangle)
     Rectangle(v0, 5, 7, 24, 19);
     MouseAt(v2, 15, 13);
     EXPECT_EQ(TrimHitTest(v2, 15, 13), 4);
+}
+
+// The cursors the two tools show: drawn at build time, loaded from the program's resources
+// by the platform with the hot spots they were drawn for. The trim tool's shows inside a
+// fixed rectangle (outside, the command's own applies); the distortion tool's is the
+// command's own.
+TEST_F(TrimTool, TrimAndDistortionCursorsExistWithTheirHotSpots)
+{
+    struct Case { const char *name; DWORD hotX, hotY; } cases[] = {
+        {"TrimExecCur", 0, 0}, {"DistortionCur", 7, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int index = CurGet(0, c.name);
+        ASSERT_NE(index, 0);
+        ICONINFO info;
+        ASSERT_TRUE(GetIconInfo(CurGetHandle(index), &info));
+        EXPECT_FALSE(info.fIcon);
+        EXPECT_EQ(info.xHotspot, c.hotX);
+        EXPECT_EQ(info.yHotspot, c.hotY);
+        if (info.hbmMask)
+            DeleteObject(info.hbmMask);
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+    }
+    EXPECT_EQ(CmdGetRecord(91)->cursor, CurGet(0, "DistortionCur"));
+    OpenPicture(FixturePath("src.ppm"));
+    ViewRecord *v = ViewCurrent();
+    ASSERT_NE(v, nullptr);
+    Rectangle(v, 10, 10, 49, 39);
+    MouseAt(v, 30, 25);
+    EXPECT_EQ(ToolTrimingCursor(30, 25), CurGet(0, "TrimExecCur"));
+    MouseAt(v, 5, 25);
+    EXPECT_EQ(ToolTrimingCursor(5, 25), 0);
 }
 
 }  // namespace

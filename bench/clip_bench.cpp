@@ -1,0 +1,124 @@
+// Copy and paste of a big selection through the program's copy buffer and the system
+// clipboard (not shipped; run by bench/run_clip.sh beside clip_peer_bench):
+//   clip_bench PICTURE.ppm RUNS
+// The picture is opened as a document in an edit view of the shell's main window and
+// lifted whole by Select All (not timed). Timed: Copy (the picture, its mask and alpha to
+// the copy-buffer files and the picture to the clipboard as CF_DIB) and Paste (the
+// clipboard and the files read back into a new floating selection). The stamp of the
+// selection that Paste would otherwise make first is done before the clock starts. The
+// pasted picture is compared with the document's. Prints copy, paste and their sum, each
+// the best of RUNS.
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "shell.h"
+#include "services.h"
+#include "benchutil.h"
+#include "../app/views/views.h"
+#include "../app/history/hist.h"
+#include "../app/paint/sel_host.h"
+
+int ToolSelDeselect(void);
+
+static void Pump(void)
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// 1 when the floating selection holds the picture pixel for pixel.
+static int SameAsPicture(const BMIF *pic)
+{
+    FloatingSelection *s = SelState();
+    if (!s->image || s->naturalWidth != pic->biWidth || s->naturalHeight != pic->biHeight)
+        return 0;
+    BMIF *got = TileImageToDib(s->image);
+    int same = got && got->biBitCount == 24 &&
+               memcmp(RasBmifBits(got), RasBmifBits(pic), (size_t)RasStride(pic->biWidth, 24) * pic->biHeight) == 0;
+    RasFree(got);
+    return same;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: clip_bench PICTURE.ppm RUNS\n");
+        return 2;
+    }
+    int runs = atoi(argv[2]);
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    AppSetModules(self, self);
+    memset(&AppIni, 0, sizeof AppIni);
+    AppSetProductMode(0);
+    AppSetSettingsHooks(nullptr);
+    IniSetDefaults(24);
+    AppIni.flags &= ~(INIF_EditViewOnGrid | INIF_viewWithBefore);
+    AppRefreshWorkArea();
+    CurInit(self, "");
+    ImgListInit(self);
+    HistBrushCacheInit();
+    if (PixHubInitialize(1, nullptr, nullptr) != 1) {
+        fprintf(stderr, "raster core did not start\n");
+        return 1;
+    }
+    DocTableInit();
+    PenPointsInit();
+    CmdSetCurrentRaw(20);
+    CmdRegisterAll();
+    CmdLayoutPalettes(0);
+    if (!AppRegisterMainClass())
+        return 1;
+    HWND main = CreateWindowExA(WS_EX_APPWINDOW, AppGetProduct()->className, "bench",
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 700, nullptr, nullptr, self, nullptr);
+    if (!main)
+        return 1;
+    ShowWindow(main, SW_SHOWNORMAL);
+    UpdateWindow(main);
+    Pump();
+    BMIF *pic = bench::ReadPpm(argv[1]);
+    if (!pic || !DocAddSlot() || !DocAddFrame(0, pic, nullptr, 0, 0, 0, 0, 0, 600, 0, 0, nullptr, 0, 0, 0)) {
+        fprintf(stderr, "the picture did not open\n");
+        return 1;
+    }
+    DocFitCanvas(0);
+    HWND win = ViewCreate(AppViewArea(), 0, 0);
+    if (!win)
+        return 1;
+    SetWindowPos(win, nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    Pump();
+    double bestCopy = 1e30, bestPaste = 1e30, bestBoth = 1e30;
+    int ok = 1;
+    for (int r = 0; r < runs && ok; r++) {
+        ToolSelAllRun();
+        Pump();
+        double t0 = bench::Now();
+        ToolCopyRun();
+        double t1 = bench::Now();
+        ToolSelDeselect();  // the stamp Paste would make first
+        HistFreeFrame(0, 0);
+        Pump();
+        double t2 = bench::Now();
+        ToolPasteRun();
+        double t3 = bench::Now();
+        ok = SameAsPicture(pic);
+        ToolSelDeselect();
+        HistFreeFrame(0, 0);
+        Pump();
+        double copy = t1 - t0, paste = t3 - t2;
+        if (copy < bestCopy)
+            bestCopy = copy;
+        if (paste < bestPaste)
+            bestPaste = paste;
+        if (copy + paste < bestBoth)
+            bestBoth = copy + paste;
+    }
+    printf("ok=%d copy_ms=%.1f paste_ms=%.1f ours_ms=%.1f\n", ok, bestCopy, bestPaste, bestBoth);
+    DestroyWindow(main);
+    RasFree(pic);
+    return ok ? 0 : 1;
+}
