@@ -169,7 +169,7 @@ void CmdInvalidateButton(int id);
 void CmdSetPaletteWnd(HWND w, int palette);
 HWND CmdGetPaletteWnd(int palette);
 void CmdSelect(int id);
-void CmdClickProtocol(int id);                    /* the click of Part palettes: select/run */
+void CmdClickProtocol(int id);                    /* the click of a palette button: select/run */
 void CmdToggleProtocol(int id);
 int CmdCallSelect(void);
 int CmdCallDeselect(void);
