@@ -27,6 +27,8 @@ int ToolRotateUp(HWND v, int x, int y, int flag);
 int ToolGradatDown(HWND v, int x, int y, int button);
 int ToolGradatMove(HWND v, int x, int y, int inside);
 int ToolGradatUp(HWND v, int x, int y, int flag);
+int ToolSelCursor(int x, int y);
+int ToolRotateCursor(int x, int y);
 
 namespace {
 
@@ -457,6 +459,94 @@ TEST_F(Selection, RotateGestureTurnsTheSelection)
     EXPECT_EQ(s->width, 10);
     EXPECT_EQ(s->height, 20);
     EXPECT_EQ(CmdGetCurrent(), 13);
+}
+
+// 1 when the cursor's pixel (x, y) is drawn (its AND mask bit is clear). A two-colour
+// cursor has no colour bitmap: its mask holds the AND half above the XOR half.
+bool CursorPixelDrawn(HCURSOR c, int x, int y)
+{
+    ICONINFO info;
+    if (!GetIconInfo(c, &info))
+        return false;
+    BITMAP bm = {};
+    GetObjectA(info.hbmMask, sizeof bm, &bm);
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } bi = {};
+    bi.h.biSize = sizeof bi.h;
+    bi.h.biWidth = bm.bmWidth;
+    bi.h.biHeight = -bm.bmHeight; // top-down
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 1;
+    std::vector<BYTE> bits((size_t)RasStride(bm.bmWidth, 1) * bm.bmHeight);
+    HDC dc = GetDC(nullptr);
+    int rows = GetDIBits(dc, info.hbmMask, 0, bm.bmHeight, bits.data(), (BITMAPINFO *)&bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (rows != bm.bmHeight || x >= bm.bmWidth || y >= bm.bmHeight)
+        return false;
+    return !(bits[(size_t)y * RasStride(bm.bmWidth, 1) + x / 8] & (0x80 >> (x % 8)));
+}
+
+// The cursors of the selection tools, Rotate and Gradation are the program's own, drawn
+// at build time: each loads by its command's name with the hot spot it was drawn for, on
+// a drawn pixel, and is what the view shows for the tool away from a floating selection
+// (over it, the resize and move cursors). Rotate changes its cursor while a gesture is
+// open and gives it back afterwards.
+TEST_F(Selection, ToolCursorsLoadWithTheirHotSpots)
+{
+    struct Case {
+        const char *name;
+        int command; // -1: not a command's own cursor
+        DWORD hotX, hotY;
+    } cases[] = {
+        {"SelPicCur", 10, 7, 7}, {"SelPolyCur", 11, 7, 7}, {"SelPoly2Cur", 12, 7, 7}, {"SelRectCur", 13, 7, 7},
+        {"SelCircCur", 14, 7, 7}, {"RotateCur", 5, 7, 7},  {"GradatCur", 88, 7, 7},   {"Rotate2Cur", -1, 15, 15},
+    };
+    HWND w = OpenDoc(60, 60);
+    Drag(w, 10, 10, 29, 19);
+    ASSERT_TRUE(SelHasFloating());
+    HCURSOR sizeAll = CurGetHandle(CurGet(1, (const char *)IDC_SIZEALL));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int index = CurGet(0, c.name);
+        ASSERT_NE(index, 0);
+        HCURSOR h = CurGetHandle(index);
+        ICONINFO info;
+        ASSERT_TRUE(GetIconInfo(h, &info));
+        EXPECT_FALSE(info.fIcon);
+        EXPECT_EQ(info.xHotspot, c.hotX);
+        EXPECT_EQ(info.yHotspot, c.hotY);
+        DeleteObject(info.hbmMask);
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+        EXPECT_TRUE(CursorPixelDrawn(h, (int)c.hotX, (int)c.hotY));
+        EXPECT_FALSE(CursorPixelDrawn(h, 31, 0)); // the corner away from the drawing
+        if (c.command < 10 || c.command > 14)
+            continue;
+        EXPECT_EQ(CmdGetRecord(c.command)->cursor, index);
+        CmdSetCurrentRaw(c.command);
+        Mouse(w, 45, 40);
+        EXPECT_EQ(CmdGetCursor(45, 40), h);
+        Mouse(w, 20, 15);
+        EXPECT_EQ(CmdGetCursor(20, 15), sizeAll);
+    }
+    CmdSetCurrentRaw(13);
+    CmdClickProtocol(5);
+    ASSERT_EQ(CmdGetCurrent(), 5);
+    EXPECT_EQ(CmdGetRecord(5)->cursor, CurGet(0, "RotateCur"));
+    EXPECT_EQ(CmdGetRecord(88)->cursor, CurGet(0, "GradatCur"));
+    EXPECT_EQ(ToolRotateCursor(45, 40), 0);
+    EXPECT_EQ(CmdGetCursor(45, 40), CurGetHandle(CurGet(0, "RotateCur")));
+    ASSERT_TRUE(ToolRotateDown(w, 20, 15, 1));
+    ToolRotateMove(w, 30, 15, 1);
+    EXPECT_EQ(ToolRotateCursor(30, 15), CurGet(0, "Rotate2Cur"));
+    EXPECT_EQ(CmdGetCursor(30, 15), CurGetHandle(CurGet(0, "Rotate2Cur")));
+    ToolRotateUp(w, 30, 15, 1);
+    EXPECT_EQ(ToolRotateCursor(30, 15), 0);
 }
 
 // What Copy puts on the clipboard another program reads as CF_DIB (unselected pixels
