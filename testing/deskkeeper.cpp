@@ -9,6 +9,14 @@
 // only waits until the session's wineserver ends it.
 #include <windows.h>
 
+// Removes the desktop's pointer-confining window property (see WinMain); a timer procedure.
+static void CALLBACK ForgetClipWindow(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND desktop = GetDesktopWindow();
+    if (GetPropA(desktop, "__wine_x11_clip_window"))
+        RemovePropA(desktop, "__wine_x11_clip_window");
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int)
 {
     // Starts the desktop process if there is none yet, and waits until its window exists.
@@ -32,7 +40,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR cmdLine, int)
     // that no longer existed: every program that then showed a full-screen window or
     // started another program died on an X error (BadWindow on X_UnmapWindow). Without the
     // property Wine simply does not confine the pointer, which no test needs.
-    RemovePropA(GetDesktopWindow(), "__wine_x11_clip_window");
+    // Looked at again and again, not only now: when the desktop process dies, the next
+    // program that asks for the desktop starts another, which names its own such window
+    // before it dies in turn (seen: a test failed three times in a row on the window
+    // 0x600001 of such a restarted desktop process, long after this program started).
+    ForgetClipWindow(nullptr, 0, 0, 0);
+    SetTimer(nullptr, 0, 50, ForgetClipWindow);
     // The command line is the file's Windows name, in quotes when it holds blanks.
     char name[MAX_PATH];
     lstrcpynA(name, cmdLine[0] == '"' ? cmdLine + 1 : cmdLine, MAX_PATH);
