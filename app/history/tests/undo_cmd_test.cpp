@@ -25,31 +25,6 @@ std::vector<BYTE> Pixels(const TileImage *t)
     return v;
 }
 
-BOOL CALLBACK FindDialog(HWND w, LPARAM lp)
-{
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    char cls[64];
-    GetClassNameA(w, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && !lstrcmpA(cls, "#32770") && IsWindowVisible(w)) {
-        *(HWND *)lp = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND WaitDialog(int ms)
-{
-    for (int i = 0; i < ms / 20; i++) {
-        HWND d = nullptr;
-        EnumWindows(FindDialog, (LPARAM)&d);
-        if (d)
-            return d;
-        Sleep(20);
-    }
-    return nullptr;
-}
-
 std::string Text(HWND w)
 {
     char t[256] = "";

@@ -10,27 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "shell_fixture.h"
 #include "settings.h"
-#include "testutil.h"
+#include "tool_test_util.h"
 #include "ui_testutil.h"
-#include "view_internal.h"
-#include "view_test_util.h"
-#include "../draw.h"
 #include "../tool_preview.h"
 
 namespace {
 
-class CoreRegistry : public ::testing::Environment {
-    void SetUp() override
-    {
-        char list[32];
-        ASSERT_EQ(PixHubCHC2(list, "none.bmp."), 1);
-        ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
-    }
-    void TearDown() override { PixHubEpilogue(); }
-};
-::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry);
+::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry("none.bmp."));
 
 std::vector<BYTE> PlaneBytes(const Plane *p)
 {
@@ -52,28 +39,20 @@ void HoldShift(int down)
     SetKeyboardState(keys);
 }
 
-class AlphaToolTest : public ShellTest {
+class AlphaToolTest : public EditViewToolTest {
 protected:
-    int doc = -1;
-    ViewRecord *view = nullptr;
     void SetUp() override
     {
-        StartShell();
-        AppIni.flags2 &= ~INIF2_useEditViewPopup;
-        AppIni.flags &= ~INIF_EditViewOnGrid;
-        AppIni.flags &= ~INIF_viewWithBefore;
+        EditViewToolTest::SetUp();
         AppIni.AlphaNum = 60;
         AppIni.lineWidthAlpha = 5;
         AppIni.AlphaOperation = 0;
         AppIni.AlphaAttrFill = 0;
-        PenPointsInit();
     }
     void TearDown() override
     {
         HoldShift(0);
-        DocCloseAll(AppMainWindow());
-        ShellTest::TearDown();
-        PenPointsFree();
+        EditViewToolTest::TearDown();
     }
     // A picture with a transparency plane of stripes (so that adding, subtracting and
     // blurring all change something).
@@ -88,23 +67,9 @@ protected:
                 stripes[(size_t)y * w + x] = (BYTE)((x / 8) % 2 ? 255 : 120 + y);
         PlaneFree(k->alpha);
         k->alpha = PlaneFromBytes(w, h, stripes.data());
-        HWND win = ViewCreate(AppViewArea(), doc, 0);
-        ASSERT_NE(win, nullptr);
-        SetWindowPos(win, nullptr, 0, 0, 560, 440, SWP_NOZORDER);
-        PumpFor(150);
-        view = ViewFromWindow(win);
-        ASSERT_NE(view, nullptr);
-        if (zoom != 100) {
-            view->zoom = zoom;
-            ViewUpdateScroll(view, 1);
-            InvalidateRect(win, nullptr, TRUE);
-        }
-        ViewCentreOrigin(win);
-        UpdateWindow(win);
-        PumpFor(100);
+        ShowDoc(zoom);
         PointerAt(-1, -1);
     }
-    KomaRecord *Frame() { return DocGetFrame(doc, 0); }
     // The pointer over the picture point (x, y) of the view; (-1, -1): the view's middle.
     void PointerAt(int x, int y)
     {
@@ -115,27 +80,11 @@ protected:
             SetCursorPos(r.left + view->originX + ViewFromImage(view, x) + ViewFromImage(view, 1) / 2,
                          r.top + view->originY + ViewFromImage(view, y) + ViewFromImage(view, 1) / 2);
     }
-    Rgb Shown()
-    {
-        UpdateWindow(view->window);
-        PumpFor(50);
-        RECT c = ClientOnScreen(view->window);
-        KomaRecord *k = Frame();
-        RECT r = {c.left + view->originX, c.top + view->originY, 0, 0};
-        r.right = r.left + ViewFromImage(view, k->width);
-        r.bottom = r.top + ViewFromImage(view, k->height);
-        return Screen(r);
-    }
 };
 
 // ---- gestures through the handlers ----
 
 enum Tool { Fill = 92, Pen = 93, Line = 98, Fan = 99, Rect = 100, Poly = 101, Oval = 102, Blur = 103 };
-enum Ev { Down, Move, Up, Outside };
-struct Step {
-    Ev ev;
-    int x, y, button; // button 1 primary, 0 secondary
-};
 struct AlphaCase {
     const char *name;
     Tool tool;
@@ -180,16 +129,6 @@ int Call(Tool t, const Step &s, HWND v)
         default: return ToolALPHAPolyUp(v, s.x, s.y, s.button);
         }
     }
-}
-
-// The fan's shape points of three clicks, as the tool builds them.
-int FanShape(POINT a, POINT b, POINT c, int shift, POINT *out)
-{
-    PenPointsClear();
-    PenPointsAdd(a.x, a.y), PenPointsAdd(b.x, b.y), PenPointsAdd(c.x, c.y);
-    int n = ToolOugiPoints(out, shift);
-    PenPointsClear();
-    return n;
 }
 
 std::vector<AlphaCase> Cases()
@@ -289,15 +228,8 @@ TEST_F(AlphaToolTest, GesturesPutWhatTheEngineDrawsIntoThePlaneAndOneUndoRestore
                 EXPECT_EQ(ToolPreviewGet(g.previewKind)->colour, want);
                 EXPECT_FALSE(ToolPreviewRubberShown());
             }
-            if (s.ev == Outside) {
-                RECT r = ClientOnScreen(view->window);
-                SetCursorPos(r.right + 40, r.bottom + 40);
+            if (!PlayStep(view->window, s, [&](const Step &t) { return Call(g.tool, t, view->window); }))
                 continue;
-            }
-            // what the view does with the answers: a gesture that ends empties the list
-            int r = Call(g.tool, s, view->window);
-            if ((s.ev == Up) == (r != 0))
-                PenPointsClear();
             if (i == 0)
                 HoldShift(0); // (only Shift at the first point counts)
             PumpFor(10);
@@ -388,11 +320,7 @@ TEST_F(AlphaToolTest, GreyPreviewsShowTheEnginesShapeAt100And400Percent)
             ViewInvalidateFrom(doc, 0);
             Rgb after = Shown();
             ASSERT_EQ(during.w, after.w);
-            int differ = 0;
-            for (int y = 0; y < after.h; y++)
-                for (int x = 0; x < after.w; x++)
-                    differ += during.At(x, y) != after.At(x, y);
-            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(DifferingPixels(during, after), 0);
             DocCloseAll(AppMainWindow());
             PumpFor(50);
         }
@@ -475,14 +403,9 @@ TEST_F(AlphaToolTest, PenOutlineFollowsTheIdlePointer)
 TEST_F(AlphaToolTest, ALineDraggedIntoASecondViewOfTheFrameContinuesThere)
 {
     Open();
-    SetWindowPos(view->window, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
-    HWND second = ViewCreate(AppViewArea(), doc, 0);
-    ASSERT_NE(second, nullptr);
-    SetWindowPos(second, nullptr, 420, 0, 400, 300, SWP_NOZORDER);
-    PumpFor(150);
-    ViewRecord *v2 = ViewFromWindow(second);
-    ViewCentreOrigin(view->window);
-    ViewCentreOrigin(second);
+    ViewRecord *v2 = AddSecondView();
+    ASSERT_NE(v2, nullptr);
+    HWND second = v2->window;
     PumpFor(100);
     ViewActivateRecord(view);
     KomaRecord *k = Frame();
@@ -510,31 +433,6 @@ TEST_F(AlphaToolTest, ALineDraggedIntoASecondViewOfTheFrameContinuesThere)
 }
 
 // ---- the level button ----
-
-BOOL CALLBACK FindOurDialog(HWND w, LPARAM lp)
-{
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    char cls[64];
-    GetClassNameA(w, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && !lstrcmpA(cls, "#32770") && IsWindowVisible(w)) {
-        *(HWND *)lp = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND WaitDialog(int ms)
-{
-    for (int i = 0; i < ms / 20; i++) {
-        HWND d = nullptr;
-        EnumWindows(FindOurDialog, (LPARAM)&d);
-        if (d)
-            return d;
-        Sleep(20);
-    }
-    return nullptr;
-}
 
 // The level button asks for the transparency, 255 - level: level 0 shows 255, and 0
 // entered stores level 255 (opaque); Cancel changes nothing.

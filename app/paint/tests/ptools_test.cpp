@@ -10,12 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "shell_fixture.h"
-#include "testutil.h"
+#include "tool_test_util.h"
 #include "ui_testutil.h"
-#include "view_internal.h"
-#include "view_test_util.h"
-#include "../draw.h"
 #include "../tool_preview.h"
 #include "../tool_ptext.h"
 
@@ -23,16 +19,7 @@ namespace {
 
 // The raster core with the plug-ins the tests need: the fallback, BMP (saving) and GIF
 // (a type that shows earlier frames and a transparent colour).
-class CoreRegistry : public ::testing::Environment {
-    void SetUp() override
-    {
-        char list[32];
-        ASSERT_EQ(PixHubCHC2(list, "none.bmp.gif."), 1);
-        ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
-    }
-    void TearDown() override { PixHubEpilogue(); }
-};
-::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry);
+::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry("none.bmp.gif."));
 
 const COLORREF kFore = RGB(200, 30, 40), kBack = RGB(20, 160, 220);
 COLORREF TestColours(int fore) { return fore ? kFore : kBack; }
@@ -48,6 +35,18 @@ std::vector<unsigned char> Bytes(const TileImage *image)
         RasFree(b);
     }
     return out;
+}
+
+// A picture made of a whole picture's bytes as Bytes gives them (caller frees with
+// TileImageFree).
+TileImage *PictureOf(const std::vector<unsigned char> &bytes, int w, int h)
+{
+    TileImage *t = TileImageCreate(24, w, h, 0, nullptr);
+    BMIF *orig = (BMIF *)RasMalloc((int)bytes.size());
+    memcpy(orig, bytes.data(), bytes.size());
+    TileImagePutPackedDib(t, 0, 0, w, h, orig, 0, 0);
+    RasFree(orig);
+    return t;
 }
 
 // Where two pictures' bytes differ (for failure messages): count and box of the pixels.
@@ -68,16 +67,11 @@ std::string Where(const std::vector<unsigned char> &a, const std::vector<unsigne
            std::to_string(r) + "," + std::to_string(bt) + ")";
 }
 
-class ToolTest : public ShellTest {
+class ToolTest : public EditViewToolTest {
 protected:
-    int doc = -1;
-    ViewRecord *view = nullptr;
     void SetUp() override
     {
-        StartShell();
-        AppIni.flags2 &= ~INIF2_useEditViewPopup;
-        AppIni.flags &= ~INIF_EditViewOnGrid;
-        AppIni.flags &= ~INIF_viewWithBefore;
+        EditViewToolTest::SetUp();
         AppIni.lineWidth = 3;
         AppIni.lineEnd = 1;
         AppIni.linePattern = 0;
@@ -86,53 +80,24 @@ protected:
         AppIni.linePatternSpecial = 0;
         AppIni.filltype = 0;
         AppIni.brushtype = 0;
-        PenPointsInit();
         ToolSetColourSource(TestColours);
     }
     void TearDown() override
     {
         ToolSetColourSource(nullptr);
-        DocCloseAll(AppMainWindow());
-        ShellTest::TearDown();
-        PenPointsFree();
+        EditViewToolTest::TearDown();
     }
     void Open(int w = 120, int h = 90, int zoom = 100)
     {
         doc = MakeDoc({Pattern(w, h, 5)});
-        HWND win = ViewCreate(AppViewArea(), doc, 0);
-        ASSERT_NE(win, nullptr);
-        SetWindowPos(win, nullptr, 0, 0, 560, 440, SWP_NOZORDER);
-        PumpFor(150);
-        view = ViewFromWindow(win);
-        ASSERT_NE(view, nullptr);
-        if (zoom != 100) {
-            view->zoom = zoom;
-            ViewUpdateScroll(view, 1);
-            InvalidateRect(win, nullptr, TRUE);
-        }
-        ViewCentreOrigin(win);
-        UpdateWindow(win);
-        PumpFor(100);
+        ShowDoc(zoom);
         PointerInto(view->window);
     }
-    KomaRecord *Frame() { return DocGetFrame(doc, 0); }
     // The pointer over the view (the click tools ask whether a release is inside).
     void PointerInto(HWND w)
     {
         RECT r = ClientOnScreen(w);
         SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
-    // Screen pixels of the picture at the view's zoom.
-    Rgb Shown()
-    {
-        UpdateWindow(view->window);
-        PumpFor(50);
-        RECT c = ClientOnScreen(view->window);
-        KomaRecord *k = Frame();
-        RECT r = {c.left + view->originX, c.top + view->originY, 0, 0};
-        r.right = r.left + ViewFromImage(view, k->width);
-        r.bottom = r.top + ViewFromImage(view, k->height);
-        return Screen(r);
     }
 };
 
@@ -189,11 +154,8 @@ TEST_F(ToolTest, PreviewRecordsKeepWhatTheirSettersPromise)
 // c is on it and `away`, a point of the circle on the other arc, is not.
 bool FanThroughThirdClick(POINT a, POINT b, POINT c, POINT away)
 {
-    PenPointsClear();
-    PenPointsAdd(a.x, a.y), PenPointsAdd(b.x, b.y), PenPointsAdd(c.x, c.y);
     POINT s[4];
-    int n = ToolOugiPoints(s, 0);
-    PenPointsClear();
+    int n = FanShape(a, b, c, 0, s);
     TileImage *img = TileImageCreate(24, 120, 100, 0, nullptr);
     TileImageFill(img, RGB(255, 255, 255), 0, 0, 120, 100);
     DrawImageOugi(img, nullptr, n, s, 3, 0, 0, 0, 0, nullptr, RGB(0, 0, 0), RGB(0, 0, 0));
@@ -243,11 +205,6 @@ TEST_F(ToolTest, CircleBoxAndFanPoints)
 
 // ---- gestures through the handlers ----
 
-enum Ev { Down, Move, Up, Outside };
-struct Step {
-    Ev ev;
-    int x, y, button; // button 1 primary, 0 secondary
-};
 struct GestureCase {
     const char *name;
     int tool;                       // command id
@@ -323,11 +280,8 @@ std::vector<GestureCase> Cases()
     (void)pts;
     c.push_back({"fan of three clicks", 23, 0, {{Up, 30, 50, 1}, {Move, 50, 30, 1}, {Up, 70, 50, 1}, {Move, 55, 75, 1}, {Up, 50, 70, 1}},
                  [](TileImage *i, Plane *p) {
-                     PenPointsClear();
-                     PenPointsAdd(30, 50), PenPointsAdd(70, 50), PenPointsAdd(50, 70);
                      POINT s[4];
-                     int n = ToolOugiPoints(s, 0);
-                     PenPointsClear();
+                     int n = FanShape({30, 50}, {70, 50}, {50, 70}, 0, s);
                      DrawImageOugi(i, p, n, s, 3, 0, 0, 0, 0, nullptr, kFore, kBack);
                  }});
     c.push_back({"fan cancelled by the other button", 23, 0, {{Up, 90, 45, 1}, {Up, 60, 15, 1}, {Up, 60, 15, 0}}, nullptr});
@@ -414,19 +368,16 @@ TEST_F(ToolTest, GesturesCommitWhatTheEngineDrawsAndOneUndoRestores)
         CallSelect(g.tool);
         PenPointsClear();
         PointerInto(view->window);
+        auto call = [&](const Step &s) {
+            if (s.ev == Down)
+                return CallDown(g.tool, view->window, s.x, s.y, s.button);
+            if (s.ev == Move)
+                return CallMove(g.tool, view->window, s.x, s.y);
+            return CallUp(g.tool, view->window, s.x, s.y, s.button);
+        };
         for (const Step &s : g.steps) {
-            if (s.ev == Outside) {
-                RECT r = ClientOnScreen(view->window);
-                SetCursorPos(r.right + 40, r.bottom + 40);
+            if (!PlayStep(view->window, s, call))
                 continue;
-            }
-            // what the view does with the answers: a gesture that ends empties the list
-            if (s.ev == Down && !CallDown(g.tool, view->window, s.x, s.y, s.button))
-                PenPointsClear();
-            else if (s.ev == Move && !CallMove(g.tool, view->window, s.x, s.y))
-                PenPointsClear();
-            else if (s.ev == Up && CallUp(g.tool, view->window, s.x, s.y, s.button))
-                PenPointsClear();
             PumpFor(10);
         }
         PenPointsClear();
@@ -438,11 +389,7 @@ TEST_F(ToolTest, GesturesCommitWhatTheEngineDrawsAndOneUndoRestores)
         TileImage *want = TileImageClone(k->image);
         ASSERT_NE(want, nullptr);
         // the reference: the engine on the picture as it was
-        TileImage *ref = TileImageCreate(24, k->width, k->height, 0, nullptr);
-        BMIF *orig = (BMIF *)RasMalloc((int)before.size());
-        memcpy(orig, before.data(), before.size());
-        TileImagePutPackedDib(ref, 0, 0, k->width, k->height, orig, 0, 0);
-        RasFree(orig);
+        TileImage *ref = PictureOf(before, k->width, k->height);
         if (g.expect)
             g.expect(ref, nullptr);
         EXPECT_TRUE(Bytes(want) == Bytes(ref)) << "committed picture differs from the engine's";
@@ -499,11 +446,7 @@ TEST_F(ToolTest, PreviewShowsWhatTheReleaseCommitsAt100And400Percent)
             PenPointsClear();
             Rgb after = Shown();
             ASSERT_EQ(during.w, after.w);
-            int differ = 0;
-            for (int y = 0; y < after.h; y++)
-                for (int x = 0; x < after.w; x++)
-                    differ += during.At(x, y) != after.At(x, y);
-            EXPECT_LE(differ, c.allowed * (zoom / 100) * (zoom / 100));
+            EXPECT_LE(DifferingPixels(during, after), c.allowed * (zoom / 100) * (zoom / 100));
             EXPECT_GT(Bytes(Frame()->image).size(), 0u);
             if (zoom == 400 && c.tool == 20)
                 SaveWindowShot(view->window, "pen_400");
@@ -550,11 +493,7 @@ TEST_F(ToolTest, TextPreviewShowsWhatTheStampCommitsAt100And400Percent)
             EXPECT_FALSE(Bytes(Frame()->image) == before) << "nothing was stamped";
             Rgb after = Shown();
             ASSERT_EQ(during.w, after.w);
-            int differ = 0;
-            for (int y = 0; y < after.h; y++)
-                for (int x = 0; x < after.w; x++)
-                    differ += during.At(x, y) != after.At(x, y);
-            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(DifferingPixels(during, after), 0);
             DocCloseAll(AppMainWindow());
             PumpFor(50);
         }
@@ -655,14 +594,8 @@ TEST_F(ToolTest, ACancelledPenStrokeLeavesTheViewAsBefore)
 TEST_F(ToolTest, PenTipOfAClosedViewGoesFromTheOtherView)
 {
     Open();
-    SetWindowPos(view->window, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
-    HWND second = ViewCreate(AppViewArea(), doc, 0);
-    ASSERT_NE(second, nullptr);
-    SetWindowPos(second, nullptr, 420, 0, 400, 300, SWP_NOZORDER);
-    PumpFor(150);
-    ViewRecord *v2 = ViewFromWindow(second);
-    ViewCentreOrigin(view->window);
-    ViewCentreOrigin(second);
+    ViewRecord *v2 = AddSecondView();
+    ASSERT_NE(v2, nullptr);
     AppIni.lineWidth = 9;
     CmdSetCurrentRaw(20);
     ToolPenSelect();
@@ -693,14 +626,9 @@ TEST_F(ToolTest, PenTipOfAClosedViewGoesFromTheOtherView)
 TEST_F(ToolTest, ALineDraggedIntoASecondViewOfTheFrameContinuesThere)
 {
     Open();
-    SetWindowPos(view->window, nullptr, 0, 0, 400, 300, SWP_NOZORDER);
-    HWND second = ViewCreate(AppViewArea(), doc, 0);
-    ASSERT_NE(second, nullptr);
-    SetWindowPos(second, nullptr, 420, 0, 400, 300, SWP_NOZORDER);
-    PumpFor(150);
-    ViewRecord *v2 = ViewFromWindow(second);
-    ViewCentreOrigin(view->window);
-    ViewCentreOrigin(second);
+    ViewRecord *v2 = AddSecondView();
+    ASSERT_NE(v2, nullptr);
+    HWND second = v2->window;
     PumpFor(100);
     ViewActivateRecord(view);
     std::vector<unsigned char> before = Bytes(Frame()->image);
@@ -720,11 +648,7 @@ TEST_F(ToolTest, ALineDraggedIntoASecondViewOfTheFrameContinuesThere)
     ToolLineUp(second, 100, 60, 1);
     PenPointsClear();
     ReleaseCapture();
-    TileImage *ref = TileImageCreate(24, Frame()->width, Frame()->height, 0, nullptr);
-    BMIF *orig = (BMIF *)RasMalloc((int)before.size());
-    memcpy(orig, before.data(), before.size());
-    TileImagePutPackedDib(ref, 0, 0, Frame()->width, Frame()->height, orig, 0, 0);
-    RasFree(orig);
+    TileImage *ref = PictureOf(before, Frame()->width, Frame()->height);
     DrawImageSegment(ref, nullptr, 10, 10, 100, 60, 3, 0, 1, kFore);
     EXPECT_TRUE(Bytes(Frame()->image) == Bytes(ref));
     TileImageFree(ref);

@@ -34,16 +34,7 @@ namespace {
 
 // The raster core with the plug-ins the tests need: the fallback, BMP and GIF (a type that
 // shows earlier frames and a transparent colour).
-class CoreRegistry : public ::testing::Environment {
-    void SetUp() override
-    {
-        char list[32];
-        ASSERT_EQ(PixHubCHC2(list, "none.bmp.gif."), 1);
-        ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
-    }
-    void TearDown() override { PixHubEpilogue(); }
-};
-::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry);
+::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry("none.bmp.gif."));
 
 // Picture whose every pixel differs from its neighbours (no white pixels).
 BMIF *Ramp(int w, int h, int seed)

@@ -21,39 +21,6 @@ namespace {
 
 // ---- dialogs answered from a helper thread ----
 
-struct Seen {
-    HWND dialog = nullptr;
-    std::string title;
-};
-
-BOOL CALLBACK FindOurDialog(HWND w, LPARAM lp)
-{
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    char cls[64];
-    GetClassNameA(w, cls, sizeof cls);
-    Seen *s = (Seen *)lp;
-    if (pid == GetCurrentProcessId() && !lstrcmpA(cls, "#32770") && IsWindowVisible(w) && w != s->dialog) {
-        s->dialog = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Waits for a visible dialog of this process other than `not`; null after ms.
-HWND WaitDialog(int ms, HWND not_ = nullptr)
-{
-    for (int i = 0; i < ms / 20; i++) {
-        Seen s;
-        s.dialog = not_;
-        EnumWindows(FindOurDialog, (LPARAM)&s);
-        if (s.dialog && s.dialog != not_)
-            return s.dialog;
-        Sleep(20);
-    }
-    return nullptr;
-}
-
 std::string Text(HWND w)
 {
     char t[512] = "";

@@ -17,6 +17,38 @@ bool ButtonScreenRect(int id, RECT *r)
 
 std::string Bytes(const char *s) { return std::string(s); }
 
+// The dialog looked for: in, the one to pass over; out, the one found.
+struct DialogSearch {
+    HWND skip;  // a dialog not to return (null: none)
+    HWND found; // the first other visible dialog of this process, null when none
+};
+
+static BOOL CALLBACK FindOurDialog(HWND w, LPARAM lp)
+{
+    DialogSearch *s = (DialogSearch *)lp;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[64];
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && !lstrcmpA(cls, "#32770") && IsWindowVisible(w) && w != s->skip) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitDialog(int ms, HWND not_)
+{
+    for (int i = 0; i < ms / 20; i++) {
+        DialogSearch s = {not_, nullptr};
+        EnumWindows(FindOurDialog, (LPARAM)&s);
+        if (s.found)
+            return s.found;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
 bool XdoTool(const std::string &args)
 {
     bool ok = TestRunUnix("/usr/bin/xdotool " + args, 10000);

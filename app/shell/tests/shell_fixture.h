@@ -2,8 +2,10 @@
 // palettes laid out, the window created and shown, in either language and menu form.
 #pragma once
 #include <gtest/gtest.h>
+#include <string.h>
 #include <functional>
 #include <string>
+#include <vector>
 #include "shell.h"
 #include "services.h"
 
@@ -11,6 +13,23 @@ struct ShellOptions {
     int japanese = 0;   // start in Japanese
     int vertical = 0;   // useMenuV270
     int docs = 0;       // documents open (enables the document buttons)
+};
+
+// The raster core with the plug-ins a test program needs, started once around all its
+// tests: ::testing::AddGlobalTestEnvironment(new CoreRegistry("none.bmp.gif.")).
+class CoreRegistry : public ::testing::Environment {
+public:
+    explicit CoreRegistry(const char *plugins) : plugins_(plugins) {}
+    void SetUp() override
+    {
+        std::vector<char> list(strlen(plugins_) + 1);
+        ASSERT_EQ(PixHubCHC2(list.data(), plugins_), 1);
+        ASSERT_EQ(PixHubInitialize(1, list.data(), nullptr), 1);
+    }
+    void TearDown() override { PixHubEpilogue(); }
+
+private:
+    const char *plugins_; // the plug-ins' names, each ending in a dot ("none.bmp."); static text
 };
 
 class ShellTest : public ::testing::Test {
@@ -49,6 +68,9 @@ struct Driver {
         thread = nullptr;
     }
 };
+// Waits (polling, for a driving thread) for a visible dialog (#32770) of this process
+// other than `not_`; null after ms.
+HWND WaitDialog(int ms, HWND not_ = nullptr);
 // Screen rectangle of a command's button; false when no palette shows it.
 bool ButtonScreenRect(int id, RECT *r);
 // Runs the host's xdotool with the arguments (real X input; Wine's start /unix) while

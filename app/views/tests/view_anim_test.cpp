@@ -16,16 +16,7 @@
 namespace {
 
 // The raster core with the plug-ins the fixtures need: the fallback, BMP and GIF.
-class CoreRegistry : public ::testing::Environment {
-    void SetUp() override
-    {
-        char list[32];
-        ASSERT_EQ(PixHubCHC2(list, "none.bmp.gif."), 1);
-        ASSERT_EQ(PixHubInitialize(1, list, nullptr), 1);
-    }
-    void TearDown() override { PixHubEpilogue(); }
-};
-::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry);
+::testing::Environment *const kCoreRegistry = ::testing::AddGlobalTestEnvironment(new CoreRegistry("none.bmp.gif."));
 
 class ViewAnimTest : public ShellTest {
 protected:
