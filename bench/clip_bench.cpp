@@ -16,20 +16,12 @@
 #include "shell.h"
 #include "services.h"
 #include "benchutil.h"
+#include "shellbench.h"
 #include "../app/views/views.h"
 #include "../app/history/hist.h"
 #include "../app/paint/sel_host.h"
 
 int ToolSelDeselect(void);
-
-static void Pump(void)
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
 
 // 1 when the floating selection holds the picture pixel for pixel.
 static int SameAsPicture(const BMIF *pic)
@@ -52,63 +44,36 @@ int main(int argc, char **argv)
     }
     int runs = atoi(argv[2]);
     HINSTANCE self = GetModuleHandleA(nullptr);
-    AppSetModules(self, self);
-    memset(&AppIni, 0, sizeof AppIni);
-    AppSetProductMode(0);
-    AppSetSettingsHooks(nullptr);
-    IniSetDefaults(24);
-    AppIni.flags &= ~(INIF_EditViewOnGrid | INIF_viewWithBefore);
-    AppRefreshWorkArea();
-    CurInit(self, "");
-    ImgListInit(self);
-    HistBrushCacheInit();
-    if (PixHubInitialize(1, nullptr, nullptr) != 1) {
-        fprintf(stderr, "raster core did not start\n");
-        return 1;
-    }
-    DocTableInit();
-    PenPointsInit();
-    CmdSetCurrentRaw(20);
-    CmdRegisterAll();
-    CmdLayoutPalettes(0);
-    if (!AppRegisterMainClass())
-        return 1;
-    HWND main = CreateWindowExA(WS_EX_APPWINDOW, AppGetProduct()->className, "bench",
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 700, nullptr, nullptr, self, nullptr);
+    bench::ShellSettings(self);
+    HWND main = bench::ShellWindow(self);
     if (!main)
         return 1;
-    ShowWindow(main, SW_SHOWNORMAL);
-    UpdateWindow(main);
-    Pump();
     BMIF *pic = bench::ReadPpm(argv[1]);
     if (!pic || !DocAddSlot() || !DocAddFrame(0, pic, nullptr, 0, 0, 0, 0, 0, 600, 0, 0, nullptr, 0, 0, 0)) {
         fprintf(stderr, "the picture did not open\n");
         return 1;
     }
-    DocFitCanvas(0);
-    HWND win = ViewCreate(AppViewArea(), 0, 0);
+    HWND win = bench::FirstDocView();
     if (!win)
         return 1;
-    SetWindowPos(win, nullptr, 0, 0, 640, 480, SWP_NOZORDER);
-    Pump();
     double bestCopy = 1e30, bestPaste = 1e30, bestBoth = 1e30;
     int ok = 1;
     for (int r = 0; r < runs && ok; r++) {
         ToolSelAllRun();
-        Pump();
+        bench::Pump();
         double t0 = bench::Now();
         ToolCopyRun();
         double t1 = bench::Now();
         ToolSelDeselect();  // the stamp Paste would make first
         HistFreeFrame(0, 0);
-        Pump();
+        bench::Pump();
         double t2 = bench::Now();
         ToolPasteRun();
         double t3 = bench::Now();
         ok = SameAsPicture(pic);
         ToolSelDeselect();
         HistFreeFrame(0, 0);
-        Pump();
+        bench::Pump();
         double copy = t1 - t0, paste = t3 - t2;
         if (copy < bestCopy)
             bestCopy = copy;

@@ -16,18 +16,10 @@
 #include "shell.h"
 #include "services.h"
 #include "benchutil.h"
+#include "shellbench.h"
 #include "../app/views/views.h"
 #include "../app/paint/draw.h"
 #include "../app/paint/tool_preview.h"
-
-static void Pump(void)
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
 
 // The i-th point of a serpentine inside a w x h box at (10, 10): consecutive points differ.
 static POINT PathPoint(int i, int w, int h)
@@ -45,47 +37,20 @@ int main(int argc, char **argv)
 {
     int runs = argc > 1 ? atoi(argv[1]) : 3;
     HINSTANCE self = GetModuleHandleA(nullptr);
-    AppSetModules(self, self);
-    memset(&AppIni, 0, sizeof AppIni);
-    AppSetProductMode(0);
-    AppSetSettingsHooks(nullptr);
-    IniSetDefaults(24);
-    AppIni.flags &= ~(INIF_EditViewOnGrid | INIF_viewWithBefore);
+    bench::ShellSettings(self);
     AppIni.lineWidth = 3;
     AppIni.lineEnd = 1;
     AppIni.linePattern = 0;
-    AppRefreshWorkArea();
-    CurInit(self, "");
-    ImgListInit(self);
-    HistBrushCacheInit();
-    if (PixHubInitialize(1, nullptr, nullptr) != 1) {
-        fprintf(stderr, "raster core did not start\n");
-        return 1;
-    }
-    DocTableInit();
-    PenPointsInit();
-    CmdSetCurrentRaw(20);
-    CmdRegisterAll();
-    CmdLayoutPalettes(0);
-    if (!AppRegisterMainClass())
-        return 1;
-    HWND main = CreateWindowExA(WS_EX_APPWINDOW, AppGetProduct()->className, "bench",
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 700, nullptr, nullptr, self, nullptr);
+    HWND main = bench::ShellWindow(self);
     if (!main)
         return 1;
-    ShowWindow(main, SW_SHOWNORMAL);
-    UpdateWindow(main);
-    Pump();
     BMIF *pic = RasCreateClearBMIFStruct(1, 24, 1000, 1000);
     if (!pic || !DocAddSlot() || !DocAddFrame(0, pic, nullptr, 0, 0, 0, 0, 0, 600, 0, 0, nullptr, 0, 0, 0))
         return 1;
     RasFree(pic);
-    DocFitCanvas(0);
-    HWND win = ViewCreate(AppViewArea(), 0, 0);
+    HWND win = bench::FirstDocView();
     if (!win)
         return 1;
-    SetWindowPos(win, nullptr, 0, 0, 640, 480, SWP_NOZORDER);
-    Pump();
     ViewRecord *view = ViewFromWindow(win);
     const int lengths[3] = {1000, 10000, 100000};
     const int timed = 500;
@@ -97,7 +62,7 @@ int main(int argc, char **argv)
         ViewCentreOrigin(win);
         InvalidateRect(win, nullptr, TRUE);
         UpdateWindow(win);
-        Pump();
+        bench::Pump();
         // the box the stroke keeps to: what the view shows of the picture
         int bw = 600 * 100 / zooms[z] - 20, bh = 440 * 100 / zooms[z] - 20;
         for (int l = 0; l < 3; l++) {
@@ -111,7 +76,7 @@ int main(int argc, char **argv)
                     POINT p = PathPoint(i, bw, bh);
                     PenPointsAdd(p.x, p.y);
                 }
-                Pump();
+                bench::Pump();
                 double t0 = bench::Now();
                 for (int i = lengths[l] - timed; i < lengths[l]; i++) {
                     POINT p = PathPoint(i, bw, bh);
@@ -121,7 +86,7 @@ int main(int argc, char **argv)
                 // the stroke is dropped (the other button), not drawn
                 ToolPenDown(win, p0.x, p0.y, 0);
                 PenPointsClear();
-                Pump();
+                bench::Pump();
                 if (t1 - t0 < best)
                     best = t1 - t0;
             }
