@@ -1,6 +1,7 @@
 // Tool palettes: layout in both forms, enable states (the clipboard one against the
 // platform's clipboard), clicks sent to the palette windows, the command pop-up menu.
 #include "shell_fixture.h"
+#include "../../views/copybuf.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -73,6 +74,11 @@ TEST_F(PaletteTest, ButtonsWithoutADocumentAreDisabledPasteFollowsTheClipboard)
     ASSERT_TRUE(OpenClipboard(AppMainWindow()));
     EmptyClipboard();
     CloseClipboard();
+    // The program's own copy buffer (a file in the shared temporary folder) also makes Paste
+    // possible; a copy left there by another test of this session must not count here.
+    char copyFile[MAX_PATH + 32];
+    CopyBufPath(copyFile, sizeof copyFile, COPYBUF_PICTURE);
+    DeleteFileA(copyFile);
     EXPECT_EQ(CmdComputeState(4, CmdStateUp), CmdStateDisabled);
     BMIF *pic = RasCreateClearBMIFStruct(1, 24, 4, 4);
     HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, RasGetBMIFSize(pic));
