@@ -155,6 +155,22 @@ bool RunClipper(const std::string &args)
     return code == 0;
 }
 
+// The clipboard's picture as another program of ours reads it (CF_DIB through clipper.exe),
+// widened to 24 bits; null when it could not be read. Caller frees with TileImageFree.
+TileImage *ClipboardAsOtherProgramSees(const char *fileName)
+{
+    std::string out = TestWorkPath(fileName);
+    if (!RunClipper("get-dib \"" + out + "\""))
+        return nullptr;
+    std::vector<BYTE> got = TestReadFile(out);
+    BMIF *dib = CopyBufDibTo24(got.data(), got.size());
+    if (!dib)
+        return nullptr;
+    TileImage *t = TileImageFromDib(dib);
+    RasFree(dib);
+    return t;
+}
+
 bool FileExists(const char *name)
 {
     char path[MAX_PATH + 32];
@@ -550,13 +566,8 @@ TEST_F(Selection, CopyGoesToAnotherProgramAndPastesBack)
     ASSERT_TRUE(SelCopyRun());
     EXPECT_TRUE(FileExists(COPYBUF_PICTURE));
     EXPECT_TRUE(FileExists(COPYBUF_MASK));
-    std::string out = TestWorkPath("clip_out.dib");
-    ASSERT_TRUE(RunClipper("get-dib \"" + out + "\""));
-    std::vector<BYTE> got = TestReadFile(out);
-    BMIF *dib = CopyBufDibTo24(got.data(), got.size());
-    ASSERT_NE(dib, nullptr);
-    TileImage *t = TileImageFromDib(dib);
-    RasFree(dib);
+    TileImage *t = ClipboardAsOtherProgramSees("clip_out.dib");
+    ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width, 20);
     EXPECT_EQ(At(t, 0, 0), RGB(255, 255, 255));    // outside the oval
     EXPECT_EQ(At(t, 10, 10), RampAt(20, 20, 0));   // inside
@@ -1302,13 +1313,8 @@ TEST_F(Selection, CopyBufferKeepsMaskAndAlpha)
             EXPECT_EQ(black, mask.size() - 40);
         else
             EXPECT_LT(black, mask.size() - 40);
-        std::string out = TestWorkPath("clip_flat.dib");
-        ASSERT_TRUE(RunClipper("get-dib \"" + out + "\""));
-        std::vector<BYTE> got = TestReadFile(out);
-        BMIF *dib = CopyBufDibTo24(got.data(), got.size());
-        ASSERT_NE(dib, nullptr);
-        TileImage *t = TileImageFromDib(dib);
-        RasFree(dib);
+        TileImage *t = ClipboardAsOtherProgramSees("clip_flat.dib");
+        ASSERT_NE(t, nullptr);
         COLORREF c = RampAt(20, 18, 5);
         int a = withAlpha ? 100 + 20 + 18 : 255;
         auto onto = [a](int v) { return (BYTE)(((255 - a) * 255 + a * v + 127) / 255); };
