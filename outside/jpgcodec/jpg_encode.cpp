@@ -28,12 +28,14 @@ const uint8_t kChromaBase[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66,
                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-// A growing output buffer; `failed` is sticky once an allocation failed.
+// A growing output buffer; `failed` is sticky once an allocation failed. Its block comes
+// from RasMalloc and is handed out as the file at the end (no copy of the whole file into
+// another fresh block).
 struct OutBuf {
-    uint8_t *data;
-    size_t size;
-    size_t cap;
-    int failed;
+    uint8_t *data;  // the bytes written (RasMalloc block; caller of CompJPG frees it)
+    size_t size;    // bytes written
+    size_t cap;     // room in data
+    int failed;     // an allocation failed
 };
 
 int Reserve(OutBuf *o, size_t more)
@@ -43,13 +45,16 @@ int Reserve(OutBuf *o, size_t more)
     if (o->size + more <= o->cap)
         return 1;
     size_t cap = o->cap ? o->cap : 65536;
-    while (cap < o->size + more)
+    while (cap < o->size + more && cap <= 0x40000000u)
         cap *= 2;
-    uint8_t *p = (uint8_t *)realloc(o->data, cap);
+    uint8_t *p = cap >= o->size + more && cap <= 0x7FFFFFF0u ? (uint8_t *)RasMalloc((int)cap) : nullptr;
     if (!p) {
         o->failed = 1;
         return 0;
     }
+    if (o->size)
+        memcpy(p, o->data, o->size);
+    RasFree(o->data);
     o->data = p;
     o->cap = cap;
     return 1;
@@ -892,15 +897,12 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         PutByte(&o, 0xD9);
         if (o.failed || o.size > 0x7FFFFFF0u)
             break;
-        void *block = RasMalloc((int)o.size);
-        if (!block)
-            break;
-        memcpy(block, o.data, o.size);
-        *outData = block;
+        *outData = o.data;
         *outSize = (int)o.size;
+        o.data = nullptr;
         ok = 1;
     } while (0);
-    free(o.data);
+    RasFree(o.data);
     free(tok.sym);
     free(tok.extra);
     free(tables);
