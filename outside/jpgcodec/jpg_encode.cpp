@@ -472,24 +472,34 @@ void ScaleTable(const uint8_t *base, int quality, uint8_t *out)
     }
 }
 
-// Colour conversion tables: each channel's share of Y, Cb and Cr, scaled by 2^16.
+// Colour conversion tables: each channel's share of Y, Cb and Cr, scaled by 2^16. The
+// shares of Cb and Cr travel in one 64-bit word a channel (Cb in the low half, Cr in the
+// high one), each share raised so that it is never negative and the three raises of a
+// half adding up to 128 x 2^16: the sums of a pixel's three words are then its Cb and Cr
+// sums plus 128 x 2^16 side by side, without a carry between the halves (each stays
+// below 2^25), so both come out of one addition per channel.
 struct ColourTables {
-    int32_t ry[256], gy[256], by[256];
-    int32_t rcb[256], gcb[256], bcb[256];  // (b's share of Cb equals r's share of Cr)
-    int32_t gcr[256], bcr[256];
+    int32_t ry[256], gy[256], by[256];  // Y shares (by holds the rounding)
+    uint64_t r[256], g[256], b[256];    // Cb and Cr shares of each channel, raised as above
 };
 
 void MakeColourTables(ColourTables *t)
 {
+    // raises of the Cb half (red, green) and of the Cr half (green, blue): each at least
+    // the share's largest magnitude, each half's adding up to 128 x 2^16 = 8388608
+    const int64_t cbR = 2850000, cbG = 8388608 - cbR, crG = 7000000, crB = 8388608 - crG;
     for (int i = 0; i < 256; ++i) {
         t->ry[i] = (int32_t)(0.299 * 65536 * i + 0.5);
         t->gy[i] = (int32_t)(0.587 * 65536 * i + 0.5);
         t->by[i] = (int32_t)(0.114 * 65536 * i + 0.5) + 32768;  // rounding
-        t->rcb[i] = -(int32_t)(0.168736 * 65536 * i + 0.5);
-        t->gcb[i] = -(int32_t)(0.331264 * 65536 * i + 0.5);
-        t->bcb[i] = (int32_t)(0.5 * 65536 * i) + 32768;
-        t->gcr[i] = -(int32_t)(0.418688 * 65536 * i + 0.5);
-        t->bcr[i] = -(int32_t)(0.081312 * 65536 * i + 0.5);
+        int64_t rcb = -(int32_t)(0.168736 * 65536 * i + 0.5) + cbR;
+        int64_t gcb = -(int32_t)(0.331264 * 65536 * i + 0.5) + cbG;
+        int64_t half = (int32_t)(0.5 * 65536 * i) + 32768;  // (blue's share of Cb is red's of Cr)
+        int64_t gcr = -(int32_t)(0.418688 * 65536 * i + 0.5) + crG;
+        int64_t bcr = -(int32_t)(0.081312 * 65536 * i + 0.5) + crB;
+        t->r[i] = (uint64_t)rcb | (uint64_t)half << 32;
+        t->g[i] = (uint64_t)gcb | (uint64_t)gcr << 32;
+        t->b[i] = (uint64_t)half | (uint64_t)bcr << 32;
     }
 }
 
@@ -502,8 +512,9 @@ void ConvertRow(const uint8_t *bgr, int width, int padded, const ColourTables *t
     for (int x = 0; x < width; ++x) {
         int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
         y[x] = (int16_t)(((t->ry[r] + t->gy[g] + t->by[b]) >> 16) - 128);
-        cb[x] = (int16_t)((t->rcb[r] + t->gcb[g] + t->bcb[b]) >> 16);
-        cr[x] = (int16_t)((t->bcb[r] + t->gcr[g] + t->bcr[b]) >> 16);
+        uint64_t c = t->r[r] + t->g[g] + t->b[b];
+        cb[x] = (int16_t)((int32_t)((uint32_t)c >> 16) - 128);
+        cr[x] = (int16_t)((int32_t)(c >> 48) - 128);
     }
     for (int x = width; x < padded; ++x) {
         y[x] = y[width - 1];
