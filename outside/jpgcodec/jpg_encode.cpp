@@ -542,6 +542,7 @@ int TransformPicture(const BMIF *image, Component *comp, const JpgQuantiser *qua
     MakeColourTables(tables);
     int16_t *ys = rows, *cbs = rows + (size_t)padded * 16, *crs = cbs + (size_t)padded * 16;
     JpgBlockProc block = JpgChooseBlockProc();
+    JpgHalveProc halve = block == JpgFdctQuantSse2 ? JpgHalveSse2 : JpgHalvePlain;
     int16_t small[64];
     int16_t scratch[64];    // a block that is coded at once instead of kept
     uint32_t scratchMask[2];
@@ -574,14 +575,7 @@ int TransformPicture(const BMIF *image, Component *comp, const JpgQuantiser *qua
             }
             for (int ci = 1; ci < 3; ++ci) {
                 const int16_t *plane = ci == 1 ? cbs : crs;
-#pragma GCC unroll 8
-                for (int r = 0; r < 8; ++r) {
-                    const int16_t *a = plane + (size_t)(2 * r) * padded + mx * 16;
-                    const int16_t *b = a + padded;
-#pragma GCC unroll 8
-                    for (int x = 0; x < 8; ++x)  // rounding alternates so that no side gains
-                        small[r * 8 + x] = (int16_t)((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2);
-                }
+                halve(plane + (size_t)mx * 16, padded, small);
                 size_t at = (size_t)my * comp[ci].bw + mx;
                 int16_t *out = count ? scratch : comp[ci].coef + at * 64;
                 uint32_t *mask = count ? scratchMask : comp[ci].mask + at * 2;

@@ -239,6 +239,34 @@ __attribute__((target("sse2"))) void JpgFdctQuantSse2(const int16_t *src, int st
     mask[1] = (uint32_t)(zz >> 32);
 }
 
+void JpgHalvePlain(const int16_t *src, int stride, int16_t *out)
+{
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        const int16_t *a = src + (size_t)(2 * r) * stride;
+        const int16_t *b = a + stride;
+#pragma GCC unroll 8
+        for (int x = 0; x < 8; ++x)
+            out[r * 8 + x] = (int16_t)((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2);
+    }
+}
+
+__attribute__((target("sse2"))) void JpgHalveSse2(const int16_t *src, int stride, int16_t *out)
+{
+    const __m128i ones = _mm_set1_epi16(1), bias = _mm_set_epi32(2, 1, 2, 1);
+    for (int r = 0; r < 8; ++r) {
+        const int16_t *a = src + (size_t)(2 * r) * stride;
+        const int16_t *b = a + stride;
+        // the two rows added, then neighbours paired into 32-bit sums
+        __m128i lo = _mm_add_epi16(_mm_loadu_si128((const __m128i *)a), _mm_loadu_si128((const __m128i *)b));
+        __m128i hi =
+            _mm_add_epi16(_mm_loadu_si128((const __m128i *)(a + 8)), _mm_loadu_si128((const __m128i *)(b + 8)));
+        __m128i sl = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(lo, ones), bias), 2);
+        __m128i sh = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(hi, ones), bias), 2);
+        _mm_storeu_si128((__m128i *)(out + r * 8), _mm_packs_epi32(sl, sh));
+    }
+}
+
 JpgBlockProc JpgChooseBlockProc(void)
 {
 #if defined(__x86_64__)

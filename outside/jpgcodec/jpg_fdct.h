@@ -31,6 +31,13 @@ typedef void (*JpgBlockProc)(const int16_t *src, int stride, const JpgQuantiser 
 void JpgFdctQuantPlain(const int16_t *src, int stride, const JpgQuantiser *q, int16_t *out, uint32_t *mask);
 void JpgFdctQuantSse2(const int16_t *src, int stride, const JpgQuantiser *q, int16_t *out, uint32_t *mask);
 
+// The 8x8 block of 2x2 means of the 16x16 samples whose row i starts at src + i * stride
+// (rounding alternately down and up along a row, so that no side gains), into out.
+typedef void (*JpgHalveProc)(const int16_t *src, int stride, int16_t *out);
+
+void JpgHalvePlain(const int16_t *src, int stride, int16_t *out);
+void JpgHalveSse2(const int16_t *src, int stride, int16_t *out);
+
 // The SSE2 transform where the processor has SSE2, else the plain one.
 JpgBlockProc JpgChooseBlockProc(void);
 

@@ -144,6 +144,27 @@ TEST_P(BlockTransform, QuantisesAsTheDefinitionDoes)
     EXPECT_GT(exact, total * 3 / 4);
 }
 
+// The chroma halving: 2x2 means with the same alternate rounding both ways, on flat
+// extremes and seeded noise (with a stride wider than the 16 columns, as the encoder's).
+TEST(ChromaHalving, VectorCodeGivesThePlainNumbers)
+{
+    uint32_t seed = 777;
+    for (int t = 0; t < 200; ++t) {
+        int16_t rows[16 * 40];
+        for (int i = 0; i < 16 * 40; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            rows[i] = t == 0 ? -128 : t == 1 ? 127 : (int16_t)((seed >> 8) % 256 - 128);
+        }
+        int16_t plain[64], vec[64];
+        JpgHalvePlain(rows + 3, 40, plain);
+        JpgHalveSse2(rows + 3, 40, vec);
+        ASSERT_EQ(memcmp(plain, vec, sizeof plain), 0) << "case " << t;
+        // (the first mean by hand: rounding down at an even column)
+        int sum = rows[3] + rows[4] + rows[43] + rows[44];
+        ASSERT_EQ(plain[0], (sum + 1) >> 2) << "case " << t;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Qualities, BlockTransform, ::testing::Values(1, 50, 85, 95, 100));
 
 }  // namespace
