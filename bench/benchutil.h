@@ -70,8 +70,10 @@ inline bool ReadNumber(const BYTE *p, size_t size, size_t *at, int *out)
 
 // A binary 8-bit PPM as a 24-bit picture (caller frees with RasFree), or null. The file
 // comes in with reads of about 1 MB into a buffer that stays in the cache (as for the
-// writing below, cheaper under the emulator than the pages of a mapping).
-inline BMIF *ReadPpm(const char *path)
+// writing below, cheaper under the emulator than the pages of a mapping). With `into` (a
+// 24-bit picture of the file's size, still the caller's) the rows go there and `into`
+// comes back; null when the sizes differ.
+inline BMIF *ReadPpm(const char *path, BMIF *into = nullptr)
 {
     BMIF *b = nullptr;
     const size_t chunk = 1u << 20;
@@ -94,7 +96,10 @@ inline BMIF *ReadPpm(const char *path)
             if (!bigger)
                 h = 0;
         }
-        b = h ? RasCreateClearBMIFStruct(1, 24, w, h) : nullptr;
+        if (into)
+            b = h && into->biWidth == w && into->biHeight == h && into->biBitCount == 24 ? into : nullptr;
+        else
+            b = h ? RasCreateClearBMIFStruct(1, 24, w, h) : nullptr;
         int stride = RasStride(w, 24);
         for (int y = 0; b && y < h; y++) {
             if (have - at < line) {
@@ -102,7 +107,8 @@ inline BMIF *ReadPpm(const char *path)
                 have -= at;
                 at = 0;
                 if (!ReadFile(file, buf + have, (DWORD)(cap - have), &got, nullptr) || have + got < line) {
-                    RasFree(b);
+                    if (b != into)
+                        RasFree(b);
                     b = nullptr;
                     break;
                 }

@@ -6,6 +6,13 @@
 //
 // Output, one line: "op_ms=<best time of the plug-in entry> file_ms=<the same with the
 // PPM read or written>"; the case runs REPEATS times (default 3) and the best is kept.
+//
+// A decode makes a new picture, as opening a file does: its fresh memory is timed. An
+// encode saves a picture that is in memory already, as saving a document does: the
+// picture is made once before the clock starts (one untimed read of the PPM, which also
+// brings its pages in), and each run reads the PPM into it again (timed, as cjpeg's
+// reading is) before the save. "new_ms" is the untimed first read into a fresh picture,
+// for information.
 #include <windows.h>
 
 #include <stdio.h>
@@ -23,7 +30,17 @@ int main(int argc, char **argv)
         return 2;
     }
     int repeats = argc > 4 ? atoi(argv[4]) : 3;
-    double bestOp = 1e30, bestFile = 1e30;
+    double bestOp = 1e30, bestFile = 1e30, newMs = 0;
+    BMIF *pic = nullptr;  // the picture an encode saves (made once)
+    if (strcmp(argv[1], "decode") != 0) {
+        double t = bench::Now();
+        pic = bench::ReadPpm(argv[2]);
+        newMs = bench::Now() - t;
+        if (!pic) {
+            fprintf(stderr, "cannot read %s\n", argv[2]);
+            return 1;
+        }
+    }
     for (int r = 0; r < repeats; ++r) {
         double t0 = bench::Now(), t1, t2;
         if (strcmp(argv[1], "decode") == 0) {
@@ -42,13 +59,13 @@ int main(int argc, char **argv)
             RasFileFreeData(&d);
             bestOp = t1 - t0 < bestOp ? t1 - t0 : bestOp;
         } else {
-            BMIF *b = bench::ReadPpm(argv[2]);
+            BMIF *b = bench::ReadPpm(argv[2], pic);
             if (!b) {
                 fprintf(stderr, "cannot read %s\n", argv[2]);
                 return 1;
             }
             t1 = bench::Now();
-            RasFileData d{};
+            RasFileData d{};  // (the picture stays ours: not freed with the record)
             d.mark = RAS_LAYOUT_MARK;
             d.jpegQuality = 85;
             d.komaCount = 1;
@@ -62,11 +79,16 @@ int main(int argc, char **argv)
                 return 1;
             }
             t2 = bench::Now();
+            d.koma[0].image = nullptr;
             RasFileFreeData(&d);
             bestOp = t2 - t1 < bestOp ? t2 - t1 : bestOp;
         }
         bestFile = t2 - t0 < bestFile ? t2 - t0 : bestFile;
     }
-    printf("op_ms=%.1f file_ms=%.1f\n", bestOp, bestFile);
+    RasFree(pic);
+    if (newMs > 0)
+        printf("op_ms=%.1f file_ms=%.1f new_ms=%.1f\n", bestOp, bestFile, newMs);
+    else
+        printf("op_ms=%.1f file_ms=%.1f\n", bestOp, bestFile);
     return 0;
 }

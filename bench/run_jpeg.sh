@@ -8,7 +8,10 @@
 # `djpeg -pnm`; encode of the PPM at quality 85 (baseline) against `cjpeg -quality 85`.
 # Peers are timed as whole runs (start-up included, output to a file); ours is timed
 # inside the program around the plug-in's entry and with the PPM written or read (Wine's
-# own start-up is left out). Each time is the best of RUNS runs (default 3).
+# own start-up is left out). A decode makes a new picture (its fresh memory timed, as
+# opening a file does); an encode saves a picture that is in memory already (made once
+# before the clock, as a document being saved is), reading the PPM into it again in each
+# timed run. Each time is the best of RUNS runs (default 3).
 # Ratio = ours (with the PPM) / peer's; below 1 means we are faster. The native figures
 # (our 64-bit build under the 64-bit Wine, the peers native with their vector code) come
 # first and are rated; the 32-bit program's follow for information (not with

@@ -12,6 +12,9 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
+
+#include <emmintrin.h>
 
 #include "pixreader.h"
 #include "pixsize.h"
@@ -519,6 +522,9 @@ struct Decoder {
     int32_t outStride;
     int32_t rowsOut;        // picture rows converted so far
     uint32_t *pairSums;     // Cb and Cr column sums of the 4:2:0 conversion (malloc)
+    int16_t *chromaSums;    // the same as two rows of 16-bit sums for the SSE2 conversion, each
+                            // w + 2 long with a spare entry at each end (malloc)
+    int sse2;               // the SSE2 conversion is used
     int16_t mcu[kMaxBlocksInMcu][64];                // blocks of one MCU (direct mode)
 };
 
@@ -671,10 +677,114 @@ void ConvertRowH2V2(Decoder *d, int32_t y, uint8_t *dst)
     }
 }
 
+// The conversion of ConvertRowH2V2 in SSE2 registers, 16 pixels (8 chroma pairs) a
+// step, with the same numbers: the colour terms are the tables' products in 16-bit fixed
+// point formed exactly with pmaddwd (a factor above 2^15 split into a whole multiple of
+// 2^16 and a 16-bit remainder, the rounding half as a second product), the clamp is the
+// unsigned saturation of the byte packing. The last pixels (at least one pair) go through
+// the plain code, so that no store reaches past the row.
+__attribute__((target("sse2"))) inline __m128i ColourTerm(__m128i a, __m128i b, __m128i factors, __m128i add)
+{
+    // (a * f0 + b * f1 + add) >> 16 in each of eight 16-bit lanes
+    __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), factors), add);
+    __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), factors), add);
+    return _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+}
+
+// Four pixels held as B, G, R, 0 in each 32-bit lane, stored as 12 bytes at dst.
+__attribute__((target("sse2"))) inline void Store4Bgr(__m128i p, uint8_t *dst)
+{
+    __m128i lo = _mm_and_si128(p, _mm_set1_epi64x(0xFFFFFF));
+    __m128i hi = _mm_and_si128(_mm_srli_epi64(p, 8), _mm_set1_epi64x(0xFFFFFF000000ll));
+    __m128i c = _mm_or_si128(lo, hi);  // 6 bytes at the bottom of each half
+    __m128i packed = _mm_or_si128(_mm_and_si128(c, _mm_set_epi32(0, 0, 0xFFFF, -1)),
+                                  _mm_and_si128(_mm_srli_si128(c, 2), _mm_set_epi32(0, -1, 0xFFFF0000, 0)));
+    _mm_storel_epi64((__m128i *)dst, packed);
+    int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+    memcpy(dst + 8, &last, 4);
+}
+
+__attribute__((target("sse2"))) void ConvertRowH2V2Sse2(Decoder *d, int32_t y, uint8_t *dst)
+{
+    DecComp *cbc = &d->comp[1], *crc = &d->comp[2];
+    int32_t n = cbc->w, cy = y >> 1;
+    const uint8_t *yrow = PlaneRow(&d->comp[0], y);
+    const uint8_t *bn = PlaneRow(cbc, cy), *bf = FarRow(cbc, y);
+    const uint8_t *rn = PlaneRow(crc, cy), *rf = FarRow(crc, y);
+    int16_t *sb = d->chromaSums + 1, *sr = d->chromaSums + (n + 16) + 1;
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(bn + i)), zero);
+        __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(bf + i)), zero);
+        _mm_storeu_si128((__m128i *)(sb + i), _mm_add_epi16(_mm_add_epi16(a, _mm_add_epi16(a, a)), b));
+        a = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(rn + i)), zero);
+        b = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(rf + i)), zero);
+        _mm_storeu_si128((__m128i *)(sr + i), _mm_add_epi16(_mm_add_epi16(a, _mm_add_epi16(a, a)), b));
+    }
+    for (; i < n; ++i) {
+        sb[i] = (int16_t)(bn[i] * 3 + bf[i]);
+        sr[i] = (int16_t)(rn[i] * 3 + rf[i]);
+    }
+    sb[-1] = sb[0];
+    sb[n] = sb[n - 1];
+    sr[-1] = sr[0];
+    sr[n] = sr[n - 1];
+    int32_t pairs = d->width >> 1;  // (n is at least this)
+    const __m128i round8 = _mm_set1_epi16(8), round7 = _mm_set1_epi16(7), c128 = _mm_set1_epi16(128);
+    const __m128i two = _mm_set1_epi16(2), half = _mm_set1_epi32(32768), none = _mm_setzero_si128();
+    // 1.772 = 2 - 14942 / 65536, 1.402 = 1 + 26345 / 65536, and for green
+    // -0.34414 Cb' - 0.71414 Cr' = -Cr' + (-22554 Cb' + 18734 Cr') / 65536
+    const __m128i fB = _mm_set1_epi32((16384 << 16) | (uint16_t)-14942);
+    const __m128i fR = _mm_set1_epi32((16384 << 16) | 26345);
+    const __m128i fG = _mm_set1_epi32((18734 << 16) | (uint16_t)-22554);
+    int32_t p = 0;
+    for (; p + 8 < pairs; p += 8, dst += 48, yrow += 16) {
+        __m128i chroma[2][2];  // [Cb, Cr][pixels 0-7, 8-15], less 128
+        for (int c = 0; c < 2; ++c) {
+            const int16_t *s = c ? sr : sb;
+            __m128i cur = _mm_loadu_si128((const __m128i *)(s + p));
+            __m128i cur3 = _mm_add_epi16(cur, _mm_add_epi16(cur, cur));
+            __m128i even = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(cur3, _mm_loadu_si128((const __m128i *)(s + p - 1))), round8), 4);
+            __m128i odd = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(cur3, _mm_loadu_si128((const __m128i *)(s + p + 1))), round7), 4);
+            chroma[c][0] = _mm_sub_epi16(_mm_unpacklo_epi16(even, odd), c128);
+            chroma[c][1] = _mm_sub_epi16(_mm_unpackhi_epi16(even, odd), c128);
+        }
+        __m128i luma = _mm_loadu_si128((const __m128i *)yrow);
+        for (int h = 0; h < 2; ++h) {
+            __m128i yy = h ? _mm_unpackhi_epi8(luma, zero) : _mm_unpacklo_epi8(luma, zero);
+            __m128i xb = chroma[0][h], xr = chroma[1][h];
+            __m128i tb = _mm_add_epi16(_mm_add_epi16(xb, xb), ColourTerm(xb, two, fB, none));
+            __m128i tr = _mm_add_epi16(xr, ColourTerm(xr, two, fR, none));
+            __m128i tg = _mm_sub_epi16(ColourTerm(xb, xr, fG, half), xr);
+            __m128i bb = _mm_packus_epi16(_mm_add_epi16(yy, tb), zero);
+            __m128i gg = _mm_packus_epi16(_mm_add_epi16(yy, tg), zero);
+            __m128i rr = _mm_packus_epi16(_mm_add_epi16(yy, tr), zero);
+            __m128i bg = _mm_unpacklo_epi8(bb, gg), r0 = _mm_unpacklo_epi8(rr, zero);
+            Store4Bgr(_mm_unpacklo_epi16(bg, r0), dst + 24 * h);
+            Store4Bgr(_mm_unpackhi_epi16(bg, r0), dst + 24 * h + 12);
+        }
+    }
+    for (; p < pairs; ++p, dst += 6, yrow += 2) {
+        int32_t eb = (sb[p] * 3 + sb[p - 1] + 8) >> 4, ob = (sb[p] * 3 + sb[p + 1] + 7) >> 4;
+        int32_t er = (sr[p] * 3 + sr[p - 1] + 8) >> 4, orr = (sr[p] * 3 + sr[p + 1] + 7) >> 4;
+        YccPixel(yrow[0], eb, er, dst);
+        YccPixel(yrow[1], ob, orr, dst + 3);
+    }
+    if (d->width & 1) {  // the last pixel of an odd width: the even half of its pair
+        int32_t eb = (sb[pairs] * 3 + sb[pairs - 1] + 8) >> 4, er = (sr[pairs] * 3 + sr[pairs - 1] + 8) >> 4;
+        YccPixel(yrow[0], eb, er, dst);
+    }
+}
+
 void ConvertRow(Decoder *d, int32_t y)
 {
     uint8_t *dst = d->bits + (size_t)(d->height - 1 - y) * d->outStride;
     int32_t w = d->width;
+    // the row's padding zero: a picture block from the heap may hold an earlier one's bytes
+    memset(dst + 3 * (size_t)w, 0, (size_t)(d->outStride - 3 * w));
     if (d->colour == ColourGrey) {
         const uint8_t *g = WideRow(d, &d->comp[0], y);
         for (int32_t x = 0; x < w; ++x, dst += 3)
@@ -683,7 +793,10 @@ void ConvertRow(Decoder *d, int32_t y)
     }
     if (d->colour == ColourYcc && d->comp[0].hr == 1 && d->comp[0].vr == 1 && IsH2V2(&d->comp[1]) &&
         IsH2V2(&d->comp[2]) && d->comp[1].w == d->comp[2].w) {
-        ConvertRowH2V2(d, y, dst);
+        if (d->sse2)
+            ConvertRowH2V2Sse2(d, y, dst);
+        else
+            ConvertRowH2V2(d, y, dst);
         return;
     }
     const uint8_t *c0 = WideRow(d, &d->comp[0], y);
@@ -837,7 +950,8 @@ JpgDecodeResult ReadFrame(Decoder *d, int marker, PixReader *seg)
     }
     if (n == 3) {
         d->pairSums = (uint32_t *)malloc(sizeof(uint32_t) * (size_t)(d->comp[1].w + 2));
-        if (!d->pairSums)
+        d->chromaSums = (int16_t *)malloc(sizeof(int16_t) * 2 * (size_t)(d->comp[1].w + 16));
+        if (!d->pairSums || !d->chromaSums)
             return JpgDecodeNoMemory;
     }
     d->bmif = RasCreateClearBMIFStruct(1, 24, width, height);
@@ -1265,6 +1379,12 @@ JpgDecodeResult Run(Decoder *d)
 
 }  // namespace
 
+namespace {
+int g_forcePlain;  // the tests' switch (JpgDecoderForcePlain)
+}  // namespace
+
+void JpgDecoderForcePlain(int on) { g_forcePlain = on; }
+
 JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc progress, BMIF **out)
 {
     Decoder *d = (Decoder *)calloc(1, sizeof(Decoder));
@@ -1274,6 +1394,11 @@ JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc 
     d->size = size < 0 ? 0 : size;
     d->progress = progress;
     d->adobe = -1;
+#if defined(__x86_64__)
+    d->sse2 = !g_forcePlain;  // (every x86-64 processor has SSE2)
+#else
+    d->sse2 = !g_forcePlain && IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE);
+#endif
     JpgDecodeResult res = Run(d);
     for (int i = 0; i < kMaxComps; ++i) {
         free(d->comp[i].plane);
@@ -1282,6 +1407,7 @@ JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc 
         free(d->comp[i].coef);
     }
     free(d->pairSums);
+    free(d->chromaSums);
     if (res == JpgDecodeOk)
         *out = d->bmif;
     else if (d->bmif)

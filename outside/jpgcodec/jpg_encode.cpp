@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "jpg_fdct.h"
 #include "jpg_markers.h"
 #include "jpgcodec.h"
 #include "pixsize.h"
@@ -27,16 +28,14 @@ const uint8_t kChromaBase[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66,
                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-// Scale factors of the fast DCT's outputs (folded into the quantiser's divisors).
-const double kAanScale[8] = {1.0, 1.387039845, 1.306562965, 1.175875602,
-                             1.0, 0.785694958, 0.541196100, 0.275899379};
-
-// A growing output buffer; `failed` is sticky once an allocation failed.
+// A growing output buffer; `failed` is sticky once an allocation failed. Its block comes
+// from RasMalloc and is handed out as the file at the end (no copy of the whole file into
+// another fresh block).
 struct OutBuf {
-    uint8_t *data;
-    size_t size;
-    size_t cap;
-    int failed;
+    uint8_t *data;  // the bytes written (RasMalloc block; caller of CompJPG frees it)
+    size_t size;    // bytes written
+    size_t cap;     // room in data
+    int failed;     // an allocation failed
 };
 
 int Reserve(OutBuf *o, size_t more)
@@ -46,13 +45,16 @@ int Reserve(OutBuf *o, size_t more)
     if (o->size + more <= o->cap)
         return 1;
     size_t cap = o->cap ? o->cap : 65536;
-    while (cap < o->size + more)
+    while (cap < o->size + more && cap <= 0x40000000u)
         cap *= 2;
-    uint8_t *p = (uint8_t *)realloc(o->data, cap);
+    uint8_t *p = cap >= o->size + more && cap <= 0x7FFFFFF0u ? (uint8_t *)RasMalloc((int)cap) : nullptr;
     if (!p) {
         o->failed = 1;
         return 0;
     }
+    if (o->size)
+        memcpy(p, o->data, o->size);
+    RasFree(o->data);
     o->data = p;
     o->cap = cap;
     return 1;
@@ -238,7 +240,7 @@ void PutHuffTable(OutBuf *o, const Huff *h, int cls, int id)
     PutBytes(o, h->vals, (size_t)h->nvals);
 }
 
-// A plane of quantised coefficient blocks (zigzag order) of one component.
+// A plane of quantised coefficient blocks (natural order) of one component.
 struct Component {
     int id;           // component id in the file (1, 2, 3)
     int h, v;         // sampling factors
@@ -368,8 +370,9 @@ inline void CodeDc(Coder *c, const int16_t *blk, int ci, int tbl)
     Extra(c, diff < 0 ? diff - 1 : diff, n);
 }
 
-// The AC coefficients of a block (zigzag order), visiting the non-zero ones only: bit k
-// of mask[k / 32] is set where coefficient k is non-zero (as the quantiser found them).
+// The AC coefficients of a block (natural order), in zigzag order, visiting the non-zero
+// ones only: bit k of mask[k / 32] is set where the coefficient at zigzag position k is
+// non-zero (as the quantiser found them).
 inline void CodeAcSequential(Coder *c, const int16_t *blk, const uint32_t *mask, int tbl)
 {
     Huff *h = c->ac[tbl];
@@ -385,7 +388,7 @@ inline void CodeAcSequential(Coder *c, const int16_t *blk, const uint32_t *mask,
                 Symbol(c, h, 0xF0);
                 r -= 16;
             }
-            int v = blk[k];
+            int v = blk[kZigzag[k]];
             int t = v < 0 ? -v : v;
             int n = BitLength((unsigned)t);
             Symbol(c, h, (r << 4) | n);
@@ -413,7 +416,7 @@ inline void CodeAcBand(Coder *c, const int16_t *blk, int ss, int se)
     Huff *h = c->eobHuff;
     int r = 0;
     for (int k = ss; k <= se; ++k) {
-        int v = blk[k];
+        int v = blk[kZigzag[k]];
         if (v == 0) {
             ++r;
             continue;
@@ -459,112 +462,6 @@ template <typename F> int ForEachMcu(Component *comp, int ncomp, int mcusX, int 
     return 1;
 }
 
-// Fast integer DCT (scaled, after Arai, Agui and Nakajima) of 8x8 blocks of
-// level-shifted samples, the outputs carrying 8 x the scale factors of kAanScale, which
-// the quantiser's divisors fold in. The products with the constants (x 256) keep 8
-// fraction bits: x * c / 256 rounded down. For 8-bit samples every value stays within
-// 16 bits. Plain integer code: under the emulator that runs 32-bit Windows code on other
-// processors, vector instructions cost many times what plain ones do.
-inline int32_t Mul8(int32_t v, int32_t c) { return (v * c) >> 8; }
-
-// One 8-point transform of in[0], in[step], ... in[7 * step] into out[0], out[ostep], ...
-inline void Dct1d(const int32_t *in, int step, int32_t *out, int ostep)
-{
-    int32_t t0 = in[0] + in[7 * step], t7 = in[0] - in[7 * step];
-    int32_t t1 = in[step] + in[6 * step], t6 = in[step] - in[6 * step];
-    int32_t t2 = in[2 * step] + in[5 * step], t5 = in[2 * step] - in[5 * step];
-    int32_t t3 = in[3 * step] + in[4 * step], t4 = in[3 * step] - in[4 * step];
-    int32_t t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-    out[0] = t10 + t11;
-    out[4 * ostep] = t10 - t11;
-    int32_t z1 = Mul8(t12 + t13, 181);
-    out[2 * ostep] = t13 + z1;
-    out[6 * ostep] = t13 - z1;
-    t10 = t4 + t5;
-    t11 = t5 + t6;
-    t12 = t6 + t7;
-    int32_t z5 = Mul8(t10 - t12, 98);
-    int32_t z2 = Mul8(t10, 139) + z5, z4 = Mul8(t12, 334) + z5, z3 = Mul8(t11, 181);
-    int32_t z11 = t7 + z3, z13 = t7 - z3;
-    out[5 * ostep] = z13 + z2;
-    out[3 * ostep] = z13 - z2;
-    out[ostep] = z11 + z4;
-    out[7 * ostep] = z11 - z4;
-}
-
-// Rows of 8 level-shifted samples (row i at src + i * stride) transformed into r
-// (natural order): the rows first, then the columns.
-inline void ForwardDct(const int16_t *src, int stride, int32_t *r)
-{
-    int32_t rows[64], in[8];
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-        const int16_t *p = src + (size_t)i * stride;
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k)
-            in[k] = p[k];
-        Dct1d(in, 1, rows + 8 * i, 1);
-    }
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k)
-        Dct1d(rows + k, 8, r + k, 8);
-}
-
-// Divisors of one quantisation table for the scaled DCT outputs, in zigzag order.
-struct Quantiser {
-    // (|x| + divisor / 2) / divisor, exact for every dividend below 2^16:
-    // q = (t + (a - t) / 2) >> (l - 1) with t = a * magic / 2^16, l = ceil(log2 divisor)
-    uint16_t half[64];   // divisor / 2, for rounding
-    uint16_t div[64];    // the divisor (a dividend below it gives 0)
-    uint16_t magic[64];
-    uint8_t shift[64];   // l - 1; divisor 1 has magic 0 and shift 0 (the quotient is a)
-};
-
-void MakeQuantiser(const uint8_t *qt, Quantiser *q)
-{
-    for (int k = 0; k < 64; ++k) {
-        int n = kZigzag[k], r = n / 8, c = n % 8;
-        double d = qt[n] * kAanScale[r] * kAanScale[c] * 8.0;
-        uint32_t div = (uint32_t)(d + 0.5);
-        div = div < 1 ? 1 : div;
-        div = div > 4095 ? 4095 : div;  // (larger divisors leave no quotient of a DCT output)
-        int l = 0;
-        while ((1u << l) < div)
-            ++l;  // ceil(log2(div))
-        q->half[k] = (uint16_t)(div >> 1);
-        q->div[k] = (uint16_t)div;
-        q->magic[k] = div == 1 ? 0 : (uint16_t)((65536u * ((1u << l) - div)) / div + 1);
-        q->shift[k] = (uint8_t)(div == 1 ? 0 : l - 1);
-    }
-}
-
-// Quantises the transformed block r (natural order) into zigzag order at out, rounding
-// to nearest and capping magnitudes at 1023 (the range of 8-bit data); mask[0..1] get the
-// positions of the non-zero results (bit k of word k / 32).
-inline void Quantise(const int32_t *r, const Quantiser *q, int16_t *out, uint32_t *mask)
-{
-    // (straight-line code without a branch per coefficient: where the program runs under
-    // an emulator, every branch costs far more than a few plain instructions)
-#pragma GCC unroll 2
-    for (int word = 0; word < 2; ++word) {
-        uint32_t m = 0;
-#pragma GCC unroll 32
-        for (int i = 0; i < 32; ++i) {
-            int k = word * 32 + i;
-            int32_t v = r[kZigzag[k]];
-            int32_t sign = v >> 31;
-            uint32_t a = (uint32_t)((v ^ sign) - sign) + q->half[k];
-            uint32_t t = (a * q->magic[k]) >> 16;
-            uint32_t u = (t + ((a - t) >> 1)) >> q->shift[k];
-            u = q->magic[k] ? u : a;  // (divisor 1)
-            int32_t mag = u > 1023 ? 1023 : (int32_t)u;
-            out[k] = (int16_t)((mag ^ sign) - sign);
-            m |= (uint32_t)(mag != 0) << i;
-        }
-        mask[word] = m;
-    }
-}
-
 // Quantisation table of a quality, natural order, values 1..255.
 void ScaleTable(const uint8_t *base, int quality, uint8_t *out)
 {
@@ -575,24 +472,34 @@ void ScaleTable(const uint8_t *base, int quality, uint8_t *out)
     }
 }
 
-// Colour conversion tables: each channel's share of Y, Cb and Cr, scaled by 2^16.
+// Colour conversion tables: each channel's share of Y, Cb and Cr, scaled by 2^16. The
+// shares of Cb and Cr travel in one 64-bit word a channel (Cb in the low half, Cr in the
+// high one), each share raised so that it is never negative and the three raises of a
+// half adding up to 128 x 2^16: the sums of a pixel's three words are then its Cb and Cr
+// sums plus 128 x 2^16 side by side, without a carry between the halves (each stays
+// below 2^25), so both come out of one addition per channel.
 struct ColourTables {
-    int32_t ry[256], gy[256], by[256];
-    int32_t rcb[256], gcb[256], bcb[256];  // (b's share of Cb equals r's share of Cr)
-    int32_t gcr[256], bcr[256];
+    int32_t ry[256], gy[256], by[256];  // Y shares (by holds the rounding)
+    uint64_t r[256], g[256], b[256];    // Cb and Cr shares of each channel, raised as above
 };
 
 void MakeColourTables(ColourTables *t)
 {
+    // raises of the Cb half (red, green) and of the Cr half (green, blue): each at least
+    // the share's largest magnitude, each half's adding up to 128 x 2^16 = 8388608
+    const int64_t cbR = 2850000, cbG = 8388608 - cbR, crG = 7000000, crB = 8388608 - crG;
     for (int i = 0; i < 256; ++i) {
         t->ry[i] = (int32_t)(0.299 * 65536 * i + 0.5);
         t->gy[i] = (int32_t)(0.587 * 65536 * i + 0.5);
         t->by[i] = (int32_t)(0.114 * 65536 * i + 0.5) + 32768;  // rounding
-        t->rcb[i] = -(int32_t)(0.168736 * 65536 * i + 0.5);
-        t->gcb[i] = -(int32_t)(0.331264 * 65536 * i + 0.5);
-        t->bcb[i] = (int32_t)(0.5 * 65536 * i) + 32768;
-        t->gcr[i] = -(int32_t)(0.418688 * 65536 * i + 0.5);
-        t->bcr[i] = -(int32_t)(0.081312 * 65536 * i + 0.5);
+        int64_t rcb = -(int32_t)(0.168736 * 65536 * i + 0.5) + cbR;
+        int64_t gcb = -(int32_t)(0.331264 * 65536 * i + 0.5) + cbG;
+        int64_t half = (int32_t)(0.5 * 65536 * i) + 32768;  // (blue's share of Cb is red's of Cr)
+        int64_t gcr = -(int32_t)(0.418688 * 65536 * i + 0.5) + crG;
+        int64_t bcr = -(int32_t)(0.081312 * 65536 * i + 0.5) + crB;
+        t->r[i] = (uint64_t)rcb | (uint64_t)half << 32;
+        t->g[i] = (uint64_t)gcb | (uint64_t)gcr << 32;
+        t->b[i] = (uint64_t)half | (uint64_t)bcr << 32;
     }
 }
 
@@ -605,8 +512,9 @@ void ConvertRow(const uint8_t *bgr, int width, int padded, const ColourTables *t
     for (int x = 0; x < width; ++x) {
         int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
         y[x] = (int16_t)(((t->ry[r] + t->gy[g] + t->by[b]) >> 16) - 128);
-        cb[x] = (int16_t)((t->rcb[r] + t->gcb[g] + t->bcb[b]) >> 16);
-        cr[x] = (int16_t)((t->bcb[r] + t->gcr[g] + t->bcr[b]) >> 16);
+        uint64_t c = t->r[r] + t->g[g] + t->b[b];
+        cb[x] = (int16_t)((int32_t)((uint32_t)c >> 16) - 128);
+        cr[x] = (int16_t)((int32_t)(c >> 48) - 128);
     }
     for (int x = width; x < padded; ++x) {
         y[x] = y[width - 1];
@@ -618,7 +526,7 @@ void ConvertRow(const uint8_t *bgr, int width, int padded, const ColourTables *t
 // All blocks of the picture, transformed and quantised into the three components.
 // With `count` (a baseline scan), the blocks are not kept: their symbols are counted and
 // recorded on the way instead (the blocks come in scan order).
-int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant, Coder *count)
+int TransformPicture(const BMIF *image, Component *comp, const JpgQuantiser *quant, Coder *count)
 {
     int width = image->biWidth, height = image->biHeight;
     int padded = comp[0].bw * 8;
@@ -633,7 +541,8 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
     }
     MakeColourTables(tables);
     int16_t *ys = rows, *cbs = rows + (size_t)padded * 16, *crs = cbs + (size_t)padded * 16;
-    int32_t vr[64];
+    JpgBlockProc block = JpgChooseBlockProc();
+    JpgHalveProc halve = block == JpgFdctQuantSse2 ? JpgHalveSse2 : JpgHalvePlain;
     int16_t small[64];
     int16_t scratch[64];    // a block that is coded at once instead of kept
     uint32_t scratchMask[2];
@@ -658,8 +567,7 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
                 size_t at = (size_t)row * comp[0].bw + col;
                 int16_t *out = count ? scratch : comp[0].coef + at * 64;
                 uint32_t *mask = count ? scratchMask : comp[0].mask + at * 2;
-                ForwardDct(ys + (size_t)oy * padded + ox, padded, vr);
-                Quantise(vr, &quant[0], out, mask);
+                block(ys + (size_t)oy * padded + ox, padded, &quant[0], out, mask);
                 if (count) {
                     CodeDc(count, out, 0, 0);
                     CodeAcSequential(count, out, mask, 0);
@@ -667,19 +575,11 @@ int TransformPicture(const BMIF *image, Component *comp, const Quantiser *quant,
             }
             for (int ci = 1; ci < 3; ++ci) {
                 const int16_t *plane = ci == 1 ? cbs : crs;
-#pragma GCC unroll 8
-                for (int r = 0; r < 8; ++r) {
-                    const int16_t *a = plane + (size_t)(2 * r) * padded + mx * 16;
-                    const int16_t *b = a + padded;
-#pragma GCC unroll 8
-                    for (int x = 0; x < 8; ++x)  // rounding alternates so that no side gains
-                        small[r * 8 + x] = (int16_t)((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2);
-                }
+                halve(plane + (size_t)mx * 16, padded, small);
                 size_t at = (size_t)my * comp[ci].bw + mx;
                 int16_t *out = count ? scratch : comp[ci].coef + at * 64;
                 uint32_t *mask = count ? scratchMask : comp[ci].mask + at * 2;
-                ForwardDct(small, 8, vr);
-                Quantise(vr, &quant[1], out, mask);
+                block(small, 8, &quant[1], out, mask);
                 if (count) {
                     CodeDc(count, out, ci, 1);
                     CodeAcSequential(count, out, mask, 1);
@@ -933,9 +833,9 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         uint8_t qt[2][64];
         ScaleTable(kLumaBase, quality, qt[0]);
         ScaleTable(kChromaBase, quality, qt[1]);
-        Quantiser quant[2];
-        MakeQuantiser(qt[0], &quant[0]);
-        MakeQuantiser(qt[1], &quant[1]);
+        JpgQuantiser quant[2];
+        JpgMakeQuantiser(qt[0], &quant[0]);
+        JpgMakeQuantiser(qt[1], &quant[1]);
         Coder count;
         memset(&count, 0, sizeof count);
         count.counting = 1;
@@ -1002,15 +902,12 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         PutByte(&o, 0xD9);
         if (o.failed || o.size > 0x7FFFFFF0u)
             break;
-        void *block = RasMalloc((int)o.size);
-        if (!block)
-            break;
-        memcpy(block, o.data, o.size);
-        *outData = block;
+        *outData = o.data;
         *outSize = (int)o.size;
+        o.data = nullptr;
         ok = 1;
     } while (0);
-    free(o.data);
+    RasFree(o.data);
     free(tok.sym);
     free(tok.extra);
     free(tables);

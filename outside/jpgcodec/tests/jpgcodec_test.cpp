@@ -72,6 +72,23 @@ TEST_P(DecodeLikeDjpeg, PixelsWithinOneOfDjpeg)
     EXPECT_EQ(MaxChannelDiff(ownPixels, got), 0);
 }
 
+// The SSE2 colour conversion gives the plain code's bytes, every row, the plain code's
+// tail and the picture's edges included.
+TEST_P(DecodeLikeDjpeg, VectorConversionGivesThePlainBytes)
+{
+    std::vector<unsigned char> bytes = TestReadFile(Fixture(GetParam().file));
+    BMIF *vec = nullptr, *plain = nullptr;
+    ASSERT_EQ(JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), nullptr, &vec), JpgDecodeOk);
+    JpgDecoderForcePlain(1);
+    JpgDecodeResult res = JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), nullptr, &plain);
+    JpgDecoderForcePlain(0);
+    ASSERT_EQ(res, JpgDecodeOk);
+    ASSERT_EQ(vec->biSizeImage, plain->biSizeImage);
+    EXPECT_EQ(memcmp(RasBmifBits(vec), RasBmifBits(plain), vec->biSizeImage), 0);
+    RasFree(vec);
+    RasFree(plain);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, DecodeLikeDjpeg,
     ::testing::Values(DecodeCase{"base.jpg", 0}, DecodeCase{"prog.jpg", 1}, DecodeCase{"gray.jpg", 0},
