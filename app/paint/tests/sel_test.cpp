@@ -1490,3 +1490,34 @@ TEST_F(Selection, CopyBufferRewrittenElsewhereIsNotHandedOnAsThisCopy)
     EXPECT_EQ(s->naturalHeight, 9);
     EXPECT_EQ(At(s->image, 4, 5), RampAt(4, 5, 77));
 }
+
+// When the copy-buffer files cannot be written (here a folder stands where the picture
+// file goes), Copy still succeeds through the clipboard, which gets the picture at once,
+// and Paste takes it from there.
+TEST_F(Selection, CopyWithoutWritableFilesPutsThePictureOnTheClipboardAtOnce)
+{
+    HWND w = OpenDoc(60, 40);
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, COPYBUF_PICTURE);
+    DeleteFileA(path);
+    ASSERT_TRUE(CreateDirectoryA(path, nullptr));
+    struct Gone { // (the folder removed however the test ends)
+        const char *path;
+        ~Gone() { RemoveDirectoryA(path); }
+    } gone = {path};
+    Drag(w, 10, 10, 29, 25);
+    ASSERT_TRUE(SelCopyRun());
+    std::string out = TestWorkPath("clip_now.dib");
+    ASSERT_TRUE(RunClipper("get-dib \"" + out + "\""));
+    std::vector<BYTE> got = TestReadFile(out);
+    BMIF *dib = CopyBufDibTo24(got.data(), got.size());
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(dib->biWidth, 20);
+    EXPECT_EQ(dib->biHeight, 16);
+    RasFree(dib);
+    ASSERT_TRUE(ToolSelDeselect());
+    ASSERT_TRUE(SelPasteRun());
+    FloatingSelection *s = SelState();
+    EXPECT_EQ(s->naturalWidth, 20);
+    EXPECT_EQ(At(s->image, 3, 4), RampAt(13, 14, 0));
+}
