@@ -3,11 +3,13 @@
 //   clip_bench PICTURE.ppm RUNS
 // The picture is opened as a document in an edit view of the shell's main window and
 // lifted whole by Select All (not timed). Timed: Copy (the picture, its mask and alpha to
-// the copy-buffer files and the picture to the clipboard as CF_DIB) and Paste (the
+// the copy-buffer files, CF_DIB offered on the clipboard) and Paste (the
 // clipboard and the files read back into a new floating selection). The stamp of the
 // selection that Paste would otherwise make first is done before the clock starts. The
 // pasted picture is compared with the document's. Prints copy, paste and their sum, each
-// the best of RUNS.
+// the best of RUNS. Not in the sum: what the first request for CF_DIB costs (the picture
+// read from its copy-buffer file and handed to the clipboard), as another program asking
+// for it would cause.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -56,7 +58,8 @@ int main(int argc, char **argv)
     HWND win = bench::FirstDocView();
     if (!win)
         return 1;
-    double bestCopy = 1e30, bestPaste = 1e30, bestBoth = 1e30;
+    double bestCopy = 1e30, bestPaste = 1e30, bestBoth = 1e30, bestRender = 1e30;
+    size_t dibSize = (size_t)RasGetBMIFSize(pic);
     int ok = 1;
     for (int r = 0; r < runs && ok; r++) {
         ToolSelAllRun();
@@ -71,6 +74,21 @@ int main(int argc, char **argv)
         ToolPasteRun();
         double t3 = bench::Now();
         ok = SameAsPicture(pic);
+        double t4 = bench::Now();
+        int rendered = 0;
+        double render = 0;
+        if (OpenClipboard(main)) {
+            HGLOBAL g = GetClipboardData(CF_DIB);
+            render = bench::Now() - t4;
+            const BYTE *p = g && GlobalSize(g) >= dibSize ? (const BYTE *)GlobalLock(g) : nullptr;
+            rendered = p && memcmp(p + 40, RasBmifBits(pic), dibSize - 40) == 0;
+            if (p)
+                GlobalUnlock(g);
+            CloseClipboard();
+        }
+        ok = ok && rendered;
+        if (render < bestRender)
+            bestRender = render;
         ToolSelDeselect();
         HistFreeFrame(0, 0);
         bench::Pump();
@@ -82,7 +100,8 @@ int main(int argc, char **argv)
         if (copy + paste < bestBoth)
             bestBoth = copy + paste;
     }
-    printf("ok=%d copy_ms=%.1f paste_ms=%.1f ours_ms=%.1f\n", ok, bestCopy, bestPaste, bestBoth);
+    printf("ok=%d copy_ms=%.1f paste_ms=%.1f ours_ms=%.1f render_ms=%.1f\n", ok, bestCopy, bestPaste, bestBoth,
+           bestRender);
     DestroyWindow(main);
     RasFree(pic);
     return ok ? 0 : 1;

@@ -7,6 +7,7 @@
 #include "shell.h"
 #include "services.h"
 #include "views.h"
+#include "copybuf.h"
 #include "newpic.h"
 #include "infodlg.h"
 #include <commdlg.h>
@@ -733,7 +734,12 @@ LRESULT CALLBACK AppMainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case WM_MOVE:
         RememberPlace(w, 0);
         return 1;
+    case WM_RENDERFORMAT:
+    case WM_RENDERALLFORMATS:
+    case WM_DESTROYCLIPBOARD:
+        return CopyBufClipboardMessage(w, msg, wp, lp);
     case WM_DESTROY:
+        CopyBufClipboardMessage(w, WM_RENDERALLFORMATS, 0, 0); // a copy stays on the clipboard
         KillTimer(w, 1);
         RememberPlace(w, 1);
         ZlvVMEpilogue(w);

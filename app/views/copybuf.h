@@ -22,6 +22,8 @@
 #define COPYBUF_MASK "sktcCmsk.bmf"
 #define COPYBUF_ALPHA "sktcCopy.alf"
 #define COPYBUF_CLIP "sktcClip.bmf"
+/* No copy-buffer file of ours is larger; a larger one is not read. */
+#define COPYBUF_FILE_LIMIT (512u << 20)
 
 /* Why a read failed (CopyBufLastError). */
 #define COPYBUF_OK 0
@@ -34,6 +36,12 @@
    green, red (0 when keyFlag is 0). 1 when the three files or the clipboard were written. */
 int CopyBufStore(const TileImage *image, const TileImage *mask, const Plane *alpha, int shownWidth,
                  int shownHeight, int naturalWidth, int naturalHeight, int keyFlag, const BYTE *key);
+/* The clipboard messages of the window that owns the clipboard for a copy (the main
+   window): WM_RENDERFORMAT and WM_RENDERALLFORMATS hand the copied picture to the
+   clipboard, WM_DESTROYCLIPBOARD ends the offer. Other messages go to DefWindowProcA.
+   The owner also calls it with WM_RENDERALLFORMATS when it is destroyed (nothing happens
+   twice). */
+LRESULT CopyBufClipboardMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 /* A picture to paste: a DIB or metafile on the clipboard, or the copy-buffer picture file. */
 int CopyBufCanPaste(void);
 /* 1 with new picture and mask TileImages, a new alpha plane and the size; the outs' old

@@ -15,6 +15,7 @@
 #include "../history/fx.h"
 #include "views.h"
 #include "zlvvm.h"
+#include "copybuf_offer.h"
 
 static int g_lastError; // COPYBUF_* of the last load
 
@@ -216,8 +217,6 @@ void CopyBufPath(char *out, size_t outSize, const char *name)
     snprintf(out, outSize, "%s\\%s", dir, name);
 }
 
-#define COPYBUF_FILE_LIMIT (512u << 20) // no copy-buffer file of ours is larger
-
 // Whole file into a new RasMalloc block (caller frees); null when missing, empty, too large
 // or unreadable.
 static BYTE *ReadFileBlock(const char *name, size_t *size)
@@ -355,33 +354,6 @@ static int MaskAllBlack(const TileImage *mask)
     return !found;
 }
 
-// Writes a mask file that selects every pixel: the header, then zero rows in chunks.
-static int WriteBlackMask(const BMIF *header)
-{
-    char path[MAX_PATH + 32];
-    CopyBufPath(path, sizeof path, COPYBUF_MASK);
-    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return 0;
-    size_t left = (size_t)RasStride(header->biWidth, 24) * header->biHeight;
-    const size_t chunk = 1u << 20;
-    BYTE *zeros = (BYTE *)RasMalloc((int)chunk);
-    DWORD put = 0;
-    int ok = zeros && WriteFile(f, header, 40, &put, nullptr) && put == 40;
-    if (zeros)
-        memset(zeros, 0, chunk);
-    while (ok && left) {
-        DWORD n = (DWORD)(left < chunk ? left : chunk);
-        ok = WriteFile(f, zeros, n, &put, nullptr) && put == n;
-        left -= n;
-    }
-    RasFree(zeros);
-    CloseHandle(f);
-    if (!ok)
-        DeleteFileA(path);
-    return ok;
-}
-
 // Puts the picture block (a GlobalAlloc block holding the stored picture, unselected
 // pixels white) on the clipboard as CF_DIB, its alpha first blended onto white (mask null:
 // every pixel selected); the clipboard takes the block on success, else it is freed.
@@ -433,67 +405,110 @@ static int ClipboardWrite(HGLOBAL g, const BMIF *mask, const BYTE *alpha)
     return ok;
 }
 
-// Rows of 24-bit tiles copied into a packed bottom-up DIB (the context); a tile of another
-// depth marks the copy failed.
-typedef struct RowCopy {
-    BMIF *dib;  // destination, of the picture's size
-    int failed; // 1 when a piece could not be copied
-} RowCopy;
+// Rows of 24-bit tiles copied into a band of packed bottom-up rows (the context); a tile
+// of another depth marks the copy failed.
+typedef struct BandCopy {
+    BYTE *rows;    // the band: `height` rows of `stride` bytes, bottom row first
+    size_t stride; // bytes per row
+    int height;    // rows in the band
+    int failed;    // 1 when a piece could not be copied
+} BandCopy;
 
-static void CopyPiece(void *context, int x, int y, int width, int height, const BITMAPINFOHEADER *header,
+static void BandPiece(void *context, int x, int y, int width, int height, const BITMAPINFOHEADER *header,
                       const BYTE *bits, int sourceX, int sourceY, int sourceWidth, int sourceHeight)
 {
-    RowCopy *c = (RowCopy *)context;
+    BandCopy *c = (BandCopy *)context;
     if (!header || !bits || header->biBitCount != 24 || width != sourceWidth || height != sourceHeight) {
         c->failed = 1;
         return;
     }
     int tileRows = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    size_t tileStride = (size_t)RasStride(header->biWidth, 24), stride = (size_t)RasStride(c->dib->biWidth, 24);
-    int h = c->dib->biHeight;
-    BYTE *dst = RasBmifBits(c->dib);
+    size_t tileStride = (size_t)RasStride(header->biWidth, 24);
     for (int r = 0; r < height; r++) {
         int tr = sourceY + r, dr = y + r; // rows counted from the top
         const BYTE *s = bits + (size_t)(header->biHeight < 0 ? tr : tileRows - 1 - tr) * tileStride + 3 * sourceX;
-        memcpy(dst + (size_t)(h - 1 - dr) * stride + 3 * x, s, (size_t)width * 3);
+        memcpy(c->rows + (size_t)(c->height - 1 - dr) * c->stride + 3 * x, s, (size_t)width * 3);
     }
 }
 
-// The picture as a packed 24-bit DIB in a new GlobalAlloc block (GMEM_MOVEABLE; caller
-// frees or hands it to the clipboard); null when out of memory.
-static HGLOBAL PictureBlock(const TileImage *image)
+// Picture rows top .. top + count - 1 (counted from the top) into the band, bottom row
+// first; the row padding is left as it is. 0 when a tile of another depth could not be
+// converted.
+static int FillBand(const TileImage *image, int top, int count, BYTE *rows, size_t stride)
+{
+    int w = image->width;
+    BandCopy c = {rows, stride, count, 0};
+    TileImageForEachPiece(&c, 0, 0, w, count, image, 0, top, w, count, BandPiece);
+    if (!c.failed)
+        return 1;
+    BMIF *part = TileImageToDibRect(image, 0, top, w, count); // another depth: converted
+    int ok = part && part->biBitCount == 24 && part->biWidth == w && part->biHeight == count;
+    if (ok)
+        memcpy(rows, RasBmifBits(part), stride * (size_t)count);
+    RasFree(part);
+    return ok;
+}
+
+// Unselected pixels (white in the mask rows) made white in the picture rows.
+static void WhitenUnselected(BYTE *picture, const BYTE *mask, int width, int count, size_t stride)
+{
+    for (int y = 0; y < count; y++) {
+        const BYTE *m = mask + (size_t)y * stride;
+        if (AllZero(m, (size_t)width * 3))
+            continue; // a row selected whole
+        BYTE *p = picture + (size_t)y * stride;
+        for (int x = 0; x < width; x++)
+            if (m[3 * x] == 255 && m[3 * x + 1] == 255 && m[3 * x + 2] == 255)
+                memset(p + 3 * x, 255, 3);
+    }
+}
+
+// The alpha of selected pixels blended onto white in the picture rows (alpha: width bytes
+// a row, rows in the same order; mask null: every pixel selected). 1 when a pixel changed.
+static int FlattenRows(BYTE *picture, const BYTE *mask, const BYTE *alpha, int width, int count, size_t stride)
+{
+    int flattened = 0;
+    for (int y = 0; y < count; y++) {
+        const BYTE *arow = alpha + (size_t)y * width;
+        if (Opaque(arow, (size_t)width))
+            continue; // unselected pixels are white in the picture already
+        for (int x = 0; x < width; x++) {
+            BYTE *d = picture + y * stride + 3 * x;
+            const BYTE *m = mask ? mask + y * stride + 3 * x : nullptr;
+            int a = arow[x];
+            if (m && (m[0] || m[1] || m[2]))
+                d[0] = d[1] = d[2] = 255;
+            else if (a != 255)
+                d[0] = OntoWhite(d[0], a), d[1] = OntoWhite(d[1], a), d[2] = OntoWhite(d[2], a), flattened = 1;
+        }
+    }
+    return flattened;
+}
+
+// The picture as a packed 24-bit DIB with the given header in a new GlobalAlloc block
+// (GMEM_MOVEABLE; caller frees or hands it to the clipboard); null when out of memory.
+static HGLOBAL PictureBlock(const TileImage *image, const BITMAPINFOHEADER *header)
 {
     int w = image->width, h = image->height;
-    size_t size = 40 + (size_t)RasStride(w, 24) * h;
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, size);
-    BMIF *dib = g ? (BMIF *)GlobalLock(g) : nullptr;
+    size_t stride = (size_t)RasStride(w, 24), size = 40 + stride * h;
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    BYTE *dib = g ? (BYTE *)GlobalLock(g) : nullptr;
     if (!dib) {
         if (g)
             GlobalFree(g);
         return nullptr;
     }
-    memset(dib, 0, 40);
-    dib->biSize = 40, dib->biWidth = w, dib->biHeight = h, dib->biPlanes = 1, dib->biBitCount = 24;
-    dib->biCompression = BI_RGB, dib->biSizeImage = (DWORD)(size - 40);
-    RowCopy c = {dib, 0};
-    TileImageForEachPiece(&c, 0, 0, w, h, image, 0, 0, w, h, CopyPiece);
-    if (c.failed) { // another depth: through a whole-picture copy
-        BMIF *whole = TileImageToDib(image);
-        int same = whole && whole->biBitCount == 24 && RasGetBMIFSize(whole) == (int)size;
-        if (same)
-            memcpy(RasBmifBits(dib), RasBmifBits(whole), size - 40);
-        RasFree(whole);
-        if (!same) {
-            GlobalUnlock(g);
-            GlobalFree(g);
-            return nullptr;
-        }
-    }
+    memcpy(dib, header, 40);
+    int ok = FillBand(image, 0, h, dib + 40, stride);
     GlobalUnlock(g);
+    if (!ok) {
+        GlobalFree(g);
+        return nullptr;
+    }
     return g;
 }
 
-static void SetResolution(BMIF *dib)
+static void SetResolution(BITMAPINFOHEADER *dib)
 {
     ViewRecord *v = ViewCurrent();
     DocRecord *d = v ? DocGet(v->document) : nullptr;
@@ -503,6 +518,71 @@ static void SetResolution(BMIF *dib)
     dib->biYPelsPerMeter = d->resY ? (LONG)(d->resY * 0.39370078740157477 + 0.5) : 0;
 }
 
+// A copy-buffer file being written.
+typedef struct OutFile {
+    HANDLE handle;             // INVALID_HANDLE_VALUE when not open
+    char path[MAX_PATH + 32];  // its path
+} OutFile;
+
+static int OutOpen(OutFile *f, const char *name)
+{
+    CopyBufPath(f->path, sizeof f->path, name);
+    f->handle = CreateFileA(f->path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return f->handle != INVALID_HANDLE_VALUE;
+}
+
+static int OutWrite(OutFile *f, const void *data, size_t size)
+{
+    DWORD put = 0;
+    return f->handle != INVALID_HANDLE_VALUE && WriteFile(f->handle, data, (DWORD)size, &put, nullptr) && put == size;
+}
+
+// The file made `size` bytes long: what lies past the written bytes reads as zeros (the
+// zero rows of a mask that selects every pixel cost no writing).
+static int OutExtend(OutFile *f, size_t size)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)size;
+    return f->handle != INVALID_HANDLE_VALUE && SetFilePointerEx(f->handle, at, nullptr, FILE_BEGIN) &&
+           SetEndOfFile(f->handle);
+}
+
+// Closes the file (when open); a file not to keep is removed. 1 when it was kept whole.
+static int OutClose(OutFile *f, int keep)
+{
+    if (f->handle == INVALID_HANDLE_VALUE)
+        return 0;
+    int ok = CloseHandle(f->handle) && keep;
+    f->handle = INVALID_HANDLE_VALUE;
+    if (!ok)
+        DeleteFileA(f->path);
+    return ok;
+}
+
+// The old way, when the copy-buffer files could not be written: the whole picture built in
+// a clipboard block and put on the clipboard at once.
+static int ClipboardPutNow(const TileImage *picture, const TileImage *mask, int allBlack, const BYTE *alpha,
+                           const BITMAPINFOHEADER *header)
+{
+    HGLOBAL g = PictureBlock(picture, header);
+    BMIF *maskDib = allBlack ? nullptr : TileImageToDib(mask);
+    BMIF *dib = g ? (BMIF *)GlobalLock(g) : nullptr;
+    int ok = dib && (allBlack || (maskDib && maskDib->biBitCount == 24));
+    if (ok && maskDib)
+        WhitenUnselected(RasBmifBits(dib), RasBmifBits(maskDib), dib->biWidth, dib->biHeight,
+                         (size_t)RasStride(dib->biWidth, 24));
+    if (dib)
+        GlobalUnlock(g);
+    if (ok) {
+        ok = ClipboardWrite(g, maskDib, alpha);
+        g = nullptr; // the clipboard's, or freed
+    }
+    if (g)
+        GlobalFree(g);
+    RasFree(maskDib);
+    return ok;
+}
+
 int CopyBufStore(const TileImage *image, const TileImage *mask, const Plane *alpha, int shownWidth,
                  int shownHeight, int naturalWidth, int naturalHeight, int keyFlag, const BYTE *key)
 {
@@ -510,10 +590,11 @@ int CopyBufStore(const TileImage *image, const TileImage *mask, const Plane *alp
         return 0;
     TileImage *pic = nullptr, *msk = nullptr;
     Plane *unused = nullptr, *alf = nullptr;
-    HGLOBAL picBlock = nullptr;          // the picture, for the files and then the clipboard
-    BMIF *picDib = nullptr, *maskDib = nullptr; // picDib: picBlock locked
-    BYTE *alphaBytes = nullptr;
-    int resampled = 0, filesOk = 0, clipOk = 0, allBlack = 0;
+    BYTE *alphaBytes = nullptr; // the alpha, bottom-up rows; null when opaque
+    BYTE *band = nullptr;       // picture rows, then mask rows, of one band
+    OutFile pf, mf, cf;         // picture, mask and flattened picture files
+    pf.handle = mf.handle = cf.handle = INVALID_HANDLE_VALUE;
+    int resampled = 0, filesOk = 0, clipOk = 0, allBlack = 0, flattened = 0, busy = 0;
     BYTE keyCopy[3] = {0, 0, 0};
     if (key)
         memcpy(keyCopy, key, 3);
@@ -533,60 +614,76 @@ int CopyBufStore(const TileImage *image, const TileImage *mask, const Plane *alp
     }
     const TileImage *shownPic = resized ? pic : image, *shownMask = resized ? msk : mask;
     const Plane *shownAlpha = resized ? alf : alpha;
-    int alphaOk = !alpha;
-    if (shownPic && shownMask) {
-        picBlock = PictureBlock(shownPic);
-        picDib = picBlock ? (BMIF *)GlobalLock(picBlock) : nullptr;
-        // (a selection of every pixel, the usual big one, is written without a copy of its mask)
-        allBlack = MaskAllBlack(shownMask);
-        maskDib = allBlack ? nullptr : TileImageToDib(shownMask);
-        // an opaque selection needs no alpha file (a missing one reads as opaque)
-        if (shownAlpha && !PlaneOpaque(shownAlpha)) {
-            alphaBytes = PlaneToBytes(shownAlpha);
-            alphaOk = alphaBytes != nullptr;
-        } else
-            alphaOk = !alpha || shownAlpha;
+    size_t stride = (size_t)RasStride(shownWidth, 24);
+    size_t bandRows = ((size_t)1 << 20) / stride; // about a megabyte of rows
+    bandRows = bandRows < 1 ? 1 : bandRows > (size_t)shownHeight ? (size_t)shownHeight : bandRows;
+    BITMAPINFOHEADER header;
+    memset(&header, 0, sizeof header);
+    header.biSize = 40, header.biWidth = shownWidth, header.biHeight = shownHeight, header.biPlanes = 1;
+    header.biBitCount = 24, header.biCompression = BI_RGB, header.biSizeImage = (DWORD)(stride * shownHeight);
+    SetResolution(&header);
+    if (!shownPic || !shownMask || (alpha && !shownAlpha))
+        goto done;
+    // (a selection of every pixel, the usual big one, is written without reading its mask
+    // again; an opaque one needs no alpha file: a missing one reads as opaque)
+    allBlack = MaskAllBlack(shownMask);
+    if (shownAlpha && !PlaneOpaque(shownAlpha) && !(alphaBytes = PlaneToBytes(shownAlpha)))
+        goto done;
+    band = (BYTE *)RasMalloc((int)(stride * bandRows * 2));
+    if (!band)
+        goto done;
+    memset(band, 0, stride * bandRows * 2); // (the row padding stays 0)
+    BusySet(AppMainWindow(), 1);
+    busy = 1;
+    // The files are written a band of rows at a time, bottom row first, straight from the
+    // tiles: the picture, the mask (zero rows not written when every pixel is selected)
+    // and, with a translucent alpha, the picture flattened onto white as the clipboard
+    // shows it.
+    filesOk = OutOpen(&pf, COPYBUF_PICTURE) && OutWrite(&pf, &header, 40) && OutOpen(&mf, COPYBUF_MASK) &&
+              OutWrite(&mf, &header, 40) && (!alphaBytes || (OutOpen(&cf, COPYBUF_CLIP) && OutWrite(&cf, &header, 40)));
+    for (size_t y0 = 0; filesOk && y0 < (size_t)shownHeight; y0 += bandRows) {
+        int count = (int)((size_t)shownHeight - y0 < bandRows ? (size_t)shownHeight - y0 : bandRows);
+        int top = shownHeight - (int)y0 - count;
+        BYTE *pb = band, *mb = band + stride * bandRows;
+        filesOk = FillBand(shownPic, top, count, pb, stride) && (allBlack || FillBand(shownMask, top, count, mb, stride));
+        if (filesOk && !allBlack)
+            WhitenUnselected(pb, mb, shownWidth, count, stride);
+        filesOk = filesOk && OutWrite(&pf, pb, stride * count) && (allBlack || OutWrite(&mf, mb, stride * count));
+        if (filesOk && alphaBytes) {
+            flattened |= FlattenRows(pb, allBlack ? nullptr : mb, alphaBytes + y0 * shownWidth, shownWidth, count,
+                                     stride);
+            filesOk = OutWrite(&cf, pb, stride * count);
+        }
     }
-    if (picDib && (maskDib || allBlack) && alphaOk && picDib->biBitCount == 24 &&
-        (allBlack || maskDib->biBitCount == 24)) {
-        size_t stride = (size_t)RasStride(shownWidth, 24);
-        BYTE *pb = RasBmifBits(picDib);
-        const BYTE *mb = maskDib ? RasBmifBits(maskDib) : nullptr;
-        for (int y = 0; mb && y < shownHeight; y++) {
-            if (AllZero(mb + y * stride, (size_t)shownWidth * 3))
-                continue; // a row selected whole
-            for (int x = 0; x < shownWidth; x++) {
-                const BYTE *m = mb + y * stride + 3 * x;
-                if (m[0] == 255 && m[1] == 255 && m[2] == 255)
-                    memset(pb + y * stride + 3 * x, 255, 3);
-            }
-        }
-        SetResolution(picDib);
-        SetResolution(maskDib);
-        BusySet(AppMainWindow(), 1);
-        filesOk = WriteFileBlock(COPYBUF_PICTURE, picDib, (size_t)RasGetBMIFSize(picDib)) &&
-                  (maskDib ? WriteFileBlock(COPYBUF_MASK, maskDib, (size_t)RasGetBMIFSize(maskDib))
-                           : WriteBlackMask(picDib)); // (the picture's header is the mask's too)
-        if (filesOk) {
-            if (alphaBytes)
-                filesOk = WriteFileBlock(COPYBUF_ALPHA, alphaBytes, (size_t)shownWidth * shownHeight);
-            else
-                DeleteBufFile(COPYBUF_ALPHA);
-        }
-        GlobalUnlock(picBlock);
-        picDib = nullptr;
-        clipOk = ClipboardWrite(picBlock, maskDib, alphaBytes);
-        picBlock = nullptr; // the clipboard's, or freed
+    if (filesOk && allBlack)
+        filesOk = OutExtend(&mf, 40 + stride * shownHeight);
+    {
+        int kept = OutClose(&pf, filesOk);
+        kept &= OutClose(&mf, filesOk);
+        filesOk = filesOk && kept;
+        // (the flattened copy tells the clipboard's picture as ours later; when flattening
+        // changed nothing, the stored picture itself tells it)
+        if (OutClose(&cf, filesOk && flattened) != 1 || !filesOk)
+            DeleteBufFile(COPYBUF_CLIP);
+    }
+    if (filesOk) {
+        if (alphaBytes)
+            filesOk = WriteFileBlock(COPYBUF_ALPHA, alphaBytes, (size_t)shownWidth * shownHeight);
+        else
+            DeleteBufFile(COPYBUF_ALPHA);
+    }
+    // The clipboard gets the picture only when somebody asks for it (from the file just
+    // written); without the files it gets it at once, as it did before.
+    if (filesOk)
+        clipOk = CopyBufOfferDib(flattened ? COPYBUF_CLIP : COPYBUF_PICTURE);
+    else
+        clipOk = ClipboardPutNow(shownPic, shownMask, allBlack, alphaBytes, &header);
+    if (clipOk)
+        CmdRefreshClipboardButtons();
+done:
+    if (busy)
         BusySet(AppMainWindow(), 0);
-        if (clipOk)
-            CmdRefreshClipboardButtons();
-    }
-    if (picBlock) {
-        if (picDib)
-            GlobalUnlock(picBlock);
-        GlobalFree(picBlock);
-    }
-    RasFree(maskDib);
+    RasFree(band);
     RasFree(alphaBytes);
     TileImageFree(pic);
     TileImageFree(msk);
@@ -822,8 +919,117 @@ static int ReadCopyBuffer(CopyBufData *out)
     return out->picture != nullptr;
 }
 
+// A copy-buffer file in the form Copy writes (a packed bottom-up 24-bit DIB, no colour
+// table, rows right after the 40-byte header), opened and read up to its rows; its size
+// in *width and *height. INVALID_HANDLE_VALUE when missing, of another form or damaged.
+static HANDLE OpenOwnDib(const char *name, int *width, int *height)
+{
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, name);
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return f;
+    BYTE head[64]; // (the header and bit-fields the layout reads)
+    DWORD high = 0, size = GetFileSize(f, &high), got = 0;
+    DWORD want = size < sizeof head ? size : (DWORD)sizeof head;
+    DibLayout l;
+    int ok = size != INVALID_FILE_SIZE && !high && size <= COPYBUF_FILE_LIMIT &&
+             ReadFile(f, head, want, &got, nullptr) && got == want && LayoutDib(head, size, &l, nullptr);
+    if (ok) {
+        const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)head;
+        ok = l.bits == 24 && !l.topDown && l.bitsOffset == 40 && h->biCompression == BI_RGB && !h->biClrUsed &&
+             !h->biClrImportant && SetFilePointer(f, 40, nullptr, FILE_BEGIN) == 40;
+    }
+    if (!ok) {
+        CloseHandle(f);
+        return INVALID_HANDLE_VALUE;
+    }
+    *width = l.width, *height = l.height;
+    return f;
+}
+
+// The rows of an opened copy-buffer file straight into a new 24-bit TileImage, a band at
+// a time through `band` (bandRows rows of the picture's stride). Null when the file is
+// short or memory runs out.
+static TileImage *StreamToTiles(HANDLE f, int width, int height, BYTE *band, int bandRows)
+{
+    TileImage *t = TileImageCreate(24, width, height, 0, nullptr);
+    size_t stride = (size_t)RasStride(width, 24);
+    BITMAPINFOHEADER bh;
+    memset(&bh, 0, sizeof bh);
+    bh.biSize = 40, bh.biWidth = width, bh.biPlanes = 1, bh.biBitCount = 24, bh.biCompression = BI_RGB;
+    for (int y0 = 0; t && y0 < height; y0 += bandRows) {
+        int count = height - y0 < bandRows ? height - y0 : bandRows;
+        DWORD want = (DWORD)(stride * count), got = 0;
+        if (!ReadFile(f, band, want, &got, nullptr) || got != want) {
+            TileImageFree(t);
+            t = nullptr;
+            break;
+        }
+        bh.biHeight = count;
+        TileImagePutDib(t, 0, height - y0 - count, width, count, &bh, band, 0, 0);
+    }
+    return t;
+}
+
+// A paste of our own copy while the clipboard still holds it and the files are as Copy
+// wrote them: the files read straight into the tiles (no whole-picture block and no
+// comparison with the clipboard, whose picture would only be read from the same file).
+// 0 when the files are not in the form Copy writes: the general read then decides.
+static int LoadOwnCopy(TileImage **image, TileImage **mask, Plane **alpha, int *width, int *height)
+{
+    int pw = 0, ph = 0, mw = 0, mh = 0, ok = 0;
+    HANDLE pf = OpenOwnDib(COPYBUF_PICTURE, &pw, &ph);
+    HANDLE mf = pf != INVALID_HANDLE_VALUE ? OpenOwnDib(COPYBUF_MASK, &mw, &mh) : INVALID_HANDLE_VALUE;
+    size_t as = 0;
+    BYTE *alphaBytes = nullptr, *band = nullptr;
+    TileImage *pi = nullptr, *mi = nullptr;
+    Plane *pa = nullptr;
+    size_t stride = 0, bandRows = 0;
+    if (pf == INVALID_HANDLE_VALUE || mf == INVALID_HANDLE_VALUE || pw != mw || ph != mh)
+        goto done;
+    alphaBytes = ReadFileBlock(COPYBUF_ALPHA, &as);
+    if (alphaBytes ? as != (size_t)pw * ph : FileHasBytes(COPYBUF_ALPHA))
+        goto done;
+    stride = (size_t)RasStride(pw, 24);
+    bandRows = ((size_t)1 << 20) / stride;
+    bandRows = bandRows < 1 ? 1 : bandRows > (size_t)ph ? (size_t)ph : bandRows;
+    band = (BYTE *)RasMalloc((int)(stride * bandRows));
+    if (!band)
+        goto done;
+    BusySet(AppMainWindow(), 1);
+    pi = StreamToTiles(pf, pw, ph, band, (int)bandRows);
+    mi = pi ? StreamToTiles(mf, pw, ph, band, (int)bandRows) : nullptr;
+    pa = !mi ? nullptr : alphaBytes ? PlaneFromBytes(pw, ph, alphaBytes) : PlaneCreateFilled(pw, ph, 255);
+    BusySet(AppMainWindow(), 0);
+    ok = pa != nullptr;
+done:
+    if (pf != INVALID_HANDLE_VALUE)
+        CloseHandle(pf);
+    if (mf != INVALID_HANDLE_VALUE)
+        CloseHandle(mf);
+    RasFree(band);
+    RasFree(alphaBytes);
+    if (!ok) {
+        TileImageFree(pi);
+        TileImageFree(mi);
+        PlaneFree(pa);
+        return 0;
+    }
+    TileImageFree(*image);
+    TileImageFree(*mask);
+    PlaneFree(*alpha);
+    *image = pi, *mask = mi, *alpha = pa;
+    *width = pw, *height = ph;
+    g_lastError = COPYBUF_OK;
+    return 1;
+}
+
 int CopyBufLoad(TileImage **image, TileImage **mask, Plane **alpha, int *width, int *height)
 {
+    if (CopyBufOfferIsCurrent() && LoadOwnCopy(image, mask, alpha, width, height))
+        return 1;
     CopyBufData d;
     if (!ReadCopyBuffer(&d))
         return 0;

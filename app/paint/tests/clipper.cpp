@@ -2,7 +2,8 @@
 // CF_DIB, CF_DIBV5 (32-bit bit-fields) or CF_BITMAP, puts raw bytes as CF_DIB unchecked,
 // or writes the CF_DIB it finds to a file.
 //   clipper put-dib|put-v5|put-bitmap|put-raw <packed DIB file>
-//   clipper get-dib <out file>
+//   clipper get-dib|get-v5 <out file> (the block as it is)
+//   clipper get-bitmap <out file> (CF_BITMAP as a packed 24-bit DIB)
 //   clipper put-emf|put-wmf <width>x<height> (a metafile of that many screen pixels: blue,
 //   with a red rectangle over its middle half, as CF_ENHMETAFILE or CF_METAFILEPICT)
 //   clipper list x (the formats present, printed)
@@ -83,8 +84,29 @@ int main(int argc, char **argv)
         CloseClipboard();
         return 0;
     }
-    if (!strcmp(op, "get-dib")) {
-        HGLOBAL g = GetClipboardData(CF_DIB);
+    if (!strcmp(op, "get-bitmap")) {
+        HBITMAP b = (HBITMAP)GetClipboardData(CF_BITMAP);
+        BITMAP bm;
+        if (b && GetObjectA(b, sizeof bm, &bm) && bm.bmWidth > 0 && bm.bmHeight > 0) {
+            int stride = ((bm.bmWidth * 24 + 31) / 32) * 4;
+            std::vector<BYTE> dib(40 + (size_t)stride * bm.bmHeight);
+            BITMAPINFOHEADER *h = (BITMAPINFOHEADER *)dib.data();
+            h->biSize = 40, h->biWidth = bm.bmWidth, h->biHeight = bm.bmHeight, h->biPlanes = 1;
+            h->biBitCount = 24, h->biCompression = BI_RGB;
+            HDC dc = GetDC(nullptr);
+            int got = GetDIBits(dc, b, 0, bm.bmHeight, dib.data() + 40, (BITMAPINFO *)h, DIB_RGB_COLORS);
+            ReleaseDC(nullptr, dc);
+            FILE *f = got == bm.bmHeight ? fopen(argv[2], "wb") : nullptr;
+            if (f) {
+                rc = fwrite(dib.data(), 1, dib.size(), f) == dib.size() ? 0 : 1;
+                fclose(f);
+            }
+        }
+        CloseClipboard();
+        return rc;
+    }
+    if (!strcmp(op, "get-dib") || !strcmp(op, "get-v5")) {
+        HGLOBAL g = GetClipboardData(!strcmp(op, "get-dib") ? CF_DIB : CF_DIBV5);
         const BYTE *p = g ? (const BYTE *)GlobalLock(g) : nullptr;
         if (p) {
             FILE *f = fopen(argv[2], "wb");

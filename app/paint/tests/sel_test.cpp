@@ -1332,3 +1332,198 @@ TEST_F(Selection, CopyBufferKeepsMaskAndAlpha)
         DestroyWindow(w);
     }
 }
+
+// The floating selection's picture, mask and alpha as bytes, for comparing two pastes.
+struct PastedBytes {
+    std::vector<BYTE> image, mask, alpha;
+};
+
+PastedBytes Pasted()
+{
+    FloatingSelection *s = SelState();
+    PastedBytes p;
+    p.image = Bytes(s->image);
+    p.mask = Bytes(s->maskImage);
+    BYTE *a = PlaneToBytes(s->alpha);
+    if (a)
+        p.alpha.assign(a, a + (size_t)s->alpha->width * s->alpha->height);
+    RasFree(a);
+    return p;
+}
+
+// A paste of our own copy while the clipboard still offers it reads the copy-buffer files
+// straight into the selection: the same picture, mask and alpha as the paste that reads
+// them whole once the clipboard is emptied. Rows of 21 pixels have padding in the files;
+// the tall picture is read in more than one band of rows.
+TEST_F(Selection, PasteOfTheCurrentCopyMatchesTheWholeFileRead)
+{
+    struct Case {
+        const char *name;
+        int width, height, tool, withAlpha, selectAll;
+        int probeX, probeY; // a pixel of the picture inside the selection
+    };
+    const Case cases[] = {
+        {"opaque rectangle", 60, 40, 13, 0, 0, 13, 12},
+        {"oval with alpha", 60, 40, 14, 1, 0, 13, 12},
+        {"tall picture, all selected", 24, 16500, 13, 1, 1, 5, 16400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocCloseAll(AppMainWindow());
+        ASSERT_TRUE(DocAddSlot());
+        int doc = DocCount() - 1;
+        BMIF *pic = Ramp(c.width, c.height, 9);
+        std::vector<BYTE> alpha((size_t)c.width * c.height);
+        for (size_t i = 0; i < alpha.size(); i++)
+            alpha[i] = (BYTE)(90 + i % 160);
+        ASSERT_TRUE(DocAddFrame(doc, pic, c.withAlpha ? alpha.data() : nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0,
+                                0, 0));
+        RasFree(pic);
+        HWND w = ViewCreate(AppViewArea(), doc, 0);
+        PumpFor(50);
+        CmdSetCurrentRaw(c.tool);
+        if (c.selectAll)
+            ASSERT_TRUE(SelAllRun());
+        else
+            Drag(w, 3, 4, 23, 20);
+        int x0 = c.selectAll ? 0 : 3, y0 = c.selectAll ? 0 : 4;
+        ASSERT_TRUE(SelCopyRun());
+        ASSERT_TRUE(ToolSelDeselect());
+        ASSERT_TRUE(SelPasteRun());
+        FloatingSelection *s = SelState();
+        ASSERT_EQ(s->naturalWidth, c.selectAll ? c.width : 21);
+        ASSERT_EQ(s->naturalHeight, c.selectAll ? c.height : 17);
+        EXPECT_EQ(At(s->image, c.probeX - x0, c.probeY - y0), RampAt(c.probeX, c.probeY, 9));
+        EXPECT_EQ(At(s->maskImage, 0, 0), c.tool == 14 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        PastedBytes current = Pasted();
+        ASSERT_TRUE(ToolSelDeselect());
+        if (OpenClipboard(AppMainWindow())) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        ASSERT_TRUE(SelPasteRun());
+        PastedBytes whole = Pasted();
+        EXPECT_TRUE(current.image == whole.image);
+        EXPECT_TRUE(current.mask == whole.mask);
+        EXPECT_TRUE(current.alpha == whole.alpha);
+        ToolSelDeselect();
+        DestroyWindow(w);
+    }
+}
+
+// The clipboard gets the copied picture only when asked, from the copy-buffer file: after
+// the selection and its document are gone it still arrives, as CF_DIB and as the CF_DIBV5
+// and CF_BITMAP made from it.
+TEST_F(Selection, CopyIsHandedOnWhenAskedAfterTheSelectionIsGone)
+{
+    HWND w = OpenDoc(60, 40);
+    Drag(w, 10, 10, 29, 25);
+    ASSERT_TRUE(SelCopyRun());
+    ToolSelDeselect();
+    SelFloatingFree();
+    DocCloseAll(AppMainWindow());
+    PumpFor(20);
+    for (const char *op : {"get-dib", "get-v5", "get-bitmap"}) {
+        SCOPED_TRACE(op);
+        std::string out = TestWorkPath("clip_asked.dib");
+        DeleteFileA(out.c_str());
+        ASSERT_TRUE(RunClipper(std::string(op) + " \"" + out + "\""));
+        std::vector<BYTE> got = TestReadFile(out);
+        BMIF *dib = CopyBufDibTo24(got.data(), got.size());
+        ASSERT_NE(dib, nullptr);
+        TileImage *t = TileImageFromDib(dib);
+        RasFree(dib);
+        ASSERT_EQ(t->width, 20);
+        ASSERT_EQ(t->height, 16);
+        int wrong = 0;
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 20; x++)
+                wrong += At(t, x, y) != RampAt(x + 10, y + 10, 0);
+        EXPECT_EQ(wrong, 0);
+        TileImageFree(t);
+    }
+}
+
+// A copy not yet asked for stays on the clipboard when the program's main window goes.
+TEST_F(Selection, CopyStaysOnTheClipboardWhenTheProgramCloses)
+{
+    HWND w = OpenDoc(60, 40);
+    Drag(w, 5, 6, 16, 13);
+    ASSERT_TRUE(SelCopyRun());
+    ToolSelDeselect();
+    SelFloatingFree();
+    DocCloseAll(AppMainWindow());
+    DestroyWindow(AppMainWindow());
+    PumpFor(20);
+    std::string out = TestWorkPath("clip_closed.dib");
+    ASSERT_TRUE(RunClipper("get-dib \"" + out + "\""));
+    std::vector<BYTE> got = TestReadFile(out);
+    BMIF *dib = CopyBufDibTo24(got.data(), got.size());
+    ASSERT_NE(dib, nullptr);
+    TileImage *t = TileImageFromDib(dib);
+    RasFree(dib);
+    ASSERT_EQ(t->width, 12);
+    ASSERT_EQ(t->height, 8);
+    EXPECT_EQ(At(t, 0, 0), RampAt(5, 6, 0));
+    EXPECT_EQ(At(t, 11, 7), RampAt(16, 13, 0));
+    TileImageFree(t);
+}
+
+// Copy-buffer files that another instance rewrote without reaching the clipboard: our
+// offer hands nothing on (never a picture other than the one copied), and Paste takes the
+// files as they are now.
+TEST_F(Selection, CopyBufferRewrittenElsewhereIsNotHandedOnAsThisCopy)
+{
+    HWND w = OpenDoc(60, 40);
+    Drag(w, 10, 10, 29, 25);
+    ASSERT_TRUE(SelCopyRun());
+    ASSERT_TRUE(ToolSelDeselect());
+    BMIF *other = Ramp(13, 9, 77);
+    BMIF *mask = RasCreateClearBMIFStruct(1, 24, 13, 9);
+    memset(RasBmifBits(mask), 0, (size_t)RasStride(13, 24) * 9);
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, COPYBUF_PICTURE);
+    ASSERT_TRUE(TestWriteFile(path, other, RasGetBMIFSize(other)));
+    CopyBufPath(path, sizeof path, COPYBUF_MASK);
+    ASSERT_TRUE(TestWriteFile(path, mask, RasGetBMIFSize(mask)));
+    RasFree(other);
+    RasFree(mask);
+    std::string out = TestWorkPath("clip_rewritten.dib");
+    EXPECT_FALSE(RunClipper("get-dib \"" + out + "\""));
+    ASSERT_TRUE(SelPasteRun());
+    FloatingSelection *s = SelState();
+    EXPECT_EQ(s->naturalWidth, 13);
+    EXPECT_EQ(s->naturalHeight, 9);
+    EXPECT_EQ(At(s->image, 4, 5), RampAt(4, 5, 77));
+}
+
+// When the copy-buffer files cannot be written (here a folder stands where the picture
+// file goes), Copy still succeeds through the clipboard, which gets the picture at once,
+// and Paste takes it from there.
+TEST_F(Selection, CopyWithoutWritableFilesPutsThePictureOnTheClipboardAtOnce)
+{
+    HWND w = OpenDoc(60, 40);
+    char path[MAX_PATH + 32];
+    CopyBufPath(path, sizeof path, COPYBUF_PICTURE);
+    DeleteFileA(path);
+    ASSERT_TRUE(CreateDirectoryA(path, nullptr));
+    struct Gone { // (the folder removed however the test ends)
+        const char *path;
+        ~Gone() { RemoveDirectoryA(path); }
+    } gone = {path};
+    Drag(w, 10, 10, 29, 25);
+    ASSERT_TRUE(SelCopyRun());
+    std::string out = TestWorkPath("clip_now.dib");
+    ASSERT_TRUE(RunClipper("get-dib \"" + out + "\""));
+    std::vector<BYTE> got = TestReadFile(out);
+    BMIF *dib = CopyBufDibTo24(got.data(), got.size());
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(dib->biWidth, 20);
+    EXPECT_EQ(dib->biHeight, 16);
+    RasFree(dib);
+    ASSERT_TRUE(ToolSelDeselect());
+    ASSERT_TRUE(SelPasteRun());
+    FloatingSelection *s = SelState();
+    EXPECT_EQ(s->naturalWidth, 20);
+    EXPECT_EQ(At(s->image, 3, 4), RampAt(13, 14, 0));
+}
