@@ -307,12 +307,17 @@ done:
 }
 
 // ---- LZW encoder: the GIF variable-length scheme with a hashed string table ----
-const int kHashSize = 5003;
+// The string table: open addressing over a power-of-two table kept at most a quarter
+// full (4,093 strings at most), so that a look-up rarely takes a second probe. Each slot
+// holds key << 12 | code, key = (character << 12) + prefix (20 bits); all ones = empty
+// (no string has it: codes stop at 4,094).
+const int kSlotBits = 14;
+const uint32_t kSlotMask = (1u << kSlotBits) - 1;
+const uint32_t kEmptySlot = 0xFFFFFFFFu;
 
 struct LzwState {
     GifOut *out;
-    int32_t htab[kHashSize];   // key (character << 12) + prefix, -1 = empty
-    uint16_t codes[kHashSize]; // code of the string in that slot
+    uint32_t slots[1 << kSlotBits]; // key << 12 | code, or kEmptySlot
     int startWidth, width, clear, end, next;
     uint32_t bits;
     int bitCount;
@@ -345,8 +350,13 @@ void SendCode(LzwState *s, int code)
 
 void ClearTable(LzwState *s)
 {
-    for (int i = 0; i < kHashSize; i++)
-        s->htab[i] = -1;
+    memset(s->slots, 0xFF, sizeof s->slots);
+}
+
+// The slot a key's search starts at.
+inline uint32_t SlotOf(uint32_t key)
+{
+    return (key * 2654435761u) >> (32 - kSlotBits);
 }
 
 void LzwBegin(LzwState *s, GifOut *out, int minSize)
@@ -381,33 +391,17 @@ void GifLzwEncode(LzwState *s, const uint8_t *pixels, int32_t n, const uint8_t m
     int prefix = s->prefix;
     for (; i < n; i++) {
         int c = map[pixels[i]];
-        int32_t key = (c << 12) + prefix;
-        int slot = (c << 4) ^ prefix;
-        if (s->htab[slot] == key) {
-            prefix = s->codes[slot];
+        uint32_t key = ((uint32_t)c << 12) + (uint32_t)prefix;
+        uint32_t slot = SlotOf(key), v;
+        while ((v = s->slots[slot]) != kEmptySlot && (v >> 12) != key)
+            slot = (slot + 1) & kSlotMask;
+        if (v != kEmptySlot) {
+            prefix = (int)(v & 0xFFF);
             continue;
-        }
-        if (s->htab[slot] >= 0) {
-            int step = slot == 0 ? 1 : kHashSize - slot;
-            int found = 0;
-            do {
-                slot -= step;
-                if (slot < 0)
-                    slot += kHashSize;
-                if (s->htab[slot] == key) {
-                    found = 1;
-                    break;
-                }
-            } while (s->htab[slot] >= 0);
-            if (found) {
-                prefix = s->codes[slot];
-                continue;
-            }
         }
         SendAndWiden(s, prefix);
         if (s->next < 4095) {
-            s->codes[slot] = (uint16_t)s->next++;
-            s->htab[slot] = key;
+            s->slots[slot] = key << 12 | (uint32_t)s->next++;
         } else {
             ClearTable(s);
             SendCode(s, s->clear);
