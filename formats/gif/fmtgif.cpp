@@ -222,20 +222,20 @@ void ReadApplication(GifParse *g)
 }
 
 // LZW codes of one image into out (total bytes); returns the pixels written.
+// Every string in the table has appeared in out before (an entry is the previous code's
+// string and the first pixel of the next one, written side by side): the table keeps where
+// that was and how long it is, and a code copies its pixels from there, front to back.
 int32_t LzwDecode(const uint8_t *src, int32_t srcSize, int minSize, int tableSize, uint8_t *out, int32_t total)
 {
     if (minSize < 1 || minSize > 11 || !src)
         return 0;
-    static uint16_t prefix[kMaxCodes];
-    static uint8_t suffix[kMaxCodes];
+    static int32_t where[kMaxCodes];  // entries: where the string's pixels were written
     static uint16_t length[kMaxCodes];
     const int clear = 1 << minSize, end = clear + 1, mask = tableSize - 1;
-    for (int i = 0; i < clear; i++) {
-        prefix[i] = 0;
-        suffix[i] = (uint8_t)(i & mask);
+    for (int i = 0; i < clear; i++)
         length[i] = 1;
-    }
     int width = minSize + 1, next = clear + 2, old = -1;
+    int32_t oldAt = 0;  // where the previous code's pixels begin
     uint32_t bits = 0;
     int bitCount = 0;
     int32_t at = 0, written = 0;
@@ -258,50 +258,48 @@ int32_t LzwDecode(const uint8_t *src, int32_t srcSize, int minSize, int tableSiz
         if (code == end)
             break;
         if (old < 0) {
+            oldAt = written;
             out[written++] = (uint8_t)(code & mask);
             old = code & mask;
             continue;
         }
-        int first;
+        const int32_t here = written, room = total - written;
+        int len;
         if (code < next) {
-            int len = length[code];
-            int32_t room = total - written;
-            int c = code;
-            // the string backwards from its last character; the part past the image is dropped
-            for (int k = len - 1; k >= 0; k--) {
-                if (k < room)
-                    out[written + k] = suffix[c];
-                c = prefix[c];
+            len = length[code];
+            if (code < clear) {
+                out[here] = (uint8_t)(code & mask);
+            } else {
+                // (the pixels copied end at or before here: no overlap)
+                const uint8_t *from = out + where[code];
+                int32_t n = len < room ? len : room;
+                for (int32_t k = 0; k < n; k++)
+                    out[here + k] = from[k];
             }
-            first = out[written];
-            written += len < room ? len : room;
         } else if (code == next) {
-            int len = length[old] + 1;
-            int32_t room = total - written;
-            int c = old;
-            for (int k = len - 2; k >= 0; k--) {
-                if (k < room)
-                    out[written + k] = suffix[c];
-                c = prefix[c];
-            }
-            first = out[written];
+            // the previous string and its own first pixel; the part past the image is dropped
+            len = length[old] + 1;
+            const uint8_t *from = out + oldAt;
+            int32_t n = len - 1 < room ? len - 1 : room;
+            for (int32_t k = 0; k < n; k++)
+                out[here + k] = from[k];
             if (len - 1 < room)
-                out[written + len - 1] = (uint8_t)first;
-            written += len < room ? len : room;
+                out[here + len - 1] = out[here];
         } else {
             break;  // a code past the table
         }
+        written += len < room ? len : room;
         // A full table takes no more entries, but the codes go on at 12 bits until the
         // encoder sends a clear code: that wait is allowed, and encoders make use of it.
         if (next < kMaxCodes) {
-            prefix[next] = (uint16_t)old;
-            suffix[next] = (uint8_t)first;
+            where[next] = oldAt;
             length[next] = (uint16_t)(length[old] + 1);
             next++;
             if (next == (1 << width) && width < 12)
                 width++;
         }
         old = code;
+        oldAt = here;
     }
     return written;
 }
