@@ -163,8 +163,11 @@ struct TileWalk {
 };
 
 /* Frame k's box of changed pixels on the canvas (left, top, right, bottom, inclusive; the
-   top-left pixel when nothing changes) and whether a key-colour pixel was passed over. */
-void ChangedBox(TileWalk *w, const KomaRecord *k, DWORD K, int d, int box[4], int *keyPixels)
+   top-left pixel when nothing changes) and whether a key-colour pixel was passed over.
+   *drawn: the frame is already drawn onto the canvas as the walk leaves it for the next
+   frame (a plain frame drawn over it: each row that differs is copied as it is compared;
+   what lies outside the box equals the canvas already). */
+void ChangedBox(TileWalk *w, const KomaRecord *k, DWORD K, int d, int box[4], int *keyPixels, bool *drawn)
 {
     const TileImage *img = k->image;
     int fw = img->width, fh = img->height, W = w->W, H = w->H;
@@ -173,6 +176,7 @@ void ChangedBox(TileWalk *w, const KomaRecord *k, DWORD K, int d, int box[4], in
     /* without key colour, alpha or disposal 2 a pixel joins exactly when it differs from the
        canvas; a row outside the canvas then has nothing to join */
     bool plain = K == 0xFFFFFFFF && !k->alpha && d != 2 && k->x >= 0 && fw <= W - k->x;
+    *drawn = plain && d < 2;
     for (int j = 0; j < fh; j++) {
         int cy = k->y + j;
         bool rowIn = cy >= 0 && cy < H;
@@ -190,6 +194,8 @@ void ChangedBox(TileWalk *w, const KomaRecord *k, DWORD K, int d, int box[4], in
             int last = fw - 1;
             while (last > first && last > right && row[last] == c[last])
                 last--;
+            if (*drawn)
+                memcpy(w->canvas + (size_t)cy * W + k->x + first, row + first, (size_t)(fw - first) * 4);
             if (first < left)
                 left = first;
             if (last > right)
@@ -325,13 +331,14 @@ int CompactTiles(const KomaRecord *frames, int count, int width, int height, Kom
         int d = (int)((k->flags & KOMA_DISPOSE_MASK) >> KOMA_DISPOSE_SHIFT);
         DWORD K = (k->flags & KOMA_TRANSPARENT) ? WalkKey(k->keyColor) : 0xFFFFFFFF;
         int box[4], keyPixels = 0;
+        bool drawn = false;
         /* a lone frame without key colour or alpha stays as it is */
         if (count == 1 && K == 0xFFFFFFFF && !k->alpha) {
             box[0] = box[1] = 0;
             box[2] = k->image->width - 1;
             box[3] = k->image->height - 1;
         } else {
-            ChangedBox(&w, k, K, d, box, &keyPixels);
+            ChangedBox(&w, k, K, d, box, &keyPixels, &drawn);
         }
         int nw = box[2] - box[0] + 1, nh = box[3] - box[1] + 1;
         o->image = TileImageCloneRect(k->image, box[0], box[1], nw, nh);
@@ -347,7 +354,7 @@ int CompactTiles(const KomaRecord *frames, int count, int width, int height, Kom
         /* the key colour is given up when no pixel of the frame has it any more */
         if (o->transparent && !keyPixels && !HasColour(&w, o->image, K))
             o->transparent = 0;
-        if (i < count - 1)
+        if (i < count - 1 && !drawn)
             DrawOnCanvas(&w, o);
     }
     ok = 1;
