@@ -221,6 +221,24 @@ void ReadApplication(GifParse *g)
     }
 }
 
+// n pixels of a string copied from from (which ends at or before out + here) to out + here;
+// eight at a time where the image has room for whole words past them (the bytes written
+// past n are overwritten by the strings that follow, or lie past the pixels written).
+inline void CopyString(uint8_t *out, int32_t here, const uint8_t *from, int32_t n, int32_t total)
+{
+    uint8_t *to = out + here;
+    if (n <= total - here - 8) {
+        for (int32_t k = 0; k < n; k += 8) {
+            uint64_t v;
+            memcpy(&v, from + k, 8);
+            memcpy(to + k, &v, 8);
+        }
+        return;
+    }
+    for (int32_t k = 0; k < n; k++)
+        to[k] = from[k];
+}
+
 // LZW codes of one image into out (total bytes); returns the pixels written.
 // Every string in the table has appeared in out before (an entry is the previous code's
 // string and the first pixel of the next one, written side by side): the table keeps where
@@ -271,18 +289,12 @@ int32_t LzwDecode(const uint8_t *src, int32_t srcSize, int minSize, int tableSiz
                 out[here] = (uint8_t)(code & mask);
             } else {
                 // (the pixels copied end at or before here: no overlap)
-                const uint8_t *from = out + where[code];
-                int32_t n = len < room ? len : room;
-                for (int32_t k = 0; k < n; k++)
-                    out[here + k] = from[k];
+                CopyString(out, here, out + where[code], len < room ? len : room, total);
             }
         } else if (code == next) {
             // the previous string and its own first pixel; the part past the image is dropped
             len = length[old] + 1;
-            const uint8_t *from = out + oldAt;
-            int32_t n = len - 1 < room ? len - 1 : room;
-            for (int32_t k = 0; k < n; k++)
-                out[here + k] = from[k];
+            CopyString(out, here, out + oldAt, len - 1 < room ? len - 1 : room, total);
             if (len - 1 < room)
                 out[here + len - 1] = out[here];
         } else {
