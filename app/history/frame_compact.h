@@ -1,8 +1,9 @@
 /*
- * The frame compaction engine, without window code: a document's frames handed to the
- * raster core's compaction (Compact: each frame cropped to what it changes on the canvas)
- * or decompaction (CellSize: each frame widened to the whole canvas), and the frames it
- * gives back as tiled pictures. The frame commands (koma_compact.cpp) put the result into
+ * The frame compaction engine, without window code: a document's frames compacted
+ * (Compact: each frame cropped to what it changes on the canvas; walked here over the
+ * tiles, frame by frame, with the raster core's rules and result) or handed to the raster
+ * core's decompaction (CellSize: each frame widened to the whole canvas), and the frames
+ * that come back as tiled pictures. The frame commands (koma_compact.cpp) put the result into
  * the document with its undo records; the benchmark programs of both builds call it
  * directly. Library skkoma.
  */

@@ -32,6 +32,7 @@ struct DibSource {
     int stride;        // bytes per stored row
     const BYTE *rows;  // first stored row
     BYTE lut[256][3];  // index -> B, G, R
+    DWORD lut32[256];  // index -> B | G << 8 | R << 16 (the same colours, for word-wise rows)
 };
 
 bool OpenDib(DibSource *s, const BITMAPINFOHEADER *h, const BYTE *bits)
@@ -60,6 +61,7 @@ bool OpenDib(DibSource *s, const BITMAPINFOHEADER *h, const BYTE *bits)
                 s->lut[i][1] = table[e].rgbGreen;
                 s->lut[i][2] = table[e].rgbRed;
             }
+            s->lut32[i] = (DWORD)s->lut[i][0] | (DWORD)s->lut[i][1] << 8 | (DWORD)s->lut[i][2] << 16;
         }
     }
     return true;
@@ -98,10 +100,19 @@ void ReadDibRow(const DibSource &s, int x, int y, int n, BYTE *out)
                 out[k] = (BYTE)(c[k] ? c[k] * 8 + 7 : 0);
         }
         return;
-    case 8:
-        for (int i = 0; i < n; i++, out += 3)
-            memcpy(out, s.lut[line[x + i]], 3);
+    case 8: {
+        // (four pixels a step, in whole words: animations are read as 8-bit frames)
+        const BYTE *q = line + x;
+        int i = 0;
+        for (; i + 4 <= n; i += 4, q += 4, out += 12) {
+            DWORD a = s.lut32[q[0]], b = s.lut32[q[1]], c = s.lut32[q[2]], d = s.lut32[q[3]];
+            DWORD o0 = a | (b << 24), o1 = (b >> 8) | (c << 16), o2 = (c >> 16) | (d << 8);
+            memcpy(out, &o0, 4), memcpy(out + 4, &o1, 4), memcpy(out + 8, &o2, 4);
+        }
+        for (; i < n; i++, q++, out += 3)
+            memcpy(out, s.lut[*q], 3);
         return;
+    }
     case 4:
         for (int i = 0; i < n; i++, out += 3) {
             int c = x + i;

@@ -221,21 +221,39 @@ void ReadApplication(GifParse *g)
     }
 }
 
+// n pixels of a string copied from from (which ends at or before out + here) to out + here;
+// eight at a time where the image has room for whole words past them (the bytes written
+// past n are overwritten by the strings that follow, or lie past the pixels written).
+inline void CopyString(uint8_t *out, int32_t here, const uint8_t *from, int32_t n, int32_t total)
+{
+    uint8_t *to = out + here;
+    if (n <= total - here - 8) {
+        for (int32_t k = 0; k < n; k += 8) {
+            uint64_t v;
+            memcpy(&v, from + k, 8);
+            memcpy(to + k, &v, 8);
+        }
+        return;
+    }
+    for (int32_t k = 0; k < n; k++)
+        to[k] = from[k];
+}
+
 // LZW codes of one image into out (total bytes); returns the pixels written.
+// Every string in the table has appeared in out before (an entry is the previous code's
+// string and the first pixel of the next one, written side by side): the table keeps where
+// that was and how long it is, and a code copies its pixels from there, front to back.
 int32_t LzwDecode(const uint8_t *src, int32_t srcSize, int minSize, int tableSize, uint8_t *out, int32_t total)
 {
     if (minSize < 1 || minSize > 11 || !src)
         return 0;
-    static uint16_t prefix[kMaxCodes];
-    static uint8_t suffix[kMaxCodes];
+    static int32_t where[kMaxCodes];  // entries: where the string's pixels were written
     static uint16_t length[kMaxCodes];
     const int clear = 1 << minSize, end = clear + 1, mask = tableSize - 1;
-    for (int i = 0; i < clear; i++) {
-        prefix[i] = 0;
-        suffix[i] = (uint8_t)(i & mask);
+    for (int i = 0; i < clear; i++)
         length[i] = 1;
-    }
     int width = minSize + 1, next = clear + 2, old = -1;
+    int32_t oldAt = 0;  // where the previous code's pixels begin
     uint32_t bits = 0;
     int bitCount = 0;
     int32_t at = 0, written = 0;
@@ -258,50 +276,42 @@ int32_t LzwDecode(const uint8_t *src, int32_t srcSize, int minSize, int tableSiz
         if (code == end)
             break;
         if (old < 0) {
+            oldAt = written;
             out[written++] = (uint8_t)(code & mask);
             old = code & mask;
             continue;
         }
-        int first;
+        const int32_t here = written, room = total - written;
+        int len;
         if (code < next) {
-            int len = length[code];
-            int32_t room = total - written;
-            int c = code;
-            // the string backwards from its last character; the part past the image is dropped
-            for (int k = len - 1; k >= 0; k--) {
-                if (k < room)
-                    out[written + k] = suffix[c];
-                c = prefix[c];
+            len = length[code];
+            if (code < clear) {
+                out[here] = (uint8_t)(code & mask);
+            } else {
+                // (the pixels copied end at or before here: no overlap)
+                CopyString(out, here, out + where[code], len < room ? len : room, total);
             }
-            first = out[written];
-            written += len < room ? len : room;
         } else if (code == next) {
-            int len = length[old] + 1;
-            int32_t room = total - written;
-            int c = old;
-            for (int k = len - 2; k >= 0; k--) {
-                if (k < room)
-                    out[written + k] = suffix[c];
-                c = prefix[c];
-            }
-            first = out[written];
+            // the previous string and its own first pixel; the part past the image is dropped
+            len = length[old] + 1;
+            CopyString(out, here, out + oldAt, len - 1 < room ? len - 1 : room, total);
             if (len - 1 < room)
-                out[written + len - 1] = (uint8_t)first;
-            written += len < room ? len : room;
+                out[here + len - 1] = out[here];
         } else {
             break;  // a code past the table
         }
+        written += len < room ? len : room;
         // A full table takes no more entries, but the codes go on at 12 bits until the
         // encoder sends a clear code: that wait is allowed, and encoders make use of it.
         if (next < kMaxCodes) {
-            prefix[next] = (uint16_t)old;
-            suffix[next] = (uint8_t)first;
+            where[next] = oldAt;
             length[next] = (uint16_t)(length[old] + 1);
             next++;
             if (next == (1 << width) && width < 12)
                 width++;
         }
         old = code;
+        oldAt = here;
     }
     return written;
 }

@@ -9,21 +9,62 @@
 
 namespace {
 
-// Bounded output: a write past the end sets the flag and is dropped.
+// Bounded output, gathered in chunks of kChunk bytes and written to the file at the end
+// (heap blocks of that size are taken from memory the program freed before, where one
+// block for the whole file would be fresh pages touched one by one). A write past size
+// bytes in all, or a chunk that cannot be had, sets the flag and is dropped.
+const int32_t kChunk = 256 * 1024;
+
 struct GifOut {
-    uint8_t *p;
-    int32_t size;
-    int32_t pos;
-    int overflow;
+    uint8_t **chunks; // the chunks (RasMalloc list of RasMalloc blocks); the last one is being filled
+    int count;        // chunks in the list
+    int capacity;     // room in the list
+    int32_t pos;      // bytes in the last chunk
+    int32_t size;     // bound on the whole output
+    int32_t written;  // bytes in all chunks
+    int overflow;     // 1 once a write was dropped
 };
+
+// 1 when the last chunk has room for a byte (a new chunk taken if need be).
+int Room(GifOut *o)
+{
+    if (o->overflow)
+        return 0;
+    if (o->written >= o->size) {
+        o->overflow = 1;
+        return 0;
+    }
+    if (o->count > 0 && o->pos < kChunk)
+        return 1;
+    if (o->count == o->capacity) {
+        int grown = o->capacity ? 2 * o->capacity : 64;
+        uint8_t **list = grown < 0x1000000 ? (uint8_t **)RasMalloc(grown * (int)sizeof(uint8_t *)) : nullptr;
+        if (!list) {
+            o->overflow = 1;
+            return 0;
+        }
+        if (o->count)
+            memcpy(list, o->chunks, (size_t)o->count * sizeof(uint8_t *));
+        RasFree(o->chunks);
+        o->chunks = list;
+        o->capacity = grown;
+    }
+    uint8_t *chunk = (uint8_t *)RasMalloc(kChunk);
+    if (!chunk) {
+        o->overflow = 1;
+        return 0;
+    }
+    o->chunks[o->count++] = chunk;
+    o->pos = 0;
+    return 1;
+}
 
 void Put(GifOut *o, int v)
 {
-    if (o->pos >= o->size) {
-        o->overflow = 1;
+    if (!Room(o))
         return;
-    }
-    o->p[o->pos++] = (uint8_t)v;
+    o->chunks[o->count - 1][o->pos++] = (uint8_t)v;
+    o->written++;
 }
 void Put16(GifOut *o, int v)
 {
@@ -32,13 +73,45 @@ void Put16(GifOut *o, int v)
 }
 void PutBytes(GifOut *o, const void *src, int32_t n)
 {
-    if (n > o->size - o->pos) {
+    if (n > o->size - o->written) {
         o->overflow = 1;
         return;
     }
-    memcpy(o->p + o->pos, src, (size_t)n);
-    o->pos += n;
+    const uint8_t *s = (const uint8_t *)src;
+    while (n > 0 && Room(o)) {
+        int32_t piece = n < kChunk - o->pos ? n : kChunk - o->pos;
+        memcpy(o->chunks[o->count - 1] + o->pos, s, (size_t)piece);
+        o->pos += piece;
+        o->written += piece;
+        s += piece;
+        n -= piece;
+    }
 }
+
+void FreeOut(GifOut *o)
+{
+    for (int i = 0; i < o->count; i++)
+        RasFree(o->chunks[i]);
+    RasFree(o->chunks);
+    o->chunks = nullptr;
+    o->count = o->capacity = 0;
+}
+
+// The output written as the file at path; 1 on success.
+int WriteOut(const char *path, const GifOut *o)
+{
+    HANDLE h = OpenRasFile(path, 1);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    int ok = 1;
+    for (int i = 0; i < o->count && ok; i++) {
+        int done = 0;
+        ok = WriteRasFile(h, o->chunks[i], i == o->count - 1 ? o->pos : kChunk, &done);
+    }
+    CloseRasFile(h);
+    return ok;
+}
+
 // Bytes as data sub-blocks of at most 255 bytes (no terminator).
 void PutSubBlocks(GifOut *o, const void *src, int32_t n)
 {
@@ -307,12 +380,17 @@ done:
 }
 
 // ---- LZW encoder: the GIF variable-length scheme with a hashed string table ----
-const int kHashSize = 5003;
+// The string table: open addressing over a power-of-two table kept at most a quarter
+// full (4,093 strings at most), so that a look-up rarely takes a second probe. Each slot
+// holds key << 12 | code, key = (character << 12) + prefix (20 bits); all ones = empty
+// (no string has it: codes stop at 4,094).
+const int kSlotBits = 14;
+const uint32_t kSlotMask = (1u << kSlotBits) - 1;
+const uint32_t kEmptySlot = 0xFFFFFFFFu;
 
 struct LzwState {
     GifOut *out;
-    int32_t htab[kHashSize];   // key (character << 12) + prefix, -1 = empty
-    uint16_t codes[kHashSize]; // code of the string in that slot
+    uint32_t slots[1 << kSlotBits]; // key << 12 | code, or kEmptySlot
     int startWidth, width, clear, end, next;
     uint32_t bits;
     int bitCount;
@@ -345,8 +423,13 @@ void SendCode(LzwState *s, int code)
 
 void ClearTable(LzwState *s)
 {
-    for (int i = 0; i < kHashSize; i++)
-        s->htab[i] = -1;
+    memset(s->slots, 0xFF, sizeof s->slots);
+}
+
+// The slot a key's search starts at.
+inline uint32_t SlotOf(uint32_t key)
+{
+    return (key * 2654435761u) >> (32 - kSlotBits);
 }
 
 void LzwBegin(LzwState *s, GifOut *out, int minSize)
@@ -381,33 +464,17 @@ void GifLzwEncode(LzwState *s, const uint8_t *pixels, int32_t n, const uint8_t m
     int prefix = s->prefix;
     for (; i < n; i++) {
         int c = map[pixels[i]];
-        int32_t key = (c << 12) + prefix;
-        int slot = (c << 4) ^ prefix;
-        if (s->htab[slot] == key) {
-            prefix = s->codes[slot];
+        uint32_t key = ((uint32_t)c << 12) + (uint32_t)prefix;
+        uint32_t slot = SlotOf(key), v;
+        while ((v = s->slots[slot]) != kEmptySlot && (v >> 12) != key)
+            slot = (slot + 1) & kSlotMask;
+        if (v != kEmptySlot) {
+            prefix = (int)(v & 0xFFF);
             continue;
-        }
-        if (s->htab[slot] >= 0) {
-            int step = slot == 0 ? 1 : kHashSize - slot;
-            int found = 0;
-            do {
-                slot -= step;
-                if (slot < 0)
-                    slot += kHashSize;
-                if (s->htab[slot] == key) {
-                    found = 1;
-                    break;
-                }
-            } while (s->htab[slot] >= 0);
-            if (found) {
-                prefix = s->codes[slot];
-                continue;
-            }
         }
         SendAndWiden(s, prefix);
         if (s->next < 4095) {
-            s->codes[slot] = (uint16_t)s->next++;
-            s->htab[slot] = key;
+            s->slots[slot] = key << 12 | (uint32_t)s->next++;
         } else {
             ClearTable(s);
             SendCode(s, s->clear);
@@ -555,8 +622,8 @@ extern "C" int WINAPI SaveGIF(const char *path, RasFileData *d)
     // Room for the whole file: twice the pixels and generous room for every block.
     int64_t t = 256 * ((textLen + 254) / 255) + 3 + commentLen;
     int32_t size = PixSizeFit(2 * (pixels + (t + 16 * (int64_t)comments + 2048) * d->komaCount));
-    GifOut o = {size > 0 ? (uint8_t *)RasMalloc(size) : nullptr, size, 0, 0};
-    if (!o.p) {
+    GifOut o = {nullptr, 0, 0, 0, size, 0, 0};
+    if (size <= 0) {
         RasSetErrorAndWarningCode(RasErrNoMemory);
         return 0;
     }
@@ -589,7 +656,7 @@ extern "C" int WINAPI SaveGIF(const char *path, RasFileData *d)
     }
     int *imageBlocks = (int *)RasMalloc(d->komaCount * (int)sizeof(int));
     if (!imageBlocks) {
-        RasFree(o.p);
+        FreeOut(&o);
         return 0;
     }
     for (int f = 0; f < d->komaCount && !o.overflow; f++)
@@ -642,7 +709,7 @@ extern "C" int WINAPI SaveGIF(const char *path, RasFileData *d)
     if (o.overflow)
         RasSetErrorAndWarningCode(RasErrNoMemory);
     else
-        ok = SaveRasFile(path, o.p, o.pos);
-    RasFree(o.p);
+        ok = WriteOut(path, &o);
+    FreeOut(&o);
     return ok ? 1 : 0;
 }

@@ -190,6 +190,71 @@ int RasCollectExactColors(RasExactColor *list, int capacity, int *count, const B
 
 namespace {
 
+// An exact reduction of a 16-, 24- or 32-bit picture to 8 bits in one pass over its
+// pixels: each pixel's colour is counted and its byte written at once, as the order in
+// which the colour was first met; once the list is sorted those bytes are turned into
+// list positions. The result is RasCollectExactColors followed by RasConvPixelsExact
+// without a second hash look-up per pixel. 0 (dst's pixels then undefined) when the
+// picture has more than capacity colours.
+int CollectExactIndices(RasExactColor *list, int capacity, int *count, const BMIF *bmif, BMIF *dst)
+{
+    *count = 0;
+    int bits = bmif->biBitCount, w = bmif->biWidth, h = bmif->biHeight;
+    if (bits <= 8 || dst->biBitCount != 8 || capacity > 256 || !RasPictureUsable(bmif))
+        return 0;
+    int stride = RasStride(w, bits), ds = RasStride(w, 8), bpp = bits / 8;
+    const BYTE *rows = RasBmifBits(bmif);
+    BYTE *out = RasBmifBits(dst);
+    ExactSet set;
+    set.Clear();
+    BYTE order[ExactSet::kSlots];  // per slot: the order its colour was met in
+    int found = 0;
+    ExactSet::Slot *slot = nullptr;
+    BYTE id = 0;
+    DWORD prev = 0xFFFFFFFF;
+    for (int y = h - 1; y >= 0; y--) {
+        const BYTE *p = rows + (size_t)y * stride;
+        BYTE *o = out + (size_t)y * ds;
+        for (int x = 0; x < w; x++, p += bpp) {
+            DWORD c = bits == 16 ? RasColourOf16((WORD)(p[0] | (p[1] << 8))) : RasRgb(p[2], p[1], p[0]);
+            if (c != prev) {
+                slot = set.Find(c);
+                if (slot->colour != c) {
+                    if (found >= capacity)
+                        return 0;
+                    slot->colour = c;
+                    slot->count = 0;
+                    order[slot - set.slots] = (BYTE)found++;
+                }
+                id = order[slot - set.slots];
+                prev = c;
+            }
+            slot->count++;
+            o[x] = id;
+        }
+    }
+    int pos = 0;
+    for (int i = 0; i < ExactSet::kSlots; i++) {
+        const ExactSet::Slot &e = set.slots[i];
+        if (e.colour == ExactSet::kEmpty)
+            continue;
+        RasExactColorAdd(list, capacity, count, e.colour, &pos);
+        list[pos].count = e.count;
+    }
+    BYTE map[256];
+    for (int i = 0; i < ExactSet::kSlots; i++)
+        if (set.slots[i].colour != ExactSet::kEmpty) {
+            RasExactColorFind(list, *count, set.slots[i].colour, &pos);
+            map[order[i]] = (BYTE)pos;
+        }
+    for (int y = 0; y < h; y++) {
+        BYTE *o = out + (size_t)y * ds;
+        for (int x = 0; x < w; x++)
+            o[x] = map[o[x]];
+    }
+    return 1;
+}
+
 // Produced depth for a requested bpp.
 int ProducedDepth(int bpp)
 {
@@ -430,8 +495,11 @@ BMIF *WINAPI RasConvOneDataBitPerPixel(BMIF *bmif, int keyflag, BYTE *keycolour,
         if (!list)
             goto done;
         int count = 0;
-        if (RasCollectExactColors(list, n, &count, bmif)) {
-            RasConvPixelsExact(bmif, list, count, dst, line);
+        // (from direct colours to 8 bits the pixels are written while the colours are counted)
+        bool oneGo = sb > 8 && target == 8 && n <= 256;
+        if (oneGo ? CollectExactIndices(list, n, &count, bmif, dst) : RasCollectExactColors(list, n, &count, bmif)) {
+            if (!oneGo)
+                RasConvPixelsExact(bmif, list, count, dst, line);
             RGBQUAD *pal = RasBmifPalette(dst);
             for (int i = 0; i < count; i++) {
                 DWORD c = list[i].colour;

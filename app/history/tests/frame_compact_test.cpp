@@ -158,6 +158,113 @@ TEST_F(Animation, EngineGivesTheRasterCoresFrames)
     }
 }
 
+// Compaction of frames against the raster core's compaction of their 24-bit record: every
+// frame's place, size, pixels, alpha and key. label names the case in failures.
+void ExpectCompactionAsRasterCore(const KomaRecord *frames, int n, int W, int H, const char *label)
+{
+    RasFileData want;
+    ASSERT_TRUE(KomaFramesToRecord(frames, n, W, H, KOMA_TRANSPARENT | KOMA_DISPOSE_MASK, &want)) << label;
+    ASSERT_TRUE(RasCompactData(&want)) << label;
+    KomaCompactOut out[8];
+    ASSERT_LE(n, 8);
+    ASSERT_EQ(KomaCompactList(frames, n, W, H, 1, 0, out), 1) << label;
+    for (int i = 0; i < n; i++) {
+        const RasFileKoma *e = &want.koma[i];
+        EXPECT_EQ(out[i].x, e->x) << label << " frame " << i;
+        EXPECT_EQ(out[i].y, e->y) << label << " frame " << i;
+        EXPECT_EQ(out[i].image->width, e->image->biWidth) << label << " frame " << i;
+        EXPECT_EQ(out[i].image->height, e->image->biHeight) << label << " frame " << i;
+        EXPECT_EQ(out[i].transparent, (int)(e->flags & RAS_KOMA_KEYVALID)) << label << " frame " << i;
+        EXPECT_EQ(out[i].disposal, (int)((e->flags & RAS_KOMA_DISPOSE_MASK) >> RAS_KOMA_DISPOSE_SHIFT)) << label;
+        TileImage *t = TileImageFromDib(e->image);
+        BMIF *a = TileImageToDib(t), *b = TileImageToDib(out[i].image);
+        EXPECT_TRUE(SamePixels24(a, b)) << label << " frame " << i;
+        ASSERT_EQ(out[i].alpha != nullptr, e->alpha != nullptr) << label << " frame " << i;
+        if (e->alpha) {
+            BYTE *got = PlaneToBytes(out[i].alpha);
+            EXPECT_EQ(memcmp(got, e->alpha, (size_t)e->image->biWidth * e->image->biHeight), 0)
+                << label << " frame " << i;
+            RasFree(got);
+        }
+        RasFree(a);
+        RasFree(b);
+        TileImageFree(t);
+    }
+    KomaCompactOutFree(out, n);
+    RasFileFreeData(&want);
+}
+
+// The compaction's cases one at a time, each against the raster core: frames that reach
+// past the canvas on every side, a lone frame with and without its transparent colour
+// on its pixels, disposal to background over transparent and half-transparent pixels,
+// alpha over a canvas where nothing is shown yet, repeated frames, and changes across
+// tile edges (tiles are 256 pixels).
+TEST(FrameCompactCases, CompactionIsTheRasterCoresOnEveryCase)
+{
+    struct Frame {
+        int w, h, x, y, disposal;
+        int key;   // 0 none; 1 transparent colour set and painted on a block; 2 set, on no pixel
+        int alpha; // 0 none; 1 a pattern of 0, 255 and partial values
+        unsigned seed;
+        int patch; // a block of one colour at (patch, patch / 2) when > 0
+    };
+    const struct {
+        const char *label;
+        int W, H, n;
+        Frame f[4];
+    } cases[] = {
+        {"past every edge", 30, 20, 3, {{34, 26, -3, -2, 1, 0, 0, 5, 0}, {34, 26, -3, -2, 1, 0, 0, 5, 9},
+                                         {20, 10, 18, 14, 1, 1, 0, 6, 2}}},
+        {"lone frame", 20, 12, 1, {{20, 12, 0, 0, 0, 0, 0, 3, 0}}},
+        {"lone keyed frame", 20, 12, 1, {{20, 12, 0, 0, 0, 1, 0, 3, 0}}},
+        {"lone key on no pixel", 20, 12, 1, {{20, 12, 0, 0, 0, 2, 0, 3, 0}}},
+        {"background disposal", 24, 16, 4, {{24, 16, 0, 0, 2, 1, 0, 4, 3}, {10, 8, 6, 4, 2, 1, 1, 8, 0},
+                                             {24, 16, 0, 0, 1, 0, 0, 4, 5}, {24, 16, 0, 0, 1, 0, 0, 4, 5}}},
+        {"alpha over nothing", 16, 16, 2, {{8, 8, 4, 4, 1, 0, 1, 2, 0}, {16, 16, 0, 0, 1, 0, 1, 2, 0}}},
+        {"previous disposal, repeats", 16, 10, 4, {{16, 10, 0, 0, 3, 0, 0, 1, 0}, {16, 10, 0, 0, 1, 0, 0, 1, 0},
+                                                    {16, 10, 0, 0, 1, 0, 0, 1, 0}, {16, 10, 0, 0, 1, 2, 0, 1, 0}}},
+        {"across tile edges", 300, 260, 2, {{300, 260, 0, 0, 1, 0, 0, 9, 0}, {300, 260, 0, 0, 1, 0, 0, 9, 270}}},
+    };
+    for (const auto &c : cases) {
+        KomaRecord frames[4];
+        memset(frames, 0, sizeof frames);
+        for (int i = 0; i < c.n; i++) {
+            const Frame &f = c.f[i];
+            BMIF *p = Noise(f.w, f.h, f.seed);
+            int stride = RasStride(f.w, 24);
+            for (int y = f.patch / 2; f.patch > 0 && y < f.patch / 2 + 5 && y < f.h; y++)
+                for (int x = f.patch; x < f.patch + 7 && x < f.w; x++)
+                    memcpy(RasBmifBits(p) + (size_t)y * stride + 3 * x, "\x40\x50\x60", 3);
+            if (f.key == 1) // the transparent colour on a block of pixels
+                for (int y = 1; y < 4 && y < f.h; y++)
+                    for (int x = 1; x < 5 && x < f.w; x++)
+                        memcpy(RasBmifBits(p) + (size_t)y * stride + 3 * x, "\x03\x02\x01", 3);
+            KomaRecord *k = &frames[i];
+            k->image = TileImageFromDib(p);
+            RasFree(p);
+            ASSERT_NE(k->image, nullptr);
+            if (f.alpha) {
+                BYTE a[16 * 16];
+                for (int j = 0; j < f.w * f.h; j++)
+                    a[j] = (BYTE)(j % 3 == 0 ? 0 : j % 3 == 1 ? 255 : j * 7);
+                k->alpha = PlaneFromBytes(f.w, f.h, a);
+                ASSERT_NE(k->alpha, nullptr);
+            }
+            k->x = f.x;
+            k->y = f.y;
+            k->width = f.w;
+            k->height = f.h;
+            k->flags = (uint32_t)f.disposal << KOMA_DISPOSE_SHIFT | (f.key ? KOMA_TRANSPARENT : 0);
+            k->keyColor = RGB(1, 2, 3);
+        }
+        ExpectCompactionAsRasterCore(frames, c.n, c.W, c.H, c.label);
+        for (KomaRecord &k : frames) {
+            TileImageFree(k.image);
+            PlaneFree(k.alpha);
+        }
+    }
+}
+
 int WINAPI Refuse(RasFileData *) { return 0; }
 
 // A refused compaction answers 0 and leaves no frame in the caller's table.

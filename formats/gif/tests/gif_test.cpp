@@ -625,19 +625,22 @@ TEST(GifSave, LoopTextsCommentsAndDelaysRoundTrip)
     EXPECT_NE(std::search(f.begin(), f.end(), title, title + 9), f.end());
 }
 
+// (600 x 600 pixels of noise make a file of about half a megabyte: the writer gathers its
+// output in pieces of 256 KB, and the file must come out whole across them)
 TEST(GifSave, NoiseReachesFullTableAndReadsBack)
 {
-    Built r(400, 400, 1);
+    Built r(600, 600, 1);
     std::vector<RGBQUAD> pal;
     for (int i = 0; i < 256; i++)
         pal.push_back(Q(i, (i * 7) & 255, (i * 13) & 255));
     uint32_t seed = 12345;
-    r.Frame(0, 400, 400, pal, [&](int, int) {
+    r.Frame(0, 600, 600, pal, [&](int, int) {
         seed = seed * 1103515245 + 12345;
         return (int)(seed >> 16) & 255;
     });
     RgbImage want = FrameToRgb(r.d.koma[0].image);
     Saved(r.d, "noise");
+    EXPECT_GT(TestReadFile(TestWorkPath("saved/noise.gif")).size(), 256u * 1024);
     Loaded l(TestWorkPath("saved/noise.gif"));
     ASSERT_EQ(l.ok, 1);
     EXPECT_EQ(CountDiff(FrameToRgb(l.d.koma[0].image), want), 0);
