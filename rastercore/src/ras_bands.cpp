@@ -1,6 +1,7 @@
 // Bands of a pixel pass made on several threads (ras_bands.h).
 #include <windows.h>
 
+#include "pixhub.h"
 #include "ras_bands.h"
 
 namespace {
@@ -12,6 +13,9 @@ enum {
 
 // Work from which the bands are made on threads (see RasRunBands).
 const double kThreadedWork = 1000000;
+
+// The cap RasSetBandThreads put in place; 0 for none.
+volatile LONG g_threadCap = 0;
 
 // One run shared by its threads.
 struct RasBandRun {
@@ -36,11 +40,15 @@ DWORD WINAPI BandWorker(void *parameter)
     return 0;
 }
 
-int Processors()
+// Threads for a run big enough: one per processor, within kMostThreads and the cap.
+int BandThreads()
 {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     int n = (int)info.dwNumberOfProcessors;
+    int cap = (int)InterlockedCompareExchange(&g_threadCap, 0, 0);
+    if (cap > 0 && n > cap)
+        n = cap;
     return n < 1 ? 1 : n > kMostThreads ? kMostThreads : n;
 }
 
@@ -50,7 +58,7 @@ void RasRunBands(int count, double work, RasBandProc make, void *context)
 {
     if (count <= 0 || !make)
         return;
-    int threads = work >= kThreadedWork ? Processors() : 1;
+    int threads = work >= kThreadedWork ? BandThreads() : 1;
     if (threads > count)
         threads = count;
     RasBandRun run = {count, 0, make, context};
@@ -67,4 +75,9 @@ void RasRunBands(int count, double work, RasBandProc make, void *context)
         WaitForMultipleObjects((DWORD)started, workers, TRUE, INFINITE);
     for (int i = 0; i < started; ++i)
         CloseHandle(workers[i]);
+}
+
+extern "C" void WINAPI RasSetBandThreads(int threads)
+{
+    InterlockedExchange(&g_threadCap, threads < 0 ? 0 : threads);
 }
