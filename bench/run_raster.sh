@@ -62,7 +62,7 @@ table() {
         # rotation is made on one thread)
         rot=rot90_1
         o=$(ours "$1" "$2" $rot)
-        report "rotate by 90, one thread" "$o" "vips rot d270" "$rot_vips"
+        report "rotate 90, one thread" "$o" "vips rot d270" "$rot_vips"
     else
         rot=rot90
         o=$(ours "$1" "$2" $rot)
