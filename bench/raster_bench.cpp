@@ -5,6 +5,8 @@
 //     thumb  smooth resize to 100 pixels wide (height to scale), as thumbnails are made
 //     half   smooth resize to half width and height
 //     rot90  rotation by 90 degrees (counter-clockwise)
+//     rot90_1  the same on the calling thread alone (a big picture's rotation is otherwise
+//            made on several threads, which the 32-bit Wine run through an emulator cannot do)
 //
 // Output, one line: "op_ms=<best operation time> file_ms=<read + operation + write>"; the
 // operation is repeated REPEATS times (default 5) and the best time kept.
@@ -30,6 +32,12 @@ BMIF *RunCase(const char *name, const BMIF *src)
         return RasConvOneDataMagSize(src, w / 2, h / 2, RAS_MAG_SMOOTH, nullptr);
     if (strcmp(name, "rot90") == 0)
         return RasConvOneDataRotate(src, 90, 0);
+    if (strcmp(name, "rot90_1") == 0) {
+        RasSetBandThreads(1);
+        BMIF *out = RasConvOneDataRotate(src, 90, 0);
+        RasSetBandThreads(0);
+        return out;
+    }
     return nullptr;
 }
 
@@ -47,7 +55,7 @@ BMIF *TimedCase(const BMIF *src, void *ctx, double *ms)
 
 int main(int argc, char **argv)
 {
-    bench::PpmBench b = {"usage: raster_bench thumb|half|rot90 IN.ppm OUT.ppm [REPEATS]\n", 5, "case %s failed\n",
+    bench::PpmBench b = {"usage: raster_bench thumb|half|rot90|rot90_1 IN.ppm OUT.ppm [REPEATS]\n", 5, "case %s failed\n",
                          TimedCase, argc > 1 ? argv[1] : nullptr};
     bench::PpmTimes t;
     int rc = bench::RunPpmBench(argc, argv, &b, &t);

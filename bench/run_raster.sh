@@ -7,7 +7,8 @@
 # Cases: thumbnail (smooth resize to 100 pixels wide, as thumbnails are made) against
 # `vipsthumbnail --size 100x`, `convert -thumbnail 100x` and `pamscale -width 100`; smooth
 # resize to half size against `vips resize 0.5`, `pamscale 0.5` and `convert -resize 50%`;
-# rotation by 90 degrees against `vips rot d270` and `pamflip -ccw`.
+# rotation by 90 degrees against `vips rot d270` and `pamflip -ccw` (made on several threads;
+# the 32-bit program run through an emulator makes it on one).
 #
 # Every program reads the picture from a PPM file and writes its result to a PPM file.
 # Peers are timed as whole runs (start-up included); ours is timed inside the program
@@ -56,13 +57,31 @@ table() {
     report "smooth to half size" "$o" "vips resize 0.5" "$half_vips"
     report "" "$o" "pamscale 0.5" "$half_netpbm"
     report "" "$o" "convert -resize 50%" "$half_magick"
-    o=$(ours "$1" "$2" rot90)
-    report "rotate by 90 degrees" "$o" "vips rot d270" "$rot_vips"
+    if [ "$BENCH_SECTION" = emulated ] && bench_emulated; then
+        # (the 32-bit Wine run through the emulator cannot run threads safely: there the
+        # rotation is made on one thread)
+        rot=rot90_1
+        o=$(ours "$1" "$2" $rot)
+        report "rotate 90, one thread" "$o" "vips rot d270" "$rot_vips"
+    else
+        rot=rot90
+        o=$(ours "$1" "$2" $rot)
+        report "rotate by 90 degrees" "$o" "vips rot d270" "$rot_vips"
+    fi
     report "" "$o" "pamflip -ccw" "$rot_netpbm"
-    if cmp -s "$WORK/ours_rot90.ppm" "$WORK/netpbm_rot90.ppm"; then
+    if cmp -s "$WORK/ours_$rot.ppm" "$WORK/netpbm_rot90.ppm"; then
         echo "(the rotated pictures are identical)"
     else
         echo "note: our rotated picture differs from pamflip's"
+    fi
+    if [ $rot = rot90 ]; then
+        # (the threads must not change a byte: the rotation made on one thread, once)
+        "$1" "$2" rot90_1 "Z:$IN" "Z:$WORK/ours_rot90_1.ppm" 1 >/dev/null
+        if cmp -s "$WORK/ours_rot90.ppm" "$WORK/ours_rot90_1.ppm"; then
+            echo "(the rotation made on one thread is identical)"
+        else
+            echo "note: the rotation made on one thread differs"
+        fi
     fi
 }
 

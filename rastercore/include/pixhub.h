@@ -395,6 +395,11 @@ BMIF *RASAPI RasConvOneDataRotate(const BMIF *bmif, double degrees, COLORREF bac
  * outputs null on failure. With alpha null only the picture is made. */
 int RASAPI RasConvOneDataRotateWithAlpha(BMIF **out, BYTE **alphaOut, const BMIF *bmif, const BYTE *alpha,
                                          double degrees, COLORREF background);
+/* Rotations of a million pixels and more are made on one thread per processor (four at
+ * most). RasSetBandThreads(n) caps that at n threads for the process, 1 for the calling
+ * thread alone (as where threads cannot run safely, the 32-bit Wine run through an
+ * emulator); 0 (or less) lifts the cap. */
+void RASAPI RasSetBandThreads(int threads);
 
 /* Colour effects on a copy of the same size, depth and table layout (caller frees with
  * RasFree); palette pictures change their table only. Null when memory runs out. */

@@ -5,18 +5,23 @@
 // (truncating, no filtering), so depth and colour table stay as they are; pixels that
 // map outside the source take the background. Quarter turns are exact and run as
 // strided copies in cache-sized tiles; other angles compute both source coordinates per
-// pixel.
+// pixel. Either way the output is made in bands of rows, on several threads for a big
+// picture (ras_bands.h).
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "pixhub.h"
 #include "pixsize.h"
+#include "ras_bands.h"
 #include "ras_pixels.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
+
+// Side of the square tiles of the quarter-turn copy, and rows of a band of any rotation.
+const int kRasRotateTile = 64;
 
 // Cosine and sine, exact at 0, 90, 180 and 270 degrees.
 void RasExactCosSin(double degrees, double *c, double *s)
@@ -133,13 +138,14 @@ inline void RasCopyFour24(BYTE *out, const BYTE *in, ptrdiff_t step)
     memcpy(out + 8, &w2, 4);
 }
 
-// Quarter turns (c and m whole numbers, every output pixel inside the source): the source
-// address moves by a fixed step per output column and per output row. The copy runs in
-// square tiles, so that the source rows a tile reads stay in the cache while its output
-// rows are written; 3-byte pixels go four at a time as whole words, except in the one
-// tile that reads the last pixel of the block (a 4-byte load there would read past it).
+// Quarter turns (c and m whole numbers, every output pixel inside the source), output
+// rows i0 to i1 - 1: the source address moves by a fixed step per output column and per
+// output row. The copy runs in square tiles, so that the source rows a tile reads stay in
+// the cache while its output rows are written; 3-byte pixels go four at a time as whole
+// words, except in the one tile that reads the last pixel of the block (a 4-byte load
+// there would read past it).
 template <int Bytes>
-void RasRotateQuarter(const RasPixView *dst, const RasPixView *src, const RasRotation *r)
+void RasRotateQuarter(const RasPixView *dst, const RasPixView *src, const RasRotation *r, int i0, int i1)
 {
     int c = (int)r->c, m = (int)r->m;
     // Source position of output (0, 0) and the steps, as memory offsets.
@@ -160,9 +166,9 @@ void RasRotateQuarter(const RasPixView *dst, const RasPixView *src, const RasRot
                     lastJ = js[b];
                 }
     }
-    const int tile = 64;
-    for (int ti = 0; ti < dst->height; ti += tile) {
-        int iend = ti + tile < dst->height ? ti + tile : dst->height;
+    const int tile = kRasRotateTile;
+    for (int ti = i0; ti < i1; ti += tile) {
+        int iend = ti + tile < i1 ? ti + tile : i1;
         for (int tj = 0; tj < dst->width; tj += tile) {
             int jend = tj + tile < dst->width ? tj + tile : dst->width;
             bool words = Bytes == 3 && lastI >= 0 && !(lastI >= ti && lastI < iend && lastJ >= tj && lastJ < jend);
@@ -181,12 +187,13 @@ void RasRotateQuarter(const RasPixView *dst, const RasPixView *src, const RasRot
     }
 }
 
-// Any angle and depth: both source coordinates computed per pixel.
-void RasRotateGeneral(const RasPixView *dst, const RasPixView *src, const RasRotation *r, DWORD background)
+// Any angle and depth, output rows i0 to i1 - 1: both source coordinates computed per pixel.
+void RasRotateGeneral(const RasPixView *dst, const RasPixView *src, const RasRotation *r, DWORD background, int i0,
+                      int i1)
 {
     int depth = dst->depth;
     double sw = src->width, sh = src->height;
-    for (int i = 0; i < dst->height; i++) {
+    for (int i = i0; i < i1; i++) {
         BYTE *out = RasImageRow(dst, i);
         if (depth < 8)
             memset(out, 0, RasUsedRowBytes(dst->width, depth));
@@ -222,21 +229,43 @@ bool RasIsQuarter(const RasPixView *dst, const RasPixView *src, const RasRotatio
     return true;
 }
 
-void RasRotatePixels(const RasPixView *dst, const RasPixView *src, const RasRotation *r, DWORD background)
+// One rotation shared by the bands that make it.
+struct RasRotateRun {
+    const RasPixView *dst;  // the output
+    const RasPixView *src;  // the picture turned
+    const RasRotation *r;   // the geometry
+    DWORD background;       // raw pixel of uncovered output
+    bool quarter;           // whether the quarter-turn copy applies
+};
+
+// Band number band: kRasRotateTile output rows (fewer in the last), each written once
+// and whole, padding included, so that a fresh block's pages are touched by one writer.
+void RasRotateBand(void *context, int band)
 {
-    if (RasIsQuarter(dst, src, r)) {
+    const RasRotateRun *run = static_cast<const RasRotateRun *>(context);
+    const RasPixView *dst = run->dst;
+    int i0 = band * kRasRotateTile;
+    int i1 = dst->height - i0 > kRasRotateTile ? i0 + kRasRotateTile : dst->height;
+    if (run->quarter) {
         switch (dst->depth) {
-        case 8: RasRotateQuarter<1>(dst, src, r); break;
-        case 16: RasRotateQuarter<2>(dst, src, r); break;
-        case 24: RasRotateQuarter<3>(dst, src, r); break;
-        default: RasRotateQuarter<4>(dst, src, r); break;
+        case 8: RasRotateQuarter<1>(dst, run->src, run->r, i0, i1); break;
+        case 16: RasRotateQuarter<2>(dst, run->src, run->r, i0, i1); break;
+        case 24: RasRotateQuarter<3>(dst, run->src, run->r, i0, i1); break;
+        default: RasRotateQuarter<4>(dst, run->src, run->r, i0, i1); break;
         }
     } else {
-        RasRotateGeneral(dst, src, r, background);
+        RasRotateGeneral(dst, run->src, run->r, run->background, i0, i1);
     }
     int used = RasUsedRowBytes(dst->width, dst->depth);
-    for (int i = 0; i < dst->height; i++)
+    for (int i = i0; i < i1; i++)
         memset(RasImageRow(dst, i) + used, 0, dst->stride - used);
+}
+
+void RasRotatePixels(const RasPixView *dst, const RasPixView *src, const RasRotation *r, DWORD background)
+{
+    RasRotateRun run = {dst, src, r, background, RasIsQuarter(dst, src, r)};
+    int bands = (int)(((int64_t)dst->height + kRasRotateTile - 1) / kRasRotateTile);
+    RasRunBands(bands, (double)dst->width * dst->height, RasRotateBand, &run);
 }
 
 // The raw pixel of the background colour (0x00BBGGRR) at the picture's depth.
