@@ -29,9 +29,10 @@ if(PIX_BUILD_TESTS)
   # natively, while the test program stays a 32-bit one. The test command makes the prefix
   # (build/wineprefix64) and keeps a wineserver of its own for it (scripts/env.sh);
   # PIX_X_CLIPBOARD=1 makes a bridge that takes nothing from X a failure, not a skip.
+  # (it takes 12-25 s; the emulator has been seen to hang it at its end)
   add_test(NAME sksel_xclip_test COMMAND sksel_test --gtest_color=no --gtest_filter=*Xclip*
            WORKING_DIRECTORY ${PIX_TEST_DIR})
   set_tests_properties(sksel_xclip_test PROPERTIES
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix64;WINEARCH=win64;WINEPATH=${sel_winepath};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LANG=ja_JP.UTF-8;PIX_X_CLIPBOARD=1"
-    TIMEOUT 240 RESOURCE_LOCK "clipboard;pix_display_input;zlvvm_mailboxes")
+    TIMEOUT 120 RESOURCE_LOCK "clipboard;pix_display_input;zlvvm_mailboxes")
 endif()
