@@ -153,11 +153,73 @@ pix_japanese_fonts() {
     timeout 300 wine regedit /S "Z:$(echo "$reg" | tr / '\\')" >/dev/null 2>&1 </dev/null || true
 }
 
+# The 64-bit prefix of the test with the X clipboard (build/wineprefix64): Wine bridges its
+# clipboard and the X clipboard in its desktop process, which dies under the 32-bit
+# emulator; in a 64-bit prefix that process is a 64-bit program and runs natively, while
+# the test program stays 32-bit. Only Wine's own set-up: no fonts, no printer (the test
+# needs neither). Made once per build folder (about half a minute); needs no display, so
+# the test command makes it while it builds.
+PIX_PREFIX64=$BUILD/wineprefix64
+PIX_SERVER64=""
+
+# pix_wine64 COMMAND...: a command with the 64-bit prefix (the test program's own entry
+# sets the same variables).
+pix_wine64() {
+    WINEPREFIX=$PIX_PREFIX64 WINEARCH=win64 "$@"
+}
+
+pix_prefix64_make() {
+    [ -f "$PIX_PREFIX64/.pix-ready" ] && return 0
+    # (a set-up cut short earlier leaves a prefix that Wine would only half update)
+    pix_wine64 timeout 30 wineserver -k >/dev/null 2>&1 </dev/null || true
+    rm -rf "$PIX_PREFIX64"
+    mkdir -p "$BUILD"
+    echo "creating the 64-bit Wine prefix $PIX_PREFIX64 ($(date +%T))"
+    # (unset DISPLAY: a display the caller left set may be gone, and the set-up needs none)
+    if ! pix_wine64 env -u DISPLAY WINELOADER=/usr/lib/wine/wine64 \
+            timeout 600 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null; then
+        echo "note: the 64-bit prefix's set-up did not finish cleanly" >&2
+    fi
+    # A crashing program ends at once instead of waiting for a debugger (an empty
+    # debugger command; with none at all Wine starts its own); the 32-bit programs read
+    # the key under Wow6432Node. (64-bit regedit: native, quick)
+    reg=$BUILD/wineprefix64_debugger.reg
+    key='Microsoft\Windows NT\CurrentVersion\AeDebug'
+    printf '%s\r\n' 'REGEDIT4' '' "[HKEY_LOCAL_MACHINE\Software\\$key]" '"Debugger"=""' '' \
+        "[HKEY_LOCAL_MACHINE\Software\Wow6432Node\\$key]" '"Debugger"=""' '' >"$reg"
+    pix_wine64 env -u DISPLAY timeout 120 /usr/lib/wine/wine64 regedit /S \
+        "Z:$(echo "$reg" | tr / '\\')" >/dev/null 2>&1 </dev/null || true
+    if ! pix_wine64 timeout 120 wineserver -w; then
+        echo "note: Wine's processes of the 64-bit prefix did not end; stopping them" >&2
+        pix_wine64 wineserver -k >/dev/null 2>&1 || true
+    fi
+    if [ -f "$PIX_PREFIX64/system.reg" ]; then
+        touch "$PIX_PREFIX64/.pix-ready"
+    else
+        echo "note: the 64-bit prefix was not made" >&2
+    fi
+}
+
+# The 64-bit prefix's own wineserver for the session, and Wine's services started with no
+# output attached (a test program starting them would leave them holding CTest's pipe).
+# Call after pix_env_start (the display); pix_env_stop ends the server.
+pix_env64_start() {
+    pix_prefix64_make
+    pix_wine64 timeout 30 wineserver -k >/dev/null 2>&1 </dev/null || true
+    pix_wine64 wineserver -p >/dev/null 2>&1 </dev/null &
+    PIX_SERVER64=1
+    pix_wine64 timeout 300 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+
 pix_env_stop() {
     # (the keeper's loop first: it would start the keeper, and with it a new session, again)
     if [ -n "$PIX_KEEPER_LOOP" ]; then
         kill "$PIX_KEEPER_LOOP" 2>/dev/null || true
         PIX_KEEPER_LOOP=""
+    fi
+    if [ -n "$PIX_SERVER64" ]; then
+        pix_wine64 wineserver -k >/dev/null 2>&1 || true
+        PIX_SERVER64=""
     fi
     wineserver -k >/dev/null 2>&1 || true
     if [ -n "$PIX_XVFB_PID" ]; then

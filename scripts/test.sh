@@ -10,17 +10,26 @@ echo "building ($(date +%T))"
 mkdir -p "$BUILD"
 pix_configure_build64 >"$BUILD/bench64.log" 2>&1 &
 build64=$!
+# The X clipboard test's 64-bit prefix is made meanwhile (once per build folder).
+pix_prefix64_make >"$BUILD/wineprefix64.log" 2>&1 &
+prefix64=$!
 pix_configure_build
 if ! wait "$build64"; then
     tail -n 30 "$BUILD/bench64.log" >&2
     echo "the 64-bit benchmark build failed (whole output in $BUILD/bench64.log)" >&2
     exit 1
 fi
+wait "$prefix64" || true
+cat "$BUILD/wineprefix64.log"
 echo "built ($(date +%T))"
 trap pix_env_stop EXIT INT TERM
 pix_env_start
 pix_keep_desktop
 cd "$BUILD"
+# The 64-bit prefix's wineserver, when the run includes the test that uses it.
+if ctest -N "$@" 2>/dev/null | grep -q ' sksel_xclip_test$'; then
+    pix_env64_start
+fi
 # A test program that fails is run up to twice more before it counts as failed: under
 # heavy parallel load Wine has been seen to kill a test process at exit after every test
 # in it had passed, and the 32-bit emulator to end a test program with a segmentation

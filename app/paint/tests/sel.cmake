@@ -16,11 +16,23 @@ if(PIX_BUILD_TESTS)
   set_tests_properties(sksel_test PROPERTIES RESOURCE_LOCK "clipboard;pix_display_input;zlvvm_mailboxes")
   # The select, drag, copy and paste with real input runs alone: another test's window
   # over the view would take the clicks. The rest of the program runs beside the others.
-  set_property(TEST sksel_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*RealMouse*")
+  # The test with xclip runs in a 64-bit prefix of its own (sksel_xclip_test below).
+  set_property(TEST sksel_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*RealMouse*:*Xclip*")
   string(REPLACE "/" "\\" sel_winepath "Z:${PIX_OUT_DIR}")
   add_test(NAME sksel_input_test COMMAND sksel_test --gtest_color=no --gtest_filter=*RealMouse*
            WORKING_DIRECTORY ${PIX_TEST_DIR})
   set_tests_properties(sksel_input_test PROPERTIES
     ENVIRONMENT "WINEPATH=${sel_winepath};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LANG=ja_JP.UTF-8"
     TIMEOUT 600 RUN_SERIAL TRUE RESOURCE_LOCK "clipboard;pix_display_input;zlvvm_mailboxes")
+  # Wine bridges its clipboard and the X clipboard in its desktop process, which cannot run
+  # under the 32-bit emulator. In a 64-bit prefix that process is a 64-bit program and runs
+  # natively, while the test program stays a 32-bit one. The test command makes the prefix
+  # (build/wineprefix64) and keeps a wineserver of its own for it (scripts/env.sh);
+  # PIX_X_CLIPBOARD=1 makes a bridge that takes nothing from X a failure, not a skip.
+  # (it takes 12-25 s; the emulator has been seen to hang it at its end)
+  add_test(NAME sksel_xclip_test COMMAND sksel_test --gtest_color=no --gtest_filter=*Xclip*
+           WORKING_DIRECTORY ${PIX_TEST_DIR})
+  set_tests_properties(sksel_xclip_test PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix64;WINEARCH=win64;WINEPATH=${sel_winepath};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LANG=ja_JP.UTF-8;PIX_X_CLIPBOARD=1"
+    TIMEOUT 120 RESOURCE_LOCK "clipboard;pix_display_input;zlvvm_mailboxes")
 endif()

@@ -206,7 +206,10 @@ protected:
         SelFloatingFree();
         DocCloseAll(AppMainWindow());
         HistBrushCacheFree();
-        if (OpenClipboard(AppMainWindow())) {
+        // (emptied with no owner: where Wine's desktop process bridges the X clipboard,
+        // destroying the main window while it owned the clipboard hung in about half the
+        // runs under the emulator; never when no window owned it)
+        if (OpenClipboard(nullptr)) {
             EmptyClipboard();
             CloseClipboard();
         }
@@ -613,9 +616,13 @@ TEST_F(Selection, PictureFromAnotherProgramPastes)
 // process): a picture xclip offers as image/bmp reaches Wine as CF_DIB and pastes here; one
 // offered as image/png pastes too where Wine makes a CF_DIB of it; and what Copy puts on
 // the clipboard xclip reads back as image/bmp (checked by ImageMagick). Skipped where Wine
-// imports nothing from X (a desktop process that cannot run).
+// imports nothing from X (a desktop process that cannot run), unless PIX_X_CLIPBOARD=1
+// says the bridge runs (the test command's entry in its 64-bit prefix): then that fails.
 TEST_F(Selection, XclipPicturesPasteAndCopiesReachX)
 {
+    char must[8] = "";
+    GetEnvironmentVariableA("PIX_X_CLIPBOARD", must, sizeof must);
+    bool bridged = strcmp(must, "1") == 0;
     HWND w = OpenDoc(60, 40);
     BMIF *pic = Ramp(11, 7, 33);
     std::string bmp = TestWorkPath("xclip_in.bmp"), png = TestWorkPath("xclip_in.png");
@@ -650,8 +657,11 @@ TEST_F(Selection, XclipPicturesPasteAndCopiesReachX)
                 CloseClipboard();
             }
         }
-        if (!any) // seen under the emulator here: the desktop process, and with it the bridge, dies
+        if (!any) { // seen under the emulator here: the desktop process, and with it the bridge, dies
+            if (bridged)
+                FAIL() << "Wine took nothing from the X clipboard (" << c.target << ")";
             GTEST_SKIP() << "Wine took nothing from the X clipboard (" << c.target << ")";
+        }
         if (!dib) { // Wine 8 brings image/png in as its "PNG" format only
             printf("note: %s reached Wine without a CF_DIB\n", c.target);
             continue;
@@ -690,8 +700,8 @@ TEST_F(Selection, XclipPicturesPasteAndCopiesReachX)
             EXPECT_EQ(RGB(p[0], p[1], p[2]), RampAt(20 + x, 15 + y, 0)) << x << "," << y;
         }
     ToolSelDeselect();
-    // take the X selection back so xclip ends
-    if (OpenClipboard(AppMainWindow())) {
+    // take the X selection back so xclip ends (with no owner: see TearDown)
+    if (OpenClipboard(nullptr)) {
         EmptyClipboard();
         CloseClipboard();
     }
