@@ -24,6 +24,33 @@ pix_wine_setup() {
     fi
 }
 
+# Starts an Xvfb of our own on a free display: its number in PIX_XVFB_NUMBER, its process
+# in PIX_XVFB_LAST. (several builds may start at once: begin at a number of our own and
+# make sure the server that answers is ours)
+pix_xvfb_start() {
+    n=$((100 + $$ % 400))
+    tries=0
+    while :; do
+        while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
+        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        PIX_XVFB_LAST=$!
+        i=0
+        while kill -0 "$PIX_XVFB_LAST" 2>/dev/null && ! xdpyinfo -display :$n >/dev/null 2>&1; do
+            i=$((i + 1))
+            [ $i -gt 100 ] && break
+            sleep 0.1
+        done
+        if kill -0 "$PIX_XVFB_LAST" 2>/dev/null && xdpyinfo -display :$n >/dev/null 2>&1; then
+            PIX_XVFB_NUMBER=$n
+            return 0
+        fi
+        kill "$PIX_XVFB_LAST" 2>/dev/null || true
+        tries=$((tries + 1))
+        if [ $tries -gt 5 ]; then echo "Xvfb did not start" >&2; return 1; fi
+        n=$((n + 1))
+    done
+}
+
 pix_env_start() {
     pix_printer_start
     # Wine programs of an earlier session of this build folder that did not end are
@@ -31,29 +58,9 @@ pix_env_start() {
     # the programs started now.
     timeout 30 wineserver -k >/dev/null 2>&1 </dev/null || true
     # A display of our own, whatever the caller has (CI has none).
-    # (several builds may start at once: begin at a number of our own and make sure the
-    # server that answers is ours)
-    n=$((100 + $$ % 400))
-    tries=0
-    while :; do
-        while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
-        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        PIX_XVFB_PID=$!
-        i=0
-        while kill -0 "$PIX_XVFB_PID" 2>/dev/null && ! xdpyinfo -display :$n >/dev/null 2>&1; do
-            i=$((i + 1))
-            [ $i -gt 100 ] && break
-            sleep 0.1
-        done
-        if kill -0 "$PIX_XVFB_PID" 2>/dev/null && xdpyinfo -display :$n >/dev/null 2>&1; then
-            break
-        fi
-        kill "$PIX_XVFB_PID" 2>/dev/null || true
-        tries=$((tries + 1))
-        if [ $tries -gt 5 ]; then echo "Xvfb did not start" >&2; return 1; fi
-        n=$((n + 1))
-    done
-    export DISPLAY=:$n
+    pix_xvfb_start || return 1
+    PIX_XVFB_PID=$PIX_XVFB_LAST
+    export DISPLAY=:$PIX_XVFB_NUMBER
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "creating the Wine prefix $WINEPREFIX ($(date +%T))"
         mkdir -p "$BUILD"
@@ -161,6 +168,7 @@ pix_japanese_fonts() {
 # the test command makes it while it builds.
 PIX_PREFIX64=$BUILD/wineprefix64
 PIX_SERVER64=""
+PIX_XVFB64_PID=""
 
 # pix_wine64 COMMAND...: a command with the 64-bit prefix (the test program's own entry
 # sets the same variables).
@@ -200,15 +208,21 @@ pix_prefix64_make() {
     fi
 }
 
-# The 64-bit prefix's own wineserver for the session, and Wine's services started with no
-# output attached (a test program starting them would leave them holding CTest's pipe).
-# Call after pix_env_start (the display); pix_env_stop ends the server.
+# The 64-bit prefix's own wineserver and display for the session, and Wine's services
+# started with no output attached (a test program starting them would leave them holding
+# CTest's pipe). The prefix gets a virtual display of its own (PIX_DISPLAY64, which its
+# test's entry uses): on the 32-bit session's display that session's desktop process,
+# dying and started again under the emulator, would also serve the X clipboard there.
+# pix_env_stop ends the server and the display.
 pix_env64_start() {
     pix_prefix64_make
+    pix_xvfb_start || return 1
+    PIX_XVFB64_PID=$PIX_XVFB_LAST
+    export PIX_DISPLAY64=:$PIX_XVFB_NUMBER
     pix_wine64 timeout 30 wineserver -k >/dev/null 2>&1 </dev/null || true
     pix_wine64 wineserver -p >/dev/null 2>&1 </dev/null &
     PIX_SERVER64=1
-    pix_wine64 timeout 300 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+    DISPLAY=$PIX_DISPLAY64 pix_wine64 timeout 300 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 pix_env_stop() {
@@ -220,6 +234,10 @@ pix_env_stop() {
     if [ -n "$PIX_SERVER64" ]; then
         pix_wine64 wineserver -k >/dev/null 2>&1 || true
         PIX_SERVER64=""
+    fi
+    if [ -n "$PIX_XVFB64_PID" ]; then
+        kill "$PIX_XVFB64_PID" 2>/dev/null || true
+        PIX_XVFB64_PID=""
     fi
     wineserver -k >/dev/null 2>&1 || true
     if [ -n "$PIX_XVFB_PID" ]; then

@@ -30,7 +30,11 @@ if(PIX_BUILD_TESTS)
   # (build/wineprefix64) and keeps a wineserver of its own for it (scripts/env.sh);
   # PIX_X_CLIPBOARD=1 makes a bridge that takes nothing from X a failure, not a skip.
   # (it takes 12-25 s; the emulator has been seen to hang it at its end)
-  add_test(NAME sksel_xclip_test COMMAND sksel_test --gtest_color=no --gtest_filter=*Xclip*
+  # (on the display the test command gives that prefix, PIX_DISPLAY64, where no desktop
+  # process of the 32-bit session also answers for the X clipboard)
+  add_test(NAME sksel_xclip_test
+           COMMAND /bin/sh -c "DISPLAY=\${PIX_DISPLAY64:-\$DISPLAY} exec wine \"\$0\" \"\$@\""
+                   $<TARGET_FILE:sksel_test> --gtest_color=no --gtest_filter=*Xclip*
            WORKING_DIRECTORY ${PIX_TEST_DIR})
   set_tests_properties(sksel_xclip_test PROPERTIES
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix64;WINEARCH=win64;WINEPATH=${sel_winepath};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LANG=ja_JP.UTF-8;PIX_X_CLIPBOARD=1"

@@ -681,13 +681,15 @@ TEST_F(Selection, XclipPicturesPasteAndCopiesReachX)
     ASSERT_TRUE(SelCopyRun());
     std::string out = TestWorkPath("xclip_out.bmp"), ppm = TestWorkPath("xclip_out.ppm");
     std::string script = TestWorkPath("xclip_get.sh");
-    std::string text = "/usr/bin/xclip -selection clipboard -t image/bmp -o > '" + Unix(out) +
+    // (a request the owner does not answer would keep xclip waiting for ever: each try is
+    // bounded)
+    std::string text = "timeout 4 /usr/bin/xclip -selection clipboard -t image/bmp -o > '" + Unix(out) +
                        "' && /usr/bin/convert '" + Unix(out) + "' '" + Unix(ppm) + "'\n";
     ASSERT_TRUE(TestWriteFile(script, text.data(), text.size()));
     TestPnm got;
     DeleteFileA(ppm.c_str());
     // (Wine takes the X selection over in its desktop process, a moment after the copy)
-    for (int i = 0; i < 20 && got.width == 0; i++) {
+    for (int i = 0; i < 15 && got.width == 0; i++) {
         PumpFor(200);
         TestRunUnix("/bin/sh " + Unix(script), 20000);
         TestReadPnm(ppm, &got);
