@@ -145,7 +145,8 @@ bool Compact(Animation *a, int compact)
 bool Write(const char *path, Animation *a)
 {
     RasFileData data;
-    bool ok = KomaFramesToRecord(a->frames, a->count, a->width, a->height,
+    // (as the program's save of a GIF: each frame reduced to 8 bits as the record is made)
+    bool ok = KomaFramesToRecord8(a->frames, a->count, a->width, a->height,
                                  KOMA_TRANSPARENT | KOMA_USERINPUT | KOMA_INTERLACE | KOMA_DISPOSE_MASK, &data);
     if (ok) {
         data.flags = a->fileFlags | RAS_FILE_LOCALPALETTE;

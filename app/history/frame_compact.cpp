@@ -15,8 +15,12 @@ void KomaSetCompactorsForTest(int(WINAPI *compact)(RasFileData *), int(WINAPI *d
     g_decompact = decompact ? decompact : RasDecompactData;
 }
 
-/* The record with 24-bit pictures (as saving takes them) or 32-bit ones (as the frame
-   walks of the compaction work on them: no widening there and no narrowing after). */
+/* The record with 24-bit pictures (as saving takes them), 32-bit ones (as the frame
+   walks of the compaction work on them: no widening there and no narrowing after) or 8-bit
+   ones (bits 8: each 24-bit picture reduced as soon as it is made, as RasConvDataBitPerPixel
+   would reduce it later, so that only one frame's 24-bit picture exists at a time and its
+   freed block serves the next; a picture that cannot be reduced stays 24-bit for whoever
+   reduces the record later, as it would have failed there). */
 static int FramesToRecord(const KomaRecord *frames, int count, int width, int height, uint32_t flagMask, int bits,
                           RasFileData *data)
 {
@@ -53,6 +57,8 @@ static int FramesToRecord(const KomaRecord *frames, int count, int width, int he
         e->keyGreen = GetGValue(k->keyColor);
         e->keyBlue = GetBValue(k->keyColor);
         e->delay = k->delay;
+        if (bits == 8)
+            RasConvKomaBitPerPixel(&e->image, (int)(e->flags & RAS_KOMA_KEYVALID), &e->keyBlue, 8);
     }
     return 1;
 }
@@ -61,6 +67,12 @@ int KomaFramesToRecord(const KomaRecord *frames, int count, int width, int heigh
                        RasFileData *data)
 {
     return FramesToRecord(frames, count, width, height, flagMask, 24, data);
+}
+
+int KomaFramesToRecord8(const KomaRecord *frames, int count, int width, int height, uint32_t flagMask,
+                        RasFileData *data)
+{
+    return FramesToRecord(frames, count, width, height, flagMask, 8, data);
 }
 
 /* An entry's picture and alpha as tiles; 0 (nothing made) when either cannot be made. */

@@ -42,6 +42,11 @@ void KomaCompactOutFree(KomaCompactOut *out, int count);
    how many) for RasFileFreeData. */
 int KomaFramesToRecord(const KomaRecord *frames, int count, int width, int height, uint32_t flagMask,
                        RasFileData *data);
+/* The same record with every picture reduced to 8 bits (the key colour moved with it) as
+   RasConvDataBitPerPixel(data, 8) reduces a record, frame by frame while it is made: what
+   saving a GIF does, with one frame's 24-bit picture in memory at a time instead of all. */
+int KomaFramesToRecord8(const KomaRecord *frames, int count, int width, int height, uint32_t flagMask,
+                        RasFileData *data);
 
 /* tests: compaction calls in place of the raster core's (null: the raster core's) */
 void KomaSetCompactorsForTest(int(WINAPI *compact)(RasFileData *), int(WINAPI *decompact)(RasFileData *, int));

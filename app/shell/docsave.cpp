@@ -238,7 +238,11 @@ static void FreeRecord(RasFileData *r)
 
 // Fills the record from the document's frames (deleted ones left out): 0 when memory or
 // a conversion fails (the record then holds the entries done so far).
-static int BuildRecord(int doc, RasFileData *r)
+// reduce8: each picture reduced to 8 bits as soon as it is made, as the GIF writer would
+// reduce the record (the same pictures, but one frame's 24-bit copy in memory at a time
+// instead of every frame's); one that cannot be reduced stays for the writer, which
+// reports it as before.
+static int BuildRecord(int doc, RasFileData *r, int reduce8)
 {
     DocRecord *d = DocGet(doc);
     memset(r, 0, sizeof *r);
@@ -283,6 +287,8 @@ static int BuildRecord(int doc, RasFileData *r)
         e->keyGreen = GetGValue(k->keyColor);
         e->keyBlue = GetBValue(k->keyColor);
         e->comment = k->comment;
+        if (reduce8)
+            RasConvKomaBitPerPixel(&e->image, (int)(e->flags & RAS_KOMA_KEYVALID), &e->keyBlue, 8);
     }
     r->width = d->canvasWidth;
     r->height = d->canvasHeight;
@@ -480,7 +486,10 @@ int DocSave(HWND owner, OPENFILENAMEA *dialog)
     DWORD error = 0; // the system's error of the step that failed
     UiPumpMessages();
     BusySet(owner, 1);
-    if (!BuildRecord(doc, &record) || record.komaCount <= 0) {
+    // (a GIF is written in 8 bits; a record compacted before the write keeps its depth for that)
+    if (!BuildRecord(doc, &record,
+                     !merge && type == GetRasFileType("*.gif", 0) && !(AppIni.flags & INIF_useCompactData)) ||
+        record.komaCount <= 0) {
         silent = 1; // nothing was written: no message (the memory ran out before the write)
         goto done;
     }

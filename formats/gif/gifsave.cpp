@@ -97,16 +97,19 @@ void FreeOut(GifOut *o)
     o->count = o->capacity = 0;
 }
 
-// The output written as the file at path; 1 on success.
-int WriteOut(const char *path, const GifOut *o)
+// The outputs, one after the other, written as the file at path; 1 on success.
+int WriteOut(const char *path, const GifOut *const *outs, int n)
 {
     HANDLE h = OpenRasFile(path, 1);
     if (h == INVALID_HANDLE_VALUE)
         return 0;
     int ok = 1;
-    for (int i = 0; i < o->count && ok; i++) {
-        int done = 0;
-        ok = WriteRasFile(h, o->chunks[i], i == o->count - 1 ? o->pos : kChunk, &done);
+    for (int k = 0; k < n && ok; k++) {
+        const GifOut *o = outs[k];
+        for (int i = 0; i < o->count && ok; i++) {
+            int done = 0;
+            ok = WriteRasFile(h, o->chunks[i], i == o->count - 1 ? o->pos : kChunk, &done);
+        }
     }
     CloseRasFile(h);
     return ok;
@@ -528,9 +531,16 @@ void PutTable(GifOut *o, const uint32_t *colours, int count, int bits)
     }
 }
 
-// One frame's blocks; *blockNo counts the blocks written, *imageBlock gets the image's.
+// 1 when the frame is written with a graphic control block before its image.
+int HasControl(const RasFileKoma *k)
+{
+    int disposal = (int)((k->flags & RAS_KOMA_DISPOSE_MASK) >> RAS_KOMA_DISPOSE_SHIFT);
+    return (k->flags & RAS_KOMA_KEYVALID) || (k->flags & RAS_KOMA_USERINPUT) || disposal != 0 || k->delay != 0;
+}
+
+// One frame's blocks, encoded with the string table lzw (the caller's, one per thread).
 void GifWriteFrame(GifOut *o, const RasFileKoma *k, const uint32_t *global, int globalCount, int globalBits,
-                   int *blockNo, int *imageBlock)
+                   LzwState *lzw)
 {
     const BMIF *b = k->image;
     uint32_t colours[256];
@@ -542,7 +552,7 @@ void GifWriteFrame(GifOut *o, const RasFileKoma *k, const uint32_t *global, int 
     int bits = useGlobal ? globalBits : BitsFor(count);
     int transparent = (k->flags & RAS_KOMA_KEYVALID) != 0;
     int disposal = (int)((k->flags & RAS_KOMA_DISPOSE_MASK) >> RAS_KOMA_DISPOSE_SHIFT);
-    if (transparent || (k->flags & RAS_KOMA_USERINPUT) || disposal != 0 || k->delay != 0) {
+    if (HasControl(k)) {
         int at = Find(table, tableCount, KeyOf(*k));
         int64_t delay = k->delay < 0 ? 0 : (int64_t)k->delay * 100 / 6000;
         Put(o, 0x21);
@@ -552,7 +562,6 @@ void GifWriteFrame(GifOut *o, const RasFileKoma *k, const uint32_t *global, int 
         Put16(o, delay > 0xFFFF ? 0xFFFF : (int)delay);
         Put(o, at < 0 ? 0 : at);
         Put(o, 0);
-        (*blockNo)++;
     }
     int interlaced = (k->flags & RAS_KOMA_INTERLACE) != 0;
     Put(o, 0x2C);
@@ -561,7 +570,6 @@ void GifWriteFrame(GifOut *o, const RasFileKoma *k, const uint32_t *global, int 
     Put16(o, b->biWidth);
     Put16(o, b->biHeight);
     Put(o, (useGlobal ? 0 : 0x80 | (bits - 1)) | (interlaced ? 0x40 : 0));
-    *imageBlock = ++(*blockNo);
     if (!useGlobal)
         PutTable(o, colours, count, bits);
     int minSize = bits < 2 ? 2 : bits;
@@ -569,17 +577,54 @@ void GifWriteFrame(GifOut *o, const RasFileKoma *k, const uint32_t *global, int 
 
     const int32_t height = b->biHeight, stride = RasStride(b->biWidth, 8);
     const uint8_t *rows = RasBmifBits(b);
-    static LzwState lzw;
-    LzwBegin(&lzw, o, minSize);
+    LzwBegin(lzw, o, minSize);
     // Rows from the top; interlaced in the four passes.
     static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
     for (int p = 0; p < (interlaced ? 4 : 1); p++) {
         int first = interlaced ? start[p] : 0, by = interlaced ? step[p] : 1;
         for (int32_t y = first; y < height; y += by)
-            GifLzwEncode(&lzw, rows + (int64_t)(height - 1 - y) * stride, b->biWidth, map);
+            GifLzwEncode(lzw, rows + (int64_t)(height - 1 - y) * stride, b->biWidth, map);
     }
-    LzwFinish(&lzw);
+    LzwFinish(lzw);
     Put(o, 0);
+}
+
+// The frames' blocks made on two threads (each frame into an output of its own, taken in
+// turn from a shared counter), the file then written from the outputs in frame order: the
+// same bytes as one thread makes. Encoding is most of a save's work.
+struct FramesJob {
+    const RasFileData *d;     // the record (8-bit frames), only read
+    const uint32_t *global;   // the file's colour table
+    int globalCount;          // its colours
+    int globalBits;           // its size as table bits
+    GifOut *outs;             // komaCount outputs, bounds set; filled by the job
+    volatile LONG next;       // the next frame to take
+};
+
+DWORD WINAPI EncodeFrames(void *param)
+{
+    FramesJob *job = (FramesJob *)param;
+    LzwState *lzw = (LzwState *)RasMalloc((int)sizeof(LzwState));
+    for (;;) {
+        LONG f = InterlockedIncrement(&job->next) - 1;
+        if (f >= job->d->komaCount)
+            break;
+        if (!lzw) {
+            job->outs[f].overflow = 1;  // (no table: the save fails as out of memory)
+            continue;
+        }
+        GifWriteFrame(&job->outs[f], &job->d->koma[f], job->global, job->globalCount, job->globalBits, lzw);
+    }
+    RasFree(lzw);
+    return 0;
+}
+
+// 1 when there is a second processor for the job.
+int SecondProcessor()
+{
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    return si.dwNumberOfProcessors > 1;
 }
 
 }  // namespace
@@ -655,34 +700,54 @@ extern "C" int WINAPI SaveGIF(const char *path, RasFileData *d)
         blockNo++;
     }
     int *imageBlocks = (int *)RasMalloc(d->komaCount * (int)sizeof(int));
-    if (!imageBlocks) {
+    GifOut *frames = (GifOut *)RasMalloc(d->komaCount * (int)sizeof(GifOut));
+    GifOut tail = {nullptr, 0, 0, 0, size, 0, 0};  // the blocks after the frames
+    if (!imageBlocks || !frames) {
+        RasFree(imageBlocks);
+        RasFree(frames);
         FreeOut(&o);
         return 0;
     }
-    for (int f = 0; f < d->komaCount && !o.overflow; f++)
-        GifWriteFrame(&o, &d->koma[f], global, globalCount, globalBits, &blockNo, &imageBlocks[f]);
+    for (int f = 0; f < d->komaCount; f++) {
+        const RasFileKoma &k = d->koma[f];
+        blockNo += HasControl(&k);
+        imageBlocks[f] = ++blockNo;
+        // (each frame's bound: twice its pixels, its colour table and its few blocks)
+        int32_t bound = PixSizeFit(2 * ((int64_t)k.image->biWidth * k.image->biHeight + 2048));
+        frames[f] = GifOut{nullptr, 0, 0, 0, bound, 0, 0};
+    }
+    {
+        FramesJob job = {d, global, globalCount, globalBits, frames, 0};
+        HANDLE helper = d->komaCount > 1 && SecondProcessor() ? CreateThread(nullptr, 0, EncodeFrames, &job, 0, nullptr)
+                                                               : nullptr;
+        EncodeFrames(&job);
+        if (helper) {
+            WaitForSingleObject(helper, INFINITE);
+            CloseHandle(helper);
+        }
+    }
 
     if (comments > 0) {
-        Put(&o, 0x21);
-        Put(&o, 0xFF);
-        Put(&o, 11);
-        PutBytes(&o, "GIFCONnb1.0", 11);
-        Put(&o, 2);
-        Put16(&o, comments);
+        Put(&tail, 0x21);
+        Put(&tail, 0xFF);
+        Put(&tail, 11);
+        PutBytes(&tail, "GIFCONnb1.0", 11);
+        Put(&tail, 2);
+        Put16(&tail, comments);
         for (int f = 0; f < d->komaCount; f++) {
             const char *c = d->koma[f].comment;
             if (!c)
                 continue;
             int32_t len = (int32_t)strlen(c) + 1;
-            Put(&o, 14);
-            Put16(&o, len);
-            Put16(&o, 2);
-            Put16(&o, imageBlocks[f]);
+            Put(&tail, 14);
+            Put16(&tail, len);
+            Put16(&tail, 2);
+            Put16(&tail, imageBlocks[f]);
             for (int i = 0; i < 8; i++)
-                Put(&o, 0);
-            PutSubBlocks(&o, c, len);
+                Put(&tail, 0);
+            PutSubBlocks(&tail, c, len);
         }
-        Put(&o, 0);
+        Put(&tail, 0);
     }
     RasFree(imageBlocks);
     if (anyText) {
@@ -692,24 +757,37 @@ extern "C" int WINAPI SaveGIF(const char *path, RasFileData *d)
             int32_t plen = (int32_t)strlen(prefixes[i]), tlen = (int32_t)strlen(texts[i]) + 1;
             char *joined = (char *)RasMalloc(plen + tlen);
             if (!joined) {
-                o.overflow = 1;
+                tail.overflow = 1;
                 break;
             }
             memcpy(joined, prefixes[i], (size_t)plen);
             memcpy(joined + plen, texts[i], (size_t)tlen);
-            Put(&o, 0x21);
-            Put(&o, 0xFE);
-            PutSubBlocks(&o, joined, plen + tlen);
-            Put(&o, 0);
+            Put(&tail, 0x21);
+            Put(&tail, 0xFE);
+            PutSubBlocks(&tail, joined, plen + tlen);
+            Put(&tail, 0);
             RasFree(joined);
         }
     }
-    Put(&o, 0x3B);
-    int ok = 0;
-    if (o.overflow)
+    Put(&tail, 0x3B);
+    int ok = 0, overflow = o.overflow || tail.overflow;
+    const GifOut **parts = (const GifOut **)RasMalloc((d->komaCount + 2) * (int)sizeof(GifOut *));
+    for (int f = 0; f < d->komaCount; f++)
+        overflow |= frames[f].overflow;
+    if (overflow || !parts) {
         RasSetErrorAndWarningCode(RasErrNoMemory);
-    else
-        ok = WriteOut(path, &o);
+    } else {
+        parts[0] = &o;
+        for (int f = 0; f < d->komaCount; f++)
+            parts[1 + f] = &frames[f];
+        parts[1 + d->komaCount] = &tail;
+        ok = WriteOut(path, parts, d->komaCount + 2);
+    }
+    RasFree(parts);
+    for (int f = 0; f < d->komaCount; f++)
+        FreeOut(&frames[f]);
+    RasFree(frames);
+    FreeOut(&tail);
     FreeOut(&o);
     return ok ? 1 : 0;
 }

@@ -267,6 +267,62 @@ TEST(FrameCompactCases, CompactionIsTheRasterCoresOnEveryCase)
 
 int WINAPI Refuse(RasFileData *) { return 0; }
 
+// The record reduced frame by frame as it is made holds what reducing the whole 24-bit
+// record afterwards gives (as the GIF writer reduces it): the same 8-bit pixels, palettes
+// and key colours, for frames of many colours (a reduced palette, a transparent colour
+// among them) and of few (each colour kept, the key too).
+TEST_F(Animation, RecordReducedWhileMadeEqualsRecordReducedAfter)
+{
+    for (int few = 0; few < 2; few++) {
+        if (few) // the frames' colours cut to 64 (two bits a channel), the key's pixels kept
+            for (KomaRecord &k : frames) {
+                BMIF *p = TileImageToDib(k.image);
+                ASSERT_NE(p, nullptr);
+                int stride = RasStride(p->biWidth, 24);
+                for (int y = 0; y < p->biHeight; y++)
+                    for (int x = 0; x < p->biWidth * 3; x++) {
+                        BYTE *b = RasBmifBits(p) + (size_t)y * stride + x;
+                        if (*b > 3)
+                            *b &= 0xC0;
+                    }
+                TileImageFree(k.image);
+                k.image = TileImageFromDib(p);
+                RasFree(p);
+                ASSERT_NE(k.image, nullptr);
+            }
+        RasFileData want, got;
+        const uint32_t mask = KOMA_TRANSPARENT | KOMA_DISPOSE_MASK;
+        ASSERT_TRUE(KomaFramesToRecord(frames, 5, 40, 30, mask, &want));
+        ASSERT_TRUE(RasConvDataBitPerPixel(&want, 8));
+        ASSERT_TRUE(KomaFramesToRecord8(frames, 5, 40, 30, mask, &got));
+        for (int i = 0; i < 5; i++) {
+            const BMIF *a = want.koma[i].image, *b = got.koma[i].image;
+            ASSERT_EQ(b->biBitCount, 8) << few << " " << i;
+            int colours = RasGetColorCntFromBMIF(a);
+            ASSERT_EQ(RasGetColorCntFromBMIF(b), colours) << few << " " << i;
+            if (few) { // every colour kept as it was, not a reduced palette's nearest
+                int inexact = 0;
+                for (int y = 0; y < b->biHeight; y++)
+                    for (int x = 0; x < b->biWidth; x++) {
+                        const RGBQUAD &q = RasBmifPalette(b)[RasBmifBits(b)[(size_t)y * RasStride(b->biWidth, 8) + x]];
+                        for (BYTE v : {q.rgbBlue, q.rgbGreen, q.rgbRed})
+                            inexact += (v & 0x3F) != 0 && v > 3;
+                    }
+                EXPECT_EQ(inexact, 0) << i;
+            }
+            EXPECT_EQ(memcmp(RasBmifPalette(a), RasBmifPalette(b), (size_t)colours * 4), 0) << few << " " << i;
+            int stride = RasStride(a->biWidth, 8);
+            ASSERT_EQ(a->biWidth, b->biWidth);
+            ASSERT_EQ(a->biHeight, b->biHeight);
+            EXPECT_EQ(memcmp(RasBmifBits(a), RasBmifBits(b), (size_t)stride * a->biHeight), 0) << few << " " << i;
+            EXPECT_EQ(memcmp(&want.koma[i].keyBlue, &got.koma[i].keyBlue, 3), 0) << few << " " << i;
+            EXPECT_EQ(want.koma[i].flags, got.koma[i].flags) << few << " " << i;
+        }
+        RasFileFreeData(&want);
+        RasFileFreeData(&got);
+    }
+}
+
 // A refused compaction answers 0 and leaves no frame in the caller's table.
 TEST_F(Animation, RefusedCompactionLeavesNothing)
 {

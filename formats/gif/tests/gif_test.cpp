@@ -625,6 +625,42 @@ TEST(GifSave, LoopTextsCommentsAndDelaysRoundTrip)
     EXPECT_NE(std::search(f.begin(), f.end(), title, title + 9), f.end());
 }
 
+// Many frames of different sizes, local tables, control blocks on some and comments on
+// others: the frames are encoded on two threads, each into its own output, and the file
+// must still hold them in order, every comment tied to its own frame's image block.
+TEST(GifSave, ManyFramesComeBackInOrderWithTheirComments)
+{
+    const int n = 23;
+    Built r(80, 60, n);
+    for (int f = 0; f < n; f++) {
+        std::vector<RGBQUAD> pal;
+        for (int i = 0; i < 3 + f * 5 % 60; i++)  // (each frame its own colours: local tables)
+            pal.push_back(Q((i * 37 + f * 11) & 255, (i * 5 + f) & 255, (f * 9) & 255));
+        int count = (int)pal.size();
+        r.Frame(f, 4 + (f * 13) % 67, 2 + (f * 7) % 49, pal, [&](int x, int y) { return (x * 3 + y * f) % count; });
+        r.d.koma[f].x = f % 3;
+        r.d.koma[f].delay = f % 2 ? 600 * f : 0;  // control blocks on odd frames only
+        if (f % 4 == 1 || f % 4 == 2)
+            r.d.koma[f].comment = RasText(("frame " + std::to_string(f)).c_str());
+    }
+    r.d.flags = RAS_FILE_LOCALPALETTE;
+    std::vector<RgbImage> want;
+    for (int f = 0; f < n; f++)
+        want.push_back(FrameToRgb(r.d.koma[f].image));
+    Saved(r.d, "manyframes");
+    Loaded l(TestWorkPath("saved/manyframes.gif"));
+    ASSERT_EQ(l.ok, 1);
+    ASSERT_EQ(l.d.komaCount, n);
+    for (int f = 0; f < n; f++) {
+        EXPECT_EQ(CountDiff(FrameToRgb(l.d.koma[f].image), want[f]), 0) << f;
+        EXPECT_EQ(l.d.koma[f].delay, f % 2 ? 600 * f : 0) << f;
+        if (f % 4 == 1 || f % 4 == 2)
+            EXPECT_STREQ(l.d.koma[f].comment, ("frame " + std::to_string(f)).c_str()) << f;
+        else
+            EXPECT_EQ(l.d.koma[f].comment, nullptr) << f;
+    }
+}
+
 // (600 x 600 pixels of noise make a file of about half a megabyte: the writer gathers its
 // output in pieces of 256 KB, and the file must come out whole across them)
 TEST(GifSave, NoiseReachesFullTableAndReadsBack)
