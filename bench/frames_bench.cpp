@@ -173,6 +173,11 @@ int main(int argc, char **argv)
         fprintf(stderr, "raster core did not start\n");
         return 1;
     }
+#ifndef _WIN64
+    // The 32-bit figures are taken where 32-bit code runs through an emulator, under which
+    // the end of a thread has taken the process down: the GIF writer stays on one thread.
+    RasSetBandThreads(1);
+#endif
     double bestOp = 1e30, bestFile = 1e30, bestRead = 1e30, bestWrite = 1e30;
     int frames = 0;
     for (int r = 0; r < runs || r < 1; r++) {

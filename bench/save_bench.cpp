@@ -31,6 +31,11 @@ int main(int argc, char **argv)
         fprintf(stderr, "raster core did not start\n");
         return 1;
     }
+#ifndef _WIN64
+    // The 32-bit figures are taken where 32-bit code runs through an emulator, under which
+    // the end of a thread has taken the process down: the GIF writer stays on one thread.
+    RasSetBandThreads(1);
+#endif
     DocTableInit();
     if (!DocAddSlot() || !DocLoadWhole(nullptr, 0, in)) {
         fprintf(stderr, "open of %s failed: error %d\n", in, RasGetErrorAndWarningCode());

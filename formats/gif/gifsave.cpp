@@ -619,12 +619,14 @@ DWORD WINAPI EncodeFrames(void *param)
     return 0;
 }
 
-// 1 when there is a second processor for the job.
-int SecondProcessor()
+// 1 when the frames are worth a second thread (a million pixels or more, as the raster
+// core's own passes) and the process may use one (RasSetBandThreads).
+int SecondThread(const RasFileData *d)
 {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    return si.dwNumberOfProcessors > 1;
+    int64_t pixels = 0;
+    for (int f = 0; f < d->komaCount; f++)
+        pixels += (int64_t)d->koma[f].image->biWidth * d->koma[f].image->biHeight;
+    return d->komaCount > 1 && pixels >= 1000000 && RasGetBandThreads() > 1;
 }
 
 }  // namespace
@@ -718,8 +720,7 @@ extern "C" int WINAPI SaveGIF(const char *path, RasFileData *d)
     }
     {
         FramesJob job = {d, global, globalCount, globalBits, frames, 0};
-        HANDLE helper = d->komaCount > 1 && SecondProcessor() ? CreateThread(nullptr, 0, EncodeFrames, &job, 0, nullptr)
-                                                               : nullptr;
+        HANDLE helper = SecondThread(d) ? CreateThread(nullptr, 0, EncodeFrames, &job, 0, nullptr) : nullptr;
         EncodeFrames(&job);
         if (helper) {
             WaitForSingleObject(helper, INFINITE);

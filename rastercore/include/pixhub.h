@@ -400,6 +400,9 @@ int RASAPI RasConvOneDataRotateWithAlpha(BMIF **out, BYTE **alphaOut, const BMIF
  * thread alone (as where threads cannot run safely, the 32-bit Wine run through an
  * emulator); 0 (or less) lifts the cap. */
 void RASAPI RasSetBandThreads(int threads);
+/* The threads a big job of the process may use under that cap: one per processor, four at
+ * most (the format plug-ins' writers ask before starting any). */
+int RASAPI RasGetBandThreads(void);
 
 /* Colour effects on a copy of the same size, depth and table layout (caller frees with
  * RasFree); palette pictures change their table only. Null when memory runs out. */

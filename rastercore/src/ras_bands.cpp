@@ -81,3 +81,8 @@ extern "C" void WINAPI RasSetBandThreads(int threads)
 {
     InterlockedExchange(&g_threadCap, threads < 0 ? 0 : threads);
 }
+
+extern "C" int WINAPI RasGetBandThreads(void)
+{
+    return BandThreads();
+}

@@ -284,4 +284,20 @@ TEST(Rotate, FailuresLeaveNothing)
     RasFree(src);
 }
 
+// The thread cap the plug-ins' writers ask for: one per processor up to four, and what
+// RasSetBandThreads allows.
+TEST(Rotate, BandThreadsFollowTheCap)
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    int most = info.dwNumberOfProcessors < 4 ? (int)info.dwNumberOfProcessors : 4;
+    RasSetBandThreads(0);
+    EXPECT_EQ(RasGetBandThreads(), most < 1 ? 1 : most);
+    RasSetBandThreads(1);
+    EXPECT_EQ(RasGetBandThreads(), 1);
+    RasSetBandThreads(2);
+    EXPECT_EQ(RasGetBandThreads(), most < 2 ? (most < 1 ? 1 : most) : 2);
+    RasSetBandThreads(0);
+}
+
 }  // namespace
