@@ -1,6 +1,7 @@
 // Helpers shared by the benchmark programs (not shipped): a millisecond clock, binary PPM
 // files read into pictures and written from them with buffered reads and writes (the
-// fastest way in and out under Wine), and the best-of-N run of one picture operation from
+// fastest way in and out under Wine; a big new picture is read in bands on several
+// threads where the raster core allows them), and the best-of-N run of one picture operation from
 // file to file. Header only: every benchmark is one source file.
 #pragma once
 
@@ -68,6 +69,84 @@ inline bool ReadNumber(const BYTE *p, size_t size, size_t *at, int *out)
     return *at > start && v <= 1000000;
 }
 
+// Rows y0 .. y1 - 1 of a binary PPM whose pixels start at byte `data` of the file, read
+// into the 24-bit picture b (its own handle and 1 MB buffer, so that bands of one file can
+// be read at once); false when the file is short or cannot be read.
+inline bool ReadPpmBand(const char *path, size_t data, BMIF *b, int y0, int y1)
+{
+    int w = b->biWidth, h = b->biHeight, stride = RasStride(w, 24);
+    size_t line = (size_t)w * 3;
+    size_t rows = line >= (1u << 20) ? 1 : (1u << 20) / line;
+    BYTE *buf = (BYTE *)malloc(rows * line);
+    HANDLE file = buf ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                      : INVALID_HANDLE_VALUE;
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)(data + (size_t)y0 * line);
+    bool ok = file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+    for (int y = y0; ok && y < y1;) {
+        int n = y1 - y < (int)rows ? y1 - y : (int)rows;
+        DWORD got = 0;
+        ok = ReadFile(file, buf, (DWORD)(n * line), &got, nullptr) && got == n * line;
+        for (int i = 0; ok && i < n; ++i, ++y) {
+            BYTE *row = RasBmifBits(b) + (size_t)(h - 1 - y) * stride;
+            SwapRgbRow(buf + i * line, row, w);
+            memset(row + line, 0, stride - line);
+        }
+    }
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    free(buf);
+    return ok;
+}
+
+// One band of a PPM read on a thread of its own (ReadPpm).
+struct PpmBand {
+    const char *path;  // the file
+    size_t data;       // where its pixels start
+    BMIF *b;           // the picture the rows go to
+    int y0, y1;        // the band's rows
+    bool ok;           // the band was read
+};
+
+inline DWORD WINAPI ReadPpmBandThread(void *p)
+{
+    PpmBand *band = static_cast<PpmBand *>(p);
+    band->ok = ReadPpmBand(band->path, band->data, band->b, band->y0, band->y1);
+    return 0;
+}
+
+// Reads the rows of a fresh picture in bands on the threads the raster core allows
+// (RasGetBandThreads: several natively, one in the emulated 32-bit runs), as a loader that
+// maps or streams the file on several threads does: on this machine the first touch of a
+// fresh page costs about 15 us, paid on one processor alone otherwise. false when a band
+// failed or no thread could be started.
+inline bool ReadPpmBands(const char *path, size_t data, BMIF *b)
+{
+    enum { kMost = 8 };
+    int n = RasGetBandThreads();
+    n = n > kMost ? kMost : n;
+    if (n < 2 || (double)b->biWidth * b->biHeight < 1000000)
+        return false;
+    PpmBand band[kMost];
+    HANDLE thread[kMost];
+    int started = 0, h = b->biHeight;
+    for (int i = 0; i < n; ++i) {
+        band[i] = {path, data, b, (int)((long long)h * i / n), (int)((long long)h * (i + 1) / n), false};
+        thread[i] = CreateThread(nullptr, 64 * 1024, ReadPpmBandThread, &band[i], 0, nullptr);
+        if (!thread[i])
+            break;
+        started++;
+    }
+    bool ok = started == n;
+    if (started)
+        WaitForMultipleObjects((DWORD)started, thread, TRUE, INFINITE);
+    for (int i = 0; i < started; ++i) {
+        ok = ok && band[i].ok;
+        CloseHandle(thread[i]);
+    }
+    return ok;
+}
+
 // A binary 8-bit PPM as a 24-bit picture (caller frees with RasFree), or null. The file
 // comes in with reads of about 1 MB into a buffer that stays in the cache (as for the
 // writing below, cheaper under the emulator than the pages of a mapping). With `into` (a
@@ -101,7 +180,10 @@ inline BMIF *ReadPpm(const char *path, BMIF *into = nullptr)
         else
             b = h ? RasCreateClearBMIFStruct(1, 24, w, h) : nullptr;
         int stride = RasStride(w, 24);
-        for (int y = 0; b && y < h; y++) {
+        int y = 0;
+        if (b && b != into && ReadPpmBands(path, at, b))
+            y = h;  // (read in bands on several threads)
+        for (; b && y < h; y++) {
             if (have - at < line) {
                 memmove(buf, buf + at, have - at);
                 have -= at;
