@@ -6,9 +6,10 @@
 #
 # The codec and picture benchmarks give their native figures only: our code built for
 # x86-64 (build/bench64) under the 64-bit Wine, Wine's start-up left out, against the
-# native peers' whole runs. The benchmarks of the whole application (start-up, documents,
-# saving, the open-picture grid, the folder-tree server, zlvVM, the installer) need its
-# windows and servers, which have no 64-bit build: they time the 32-bit program, under the
+# native peers' whole runs, and so does the installer's extraction (its routine built for
+# x86-64). The benchmarks of the whole application (start-up, documents, saving, the
+# open-picture grid, the folder-tree server, zlvVM) need its windows and servers, which
+# have no 64-bit build: they time the 32-bit program, under the
 # emulator where the kernel runs no 32-bit code (their rows say so), against the native
 # peers. Each script's own output goes to build/bench/all.log; a script that fails is
 # named and the others still run. Figures are only worth keeping from a quiet machine.

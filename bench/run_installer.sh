@@ -8,7 +8,9 @@
 # compress moderately, text, and incompressible data), made once by gcab -z (MSZIP).
 # Ours extracts it through the installer's routine (the platform's cabinet library under
 # Wine) into a folder, timed inside the program (Wine's own start-up, which a Windows
-# machine does not have, is left out; the whole run with start-up is shown beside it);
+# machine does not have, is left out; the whole run with start-up is shown beside it):
+# first natively (the routine built for x86-64, under the 64-bit Wine: the rated figures),
+# then, unless BENCH_NATIVE_ONLY=1, as the 32-bit installer that ships, for information;
 # the peer is `cabextract -q -d FOLDER`, timed as a whole run. Two cases, the same for
 # both: into an empty folder (emptied before each run, untimed), and over the files of
 # the run before. Each time is the best of RUNS runs (default 3; ours the best of 3 in
@@ -18,8 +20,10 @@
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
-bench_build inst_bench
+bench64_build inst_bench
+bench_native_only || bench_build inst_bench
 BIN=$BUILD/bench/inst_bench.exe
+BIN64=$BUILD64/bench/inst_bench.exe
 WORK=$BUILD/bench/installer.work
 SRC=$WORK/src
 CAB=$WORK/bench.cab
@@ -59,7 +63,6 @@ PY
 fi
 echo "cabinet: $(stat -c %s "$CAB") bytes, $(du -sb "$SRC" | cut -f1) bytes in $(find "$SRC" -type f | wc -l) files"
 
-bench_wine_start
 OURS=$WORK/ours
 PEER=$WORK/peer
 rm -rf "$OURS" "$PEER"
@@ -73,21 +76,14 @@ fresh_ms() {
     best_ms_after 'find "$dir" -mindepth 1 -delete' "$@"
 }
 
-# Two cases, each tool in the same one: into an empty folder (a first installation; the
+# The peer, timed once in each case: into an empty folder (a first installation; the
 # folder emptied before every run, untimed) and over the files of the run before (every
 # member replaces a file of the same name).
-fresh_line=$(bench_best_run inst_bench wine "$BIN" "Z:$CAB" "Z:$OURS" 3 fresh)
-fresh=$(bench_field "$fresh_line" op_ms)
-fresh_whole=$(fresh_ms "$OURS" wine "$BIN" "Z:$CAB" "Z:$OURS" 1 replace)
 fresh_peer=$(fresh_ms "$PEER" cabextract -q -d "$PEER" "$CAB")
-diff -r "$SRC" "$OURS" >/dev/null || { echo "our extraction differs from the source files" >&2; exit 1; }
 diff -r "$SRC" "$PEER" >/dev/null || { echo "cabextract's extraction differs from the source files" >&2; exit 1; }
-over_line=$(bench_best_run inst_bench wine "$BIN" "Z:$CAB" "Z:$OURS" 3 replace)
-over=$(bench_field "$over_line" op_ms)
-over_whole=$(best_ms wine "$BIN" "Z:$CAB" "Z:$OURS" 1 replace)
 over_peer=$(best_ms cabextract -q -d "$PEER" "$CAB")
-diff -r "$SRC" "$OURS" >/dev/null || { echo "our extraction differs from the source files" >&2; exit 1; }
 diff -r "$SRC" "$PEER" >/dev/null || { echo "cabextract's extraction differs from the source files" >&2; exit 1; }
+
 # row CASE OURS WHOLE PEER [shown]: one line of the table; the ratio counts towards the
 # worst unless "shown" (the replacing case is not the same work for both: the installer
 # writes each member under a temporary name and renames it over the old file once it is
@@ -102,28 +98,55 @@ row() {
     fi
     printf '%-22s %10s %16s %10s %7s\n' "$1" "$2" "$3" "$4" "$ratio"
 }
-printf '%-22s %10s %16s %10s %7s\n' "case" "ours ms" "ours+start ms" "peer ms" "ratio"
-row "extract, empty folder" "$fresh" "$fresh_whole" "$fresh_peer"
-bench_table_row "installer, 50 MB cabinet extracted$BENCH_EMULATED_NOTE" "$fresh" "cabextract -q -d" "$fresh_peer" "$ratio"
-row "extract, replacing" "$over" "$over_whole" "$over_peer" shown
-echo "(peer command: cabextract -q -d FOLDER CABINET; both results equal the source files)"
-# Where our code runs under the 32-bit emulator, the 32-bit build of cabextract under the
-# same emulator is the fair yardstick (the ratios above are then against a native program).
-if bench_emulated && ! bench_native_only; then
-    peers=$(bench_i386_peers cabextract libmspack0)
-    PEER32=$WORK/peer32
-    rm -rf "$PEER32"
-    mkdir -p "$PEER32"
-    run32="LD_LIBRARY_PATH='$peers/usr/lib/i386-linux-gnu' '$peers/usr/bin/cabextract'"
-    fresh32=$(fresh_ms "$PEER32" sh -c "$run32 -q -d '$PEER32' '$CAB'")
-    diff -r "$SRC" "$PEER32" >/dev/null || { echo "the 32-bit cabextract's extraction differs" >&2; exit 1; }
-    over32=$(best_ms sh -c "$run32 -q -d '$PEER32' '$CAB'")
-    diff -r "$SRC" "$PEER32" >/dev/null || { echo "the 32-bit cabextract's extraction differs" >&2; exit 1; }
-    start32=$(best_ms sh -c "$run32 --version")
-    row "extract, empty folder" "$fresh" "$fresh_whole" "$fresh32"
-    row "extract, replacing" "$over" "$over_whole" "$over32" shown
-    echo "(32-bit code is emulated here: the peer above is cabextract built for 32-bit x86, run under"
-    echo " the same emulator; its start alone, cabextract --version, takes $start32 ms)"
+
+# table RUNNER BIN: both cases extracted by that build, against the peer; both results
+# compared with the source files.
+table() {
+    fresh_line=$(bench_best_run inst_bench "$1" "$2" "Z:$CAB" "Z:$OURS" 3 fresh)
+    fresh=$(bench_field "$fresh_line" op_ms)
+    fresh_whole=$(fresh_ms "$OURS" "$1" "$2" "Z:$CAB" "Z:$OURS" 1 replace)
+    diff -r "$SRC" "$OURS" >/dev/null || { echo "our extraction differs from the source files" >&2; exit 1; }
+    over_line=$(bench_best_run inst_bench "$1" "$2" "Z:$CAB" "Z:$OURS" 3 replace)
+    over=$(bench_field "$over_line" op_ms)
+    over_whole=$(best_ms "$1" "$2" "Z:$CAB" "Z:$OURS" 1 replace)
+    diff -r "$SRC" "$OURS" >/dev/null || { echo "our extraction differs from the source files" >&2; exit 1; }
+    printf '%-22s %10s %16s %10s %7s\n' "case" "ours ms" "ours+start ms" "peer ms" "ratio"
+    row "extract, empty folder" "$fresh" "$fresh_whole" "$fresh_peer"
+    if [ "$BENCH_SECTION" = native ]; then
+        bench_table_row "installer, 50 MB cabinet extracted" "$fresh" "cabextract -q -d" "$fresh_peer" "$ratio"
+    fi
+    row "extract, replacing" "$over" "$over_whole" "$over_peer" shown
+    echo "(peer command: cabextract -q -d FOLDER CABINET; both results equal the source files)"
+}
+
+# Natively: the installer's extraction routine built for x86-64 (the platform's 64-bit
+# cabinet library behind it), under the 64-bit Wine.
+bench64_wine_start
+bench_section native
+table wine64_run "$BIN64"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    table wine "$BIN"
+    # Where our code runs under the 32-bit emulator, the 32-bit build of cabextract under
+    # the same emulator is the fair yardstick (the ratios above are then against a native
+    # program).
+    if bench_emulated; then
+        peers=$(bench_i386_peers cabextract libmspack0)
+        PEER32=$WORK/peer32
+        rm -rf "$PEER32"
+        mkdir -p "$PEER32"
+        run32="LD_LIBRARY_PATH='$peers/usr/lib/i386-linux-gnu' '$peers/usr/bin/cabextract'"
+        fresh32=$(fresh_ms "$PEER32" sh -c "$run32 -q -d '$PEER32' '$CAB'")
+        diff -r "$SRC" "$PEER32" >/dev/null || { echo "the 32-bit cabextract's extraction differs" >&2; exit 1; }
+        over32=$(best_ms sh -c "$run32 -q -d '$PEER32' '$CAB'")
+        diff -r "$SRC" "$PEER32" >/dev/null || { echo "the 32-bit cabextract's extraction differs" >&2; exit 1; }
+        start32=$(best_ms sh -c "$run32 --version")
+        row "extract, empty folder" "$fresh" "$fresh_whole" "$fresh32"
+        row "extract, replacing" "$over" "$over_whole" "$over32" shown
+        echo "(32-bit code is emulated here: the peer above is cabextract built for 32-bit x86, run under"
+        echo " the same emulator; its start alone, cabextract --version, takes $start32 ms)"
+    fi
 fi
 echo "(ratios in brackets are shown, not rated: replacing, the installer writes each member beside"
 echo " the old file and renames it over that one when complete, where cabextract writes over it in place)"
