@@ -203,6 +203,7 @@ void IdctPlain(int16_t *coef, const uint16_t *q, uint8_t *out, int32_t stride)
 #undef JPG_IDCT_1D
 
 // ---- SSE2 ----
+// (every loop unrolled, so that the compiler keeps the arrays of registers in registers)
 
 // Two 16-bit factors for pmaddwd: a for the first of a pair (the low half), b for the second.
 constexpr int32_t Pair(int32_t a, int32_t b) { return (int32_t)((uint32_t)(uint16_t)a | ((uint32_t)(uint16_t)b << 16)); }
@@ -257,6 +258,7 @@ __attribute__((target("sse2"))) inline void Idct1dX8(const __m128i *x, __m128i a
     const __m128i p3a = _mm_set1_epi32(kPairs.p3a), p3b = _mm_set1_epi32(kPairs.p3b);
     const __m128i p5a = _mm_set1_epi32(kPairs.p5a), p5b = _mm_set1_epi32(kPairs.p5b);
     const __m128i p7a = _mm_set1_epi32(kPairs.p7a), p7b = _mm_set1_epi32(kPairs.p7b);
+#pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
         __m128i u04, u26, u15, u37;
         if (h == 0) {
@@ -320,6 +322,7 @@ __attribute__((target("sse2"))) inline int LoadChecked(const int16_t *coef, cons
 {
     const __m128i zero = _mm_setzero_si128(), limit = _mm_set1_epi16((int16_t)kJpgIdctSse2Limit);
     __m128i over = zero;
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
         c[r] = _mm_loadu_si128((const __m128i *)(coef + 8 * r));
         qv[r] = _mm_loadu_si128((const __m128i *)(q + 8 * r));
@@ -330,37 +333,44 @@ __attribute__((target("sse2"))) inline int LoadChecked(const int16_t *coef, cons
     return _mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) == 0xFFFF;
 }
 
-template <bool kClear>
-__attribute__((target("sse2"))) void IdctSse2(int16_t *coef, const uint16_t *q, uint8_t *out, int32_t stride)
+// The transform of lanes whose inputs 4..7 are zero (the even part pairs inputs (0, 2),
+// the odd part (1, 3)): u02 and u13 hold the pairs of four lanes, o[r] gets output r of
+// those lanes as 32-bit sums, with add in each.
+__attribute__((target("sse2"))) inline void Idct1dLow4(__m128i u02, __m128i u13, __m128i add, __m128i *o)
 {
-    __m128i x[8], qv[8];
-    if (!LoadChecked(coef, q, x, qv)) {
-        IdctPlain<kClear>(coef, q, out, stride);
-        return;
-    }
-    for (int r = 0; r < 8; ++r)
-        x[r] = _mm_mullo_epi16(x[r], qv[r]);
-    if (kClear) {
-        const __m128i zero = _mm_setzero_si128();
-        for (int r = 0; r < 8; ++r)
-            _mm_storeu_si128((__m128i *)(coef + 8 * r), zero);
-    }
-    // columns (lanes are columns, registers rows): results keep two fraction bits
-    __m128i lo[8], hi[8];
-    Idct1dX8(x, _mm_set1_epi32(1 << 10), lo, hi);
-    for (int r = 0; r < 8; ++r)
-        x[r] = _mm_packs_epi32(_mm_srai_epi32(lo[r], 11), _mm_srai_epi32(hi[r], 11));
-    // rows (lanes are rows, registers columns). The plain code's rounding and level shift
-    // (16 + 128 * 2^5 on its first input, times 2^13) come with kClampLow * 2^18 more,
-    // so that the shifted sum's low ten bits are the plain code's table index plus
-    // kClampLow: masked, they make a value from -kClampLow to 639 again, which the packing
-    // to bytes clamps as the table does. (A sum that wraps past 2^31 moves the shifted
-    // value by a multiple of 2^14, which the mask drops.)
-    Transpose8(x);
-    const int32_t bias = (16 + (128 << 5)) * 8192 + (kClampLow << 18);
-    Idct1dX8(x, _mm_set1_epi32(bias), lo, hi);
+    const __m128i a0f = _mm_set1_epi32(Pair(Even(0, 0), Even(0, 2))), a1f = _mm_set1_epi32(Pair(Even(1, 0), Even(1, 2)));
+    const __m128i a2f = _mm_set1_epi32(Pair(Even(2, 0), Even(2, 2))), a3f = _mm_set1_epi32(Pair(Even(3, 0), Even(3, 2)));
+    const __m128i p1f = _mm_set1_epi32(Pair(Odd(0, 1), Odd(0, 3))), p3f = _mm_set1_epi32(Pair(Odd(1, 1), Odd(1, 3)));
+    const __m128i p5f = _mm_set1_epi32(Pair(Odd(2, 1), Odd(2, 3))), p7f = _mm_set1_epi32(Pair(Odd(3, 1), Odd(3, 3)));
+    __m128i a0 = _mm_add_epi32(_mm_madd_epi16(u02, a0f), add), a1 = _mm_add_epi32(_mm_madd_epi16(u02, a1f), add);
+    __m128i a2 = _mm_add_epi32(_mm_madd_epi16(u02, a2f), add), a3 = _mm_add_epi32(_mm_madd_epi16(u02, a3f), add);
+    __m128i p1 = _mm_madd_epi16(u13, p1f), p3 = _mm_madd_epi16(u13, p3f);
+    __m128i p5 = _mm_madd_epi16(u13, p5f), p7 = _mm_madd_epi16(u13, p7f);
+    o[0] = _mm_add_epi32(a0, p1);
+    o[7] = _mm_sub_epi32(a0, p1);
+    o[1] = _mm_add_epi32(a1, p3);
+    o[6] = _mm_sub_epi32(a1, p3);
+    o[2] = _mm_add_epi32(a2, p5);
+    o[5] = _mm_sub_epi32(a2, p5);
+    o[3] = _mm_add_epi32(a3, p7);
+    o[4] = _mm_sub_epi32(a3, p7);
+}
+
+// The plain code's rounding and level shift of the row pass (16 + 128 * 2^5 on its first
+// input, times 2^13) with kClampLow * 2^18 more, so that the shifted sum's low ten bits
+// are the plain code's table index plus kClampLow: masked, they make a value from
+// -kClampLow to 639 again, which the packing to bytes clamps as the table does. (A sum
+// that wraps past 2^31 moves the shifted value by a multiple of 2^14, which the mask drops.)
+const int32_t kRowBias = (16 + (128 << 5)) * 8192 + (kClampLow << 18);
+
+// The row pass's sums to samples: lo[j] and hi[j] hold column j of rows 0..3 and 4..7;
+// the 8 rows of 8 bytes go to out.
+__attribute__((target("sse2"))) inline void StoreSamples(const __m128i *lo, const __m128i *hi, uint8_t *out,
+                                                         int32_t stride)
+{
     const __m128i mask = _mm_set1_epi32(kClampMask), low = _mm_set1_epi16((int16_t)kClampLow);
     __m128i y[8];  // y[j]: column j of the samples, lanes the rows
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
         __m128i l = _mm_and_si128(_mm_srai_epi32(lo[j], 18), mask);
         __m128i h = _mm_and_si128(_mm_srai_epi32(hi[j], 18), mask);
@@ -376,10 +386,74 @@ __attribute__((target("sse2"))) void IdctSse2(int16_t *coef, const uint16_t *q, 
     __m128i r03 = _mm_unpacklo_epi16(m45, m67), r47 = _mm_unpackhi_epi16(m45, m67);
     __m128i rows[4] = {_mm_unpacklo_epi32(l03, r03), _mm_unpackhi_epi32(l03, r03), _mm_unpacklo_epi32(l47, r47),
                        _mm_unpackhi_epi32(l47, r47)};
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i, out += 2 * (size_t)stride) {
         _mm_storel_epi64((__m128i *)out, rows[i]);
         _mm_storeh_pd((double *)(out + stride), _mm_castsi128_pd(rows[i]));
     }
+}
+
+// A block whose non-zero values all lie in rows and columns 0..3 (most blocks of
+// photographs): the column pass of columns 0..3 only (the others are zero throughout)
+// and the row pass with four inputs.
+__attribute__((target("sse2"))) inline void IdctLow4(const __m128i *x, uint8_t *out, int32_t stride)
+{
+    __m128i o[8];
+    Idct1dLow4(_mm_unpacklo_epi16(x[0], x[2]), _mm_unpacklo_epi16(x[1], x[3]), _mm_set1_epi32(1 << 10), o);
+    // w[r]: row r of the column results in lanes 0..3; then pairs of rows (lanes 0..3
+    // interleaved), fours, and columns 0..3 of all eight rows, one a register
+    __m128i w[8];
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r)
+        w[r] = _mm_packs_epi32(_mm_srai_epi32(o[r], 11), _mm_srai_epi32(o[r], 11));
+    __m128i a0 = _mm_unpacklo_epi16(w[0], w[1]), a1 = _mm_unpacklo_epi16(w[2], w[3]);
+    __m128i a2 = _mm_unpacklo_epi16(w[4], w[5]), a3 = _mm_unpacklo_epi16(w[6], w[7]);
+    __m128i b0 = _mm_unpacklo_epi32(a0, a1), b1 = _mm_unpackhi_epi32(a0, a1);
+    __m128i b2 = _mm_unpacklo_epi32(a2, a3), b3 = _mm_unpackhi_epi32(a2, a3);
+    __m128i t0 = _mm_unpacklo_epi64(b0, b2), t1 = _mm_unpackhi_epi64(b0, b2);
+    __m128i t2 = _mm_unpacklo_epi64(b1, b3), t3 = _mm_unpackhi_epi64(b1, b3);
+    __m128i lo[8], hi[8];
+    const __m128i bias = _mm_set1_epi32(kRowBias);
+    Idct1dLow4(_mm_unpacklo_epi16(t0, t2), _mm_unpacklo_epi16(t1, t3), bias, lo);
+    Idct1dLow4(_mm_unpackhi_epi16(t0, t2), _mm_unpackhi_epi16(t1, t3), bias, hi);
+    StoreSamples(lo, hi, out, stride);
+}
+
+template <bool kClear>
+__attribute__((target("sse2"))) void IdctSse2(int16_t *coef, const uint16_t *q, uint8_t *out, int32_t stride)
+{
+    __m128i x[8], qv[8];
+    if (!LoadChecked(coef, q, x, qv)) {
+        IdctPlain<kClear>(coef, q, out, stride);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r)
+        x[r] = _mm_mullo_epi16(x[r], qv[r]);
+    if (kClear) {
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; ++r)
+            _mm_storeu_si128((__m128i *)(coef + 8 * r), zero);
+    }
+    // zero outside rows and columns 0..3?
+    __m128i top = _mm_or_si128(_mm_or_si128(x[0], x[1]), _mm_or_si128(x[2], x[3]));
+    __m128i rest = _mm_or_si128(_mm_or_si128(x[4], x[5]), _mm_or_si128(x[6], x[7]));
+    rest = _mm_or_si128(rest, _mm_unpackhi_epi64(top, top));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(rest, zero)) == 0xFFFF) {
+        IdctLow4(x, out, stride);
+        return;
+    }
+    // columns (lanes are columns, registers rows): results keep two fraction bits
+    __m128i lo[8], hi[8];
+    Idct1dX8(x, _mm_set1_epi32(1 << 10), lo, hi);
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r)
+        x[r] = _mm_packs_epi32(_mm_srai_epi32(lo[r], 11), _mm_srai_epi32(hi[r], 11));
+    // rows (lanes are rows, registers columns)
+    Transpose8(x);
+    Idct1dX8(x, _mm_set1_epi32(kRowBias), lo, hi);
+    StoreSamples(lo, hi, out, stride);
 }
 
 }  // namespace

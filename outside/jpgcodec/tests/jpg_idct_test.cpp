@@ -115,7 +115,9 @@ std::vector<Block> Blocks(const uint16_t *q)
         int count = 1 + (int)(next() % 64);
         int32_t amp = i % 10 == 9 ? 32768 : 1 + (int32_t)(next() % (i % 3 ? 64 : 1100));
         for (int n = 0; n < count; ++n) {
-            int k = i % 2 ? (int)(next() % 64) : (int)(next() % (1 + n % 16));  // (low places first: photographs)
+            // anywhere; low places first (as in photographs); rows and columns 0..3 only
+            int k = i % 2 ? (int)(next() % 64)
+                          : i % 4 == 0 ? (int)(next() % (1 + n % 16)) : (int)(next() % 4 * 8 + next() % 4);
             b.coef[k] = (int16_t)((int32_t)(next() % (2 * (uint32_t)amp)) - amp);
         }
         blocks.push_back(b);
@@ -224,22 +226,25 @@ TEST(InverseDct, SoundBlocksComeBackAsTheDefinitionsSamples)
 // limit, and the products whose 16-bit halves could mislead the check.
 TEST(InverseDct, RangeCheckEdge)
 {
-    for (int r = 0; r < 8; ++r)
-        for (int sign : {1, -1})
-            for (int32_t m : {kJpgIdctSse2Limit, kJpgIdctSse2Limit + 1}) {
-                Block b;
-                uint16_t q[64];
-                for (int k = 0; k < 8; ++k)
-                    for (int c = 0; c < 8; ++c) {
-                        int s = cos((2 * r + 1) * k * kPi / 16) >= 0 ? sign : -sign;
-                        b.coef[k * 8 + c] = (int16_t)(s * m);
-                        q[k * 8 + c] = 1;
-                    }
-                std::string what = "output " + std::to_string(r) + " sign " + std::to_string(sign) + " at " +
-                                   std::to_string(m);
-                EXPECT_EQ(JpgIdctSse2Takes(b.coef, q), m <= kJpgIdctSse2Limit ? 1 : 0) << what;
-                ExpectSame(b, q, what);
-            }
+    // (also within rows and columns 0..3 alone, which the vector code does apart)
+    for (int width : {8, 4})
+        for (int r = 0; r < 8; ++r)
+            for (int sign : {1, -1})
+                for (int32_t m : {kJpgIdctSse2Limit, kJpgIdctSse2Limit + 1}) {
+                    Block b = {};
+                    uint16_t q[64];
+                    for (int k = 0; k < 8; ++k)
+                        for (int c = 0; c < 8; ++c) {
+                            int s = cos((2 * r + 1) * k * kPi / 16) >= 0 ? sign : -sign;
+                            if (k < width && c < width)
+                                b.coef[k * 8 + c] = (int16_t)(s * m);
+                            q[k * 8 + c] = 1;
+                        }
+                    std::string what = "output " + std::to_string(r) + " sign " + std::to_string(sign) + " at " +
+                                       std::to_string(m) + " width " + std::to_string(width);
+                    EXPECT_EQ(JpgIdctSse2Takes(b.coef, q), m <= kJpgIdctSse2Limit ? 1 : 0) << what;
+                    ExpectSame(b, q, what);
+                }
     struct {
         int16_t coef;
         uint16_t q;
