@@ -206,10 +206,13 @@ void IdctPlain(int16_t *coef, const uint16_t *q, uint8_t *out, int32_t stride)
 // (every loop unrolled, so that the compiler keeps the arrays of registers in registers)
 
 // Two 16-bit factors for pmaddwd: a for the first of a pair (the low half), b for the second.
-constexpr int32_t Pair(int32_t a, int32_t b) { return (int32_t)((uint32_t)(uint16_t)a | ((uint32_t)(uint16_t)b << 16)); }
+constexpr int32_t Pair(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)(uint16_t)a | ((uint32_t)(uint16_t)b << 16));
+}
 
-// The transform above as dot products, each output's factors for its inputs taken from
-// the same shared terms (see Factor): the even part pairs inputs (0, 4) and (2, 6), the
+// The transform above as dot products of input pairs, the factors read off the plain
+// code's own transform (see Factor): the even part pairs inputs (0, 4) and (2, 6), the
 // odd part (1, 5) and (3, 7).
 struct Pairs {
     int32_t e0, e4;      // (x0, x4): 8192 (x0 + x4) and 8192 (x0 - x4)
@@ -338,8 +341,10 @@ __attribute__((target("sse2"))) inline int LoadChecked(const int16_t *coef, cons
 // those lanes as 32-bit sums, with add in each.
 __attribute__((target("sse2"))) inline void Idct1dLow4(__m128i u02, __m128i u13, __m128i add, __m128i *o)
 {
-    const __m128i a0f = _mm_set1_epi32(Pair(Even(0, 0), Even(0, 2))), a1f = _mm_set1_epi32(Pair(Even(1, 0), Even(1, 2)));
-    const __m128i a2f = _mm_set1_epi32(Pair(Even(2, 0), Even(2, 2))), a3f = _mm_set1_epi32(Pair(Even(3, 0), Even(3, 2)));
+    const __m128i a0f = _mm_set1_epi32(Pair(Even(0, 0), Even(0, 2)));
+    const __m128i a1f = _mm_set1_epi32(Pair(Even(1, 0), Even(1, 2)));
+    const __m128i a2f = _mm_set1_epi32(Pair(Even(2, 0), Even(2, 2)));
+    const __m128i a3f = _mm_set1_epi32(Pair(Even(3, 0), Even(3, 2)));
     const __m128i p1f = _mm_set1_epi32(Pair(Odd(0, 1), Odd(0, 3))), p3f = _mm_set1_epi32(Pair(Odd(1, 1), Odd(1, 3)));
     const __m128i p5f = _mm_set1_epi32(Pair(Odd(2, 1), Odd(2, 3))), p7f = _mm_set1_epi32(Pair(Odd(3, 1), Odd(3, 3)));
     __m128i a0 = _mm_add_epi32(_mm_madd_epi16(u02, a0f), add), a1 = _mm_add_epi32(_mm_madd_epi16(u02, a1f), add);
