@@ -16,6 +16,7 @@
 
 #include <emmintrin.h>
 
+#include "jpg_idct.h"
 #include "pixreader.h"
 #include "pixsize.h"
 
@@ -273,14 +274,7 @@ done:
 }
 
 // ---------------------------------------------------------------------------------
-// Inverse DCT: the separable 8-point transform in the factorisation of Loeffler,
-// Ligtenberg and Moschytz, constants scaled by 2^13, two extra bits kept between the
-// column and the row pass, results rounded, shifted by 128 and clamped.
-//
-// Plain integer code on purpose: most coefficients of a block are zero, so columns and
-// rows without AC terms take a shortcut, and where the program runs under an emulator
-// (32-bit Windows code on other processors) scalar instructions cost a small fraction of
-// what vector instructions do.
+// Clamping and the colour conversion's tables (the inverse DCT is in jpg_idct.cpp).
 
 constexpr uint8_t Clamp255(int32_t v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -320,142 +314,9 @@ struct PixelTables {
 };
 
 constexpr PixelTables kTables;
-constexpr const uint8_t *kClamp = kTables.clamp;
 // the clamping table centred on 0 (see above): with samples of 0..255 and the colour
 // terms every index is in its range
 constexpr const uint8_t *kClampMid = kTables.clamp + kClampSize + 384;
-
-// round(x * 2^13) of the rotation factors (combinations of cos(k pi / 16) and sqrt 2)
-const int32_t kF0298 = 2446;   // sqrt2 (-c1 + c3 + c5 - c7)
-const int32_t kF0390 = 3196;   // sqrt2 (c5 - c3)   (negated)
-const int32_t kF0541 = 4433;   // sqrt2 c6
-const int32_t kF0765 = 6270;   // sqrt2 (c2 - c6)
-const int32_t kF0899 = 7373;   // sqrt2 (c7 - c3)   (negated)
-const int32_t kF1175 = 9633;   // sqrt2 c3
-const int32_t kF1501 = 12299;  // sqrt2 (c1 + c3 - c5 - c7)
-const int32_t kF1847 = 15137;  // sqrt2 (c2 + c6)
-const int32_t kF1961 = 16069;  // sqrt2 (-c3 - c5)  (negated)
-const int32_t kF2053 = 16819;  // sqrt2 (c1 + c3 - c5 + c7)
-const int32_t kF2562 = 20995;  // sqrt2 (-c1 - c3)  (negated)
-const int32_t kF3072 = 25172;  // sqrt2 (c1 + c3 + c5 - c7)
-
-// One 8-point transform of x0..x7 into o[0..7], before the final shift. Even part:
-// inputs 0, 4 and the rotation of 2, 6; odd part: the rotations of 1, 3, 5, 7 sharing
-// (3 + 7, 1 + 5) x c3.
-#define JPG_IDCT_1D(x0, x1, x2, x3, x4, x5, x6, x7, o)                 \
-    do {                                                                \
-        int32_t z1 = ((x2) + (x6)) * kF0541;                            \
-        int32_t e3 = z1 + (x2) * kF0765, e2 = z1 - (x6) * kF1847;       \
-        int32_t e0 = ((x0) + (x4)) * 8192, e4 = ((x0) - (x4)) * 8192;  \
-        int32_t a0 = e0 + e3, a3 = e0 - e3, a1 = e4 + e2, a2 = e4 - e2; \
-        int32_t z3 = (x7) + (x3), z4 = (x5) + (x1);                     \
-        int32_t z5 = (z3 + z4) * kF1175;                                \
-        int32_t s3 = z5 - z3 * kF1961, s4 = z5 - z4 * kF0390;           \
-        int32_t c71 = ((x7) + (x1)) * -kF0899;                          \
-        int32_t c53 = ((x5) + (x3)) * -kF2562;                          \
-        int32_t p7 = (x7) * kF0298 + c71 + s3;                          \
-        int32_t p1 = (x1) * kF1501 + c71 + s4;                          \
-        int32_t p5 = (x5) * kF2053 + c53 + s4;                          \
-        int32_t p3 = (x3) * kF3072 + c53 + s3;                          \
-        o[0] = a0 + p1;                                                 \
-        o[7] = a0 - p1;                                                 \
-        o[1] = a1 + p3;                                                 \
-        o[6] = a1 - p3;                                                 \
-        o[2] = a2 + p5;                                                 \
-        o[5] = a2 - p5;                                                 \
-        o[3] = a3 + p7;                                                 \
-        o[4] = a3 - p7;                                                 \
-    } while (0)
-
-// Transforms one block of quantised coefficients (natural order) with its table into 8
-// rows of 8 samples at out. With kClear the block is left all zero for the next one
-// (cheaper than clearing it whole: most of it is zero already, which the column test
-// has seen).
-//
-// Most blocks of photographs hold only low frequencies, so the work follows where the
-// non-zero coefficients are: a column without AC terms is its DC value throughout, one
-// whose lower half is zero takes the transform with four zero inputs (the compiler
-// drops their terms; the sums are the same), and the row pass is chosen once for the
-// block from which columns were non-zero: none but the first (each row one value), none
-// of the right half (the shorter transform), or any (the whole one).
-template <bool kClear>
-void Idct(int16_t *coef, const uint16_t *q, uint8_t *out, int32_t stride)
-{
-    int32_t ws[64];
-    int32_t right = 0;  // non-zero when a coefficient of columns 4..7 is
-    int32_t beyond = 0; // non-zero when a coefficient of columns 1..7 is
-    // columns: results keep two fraction bits
-    // (loops unrolled: under an emulator every branch costs far more than plain work)
-#pragma GCC unroll 8
-    for (int c = 0; c < 8; ++c) {
-        int16_t *in = coef + c;
-        const uint16_t *qc = q + c;
-        int32_t *w = ws + c;
-        int32_t lower = in[32] | in[40] | in[48] | in[56];
-        int32_t ac = in[8] | in[16] | in[24] | lower;
-        if (c >= 1)
-            beyond |= ac | in[0];
-        if (c >= 4)
-            right |= ac | in[0];
-        if (ac == 0) {
-            int32_t dc = in[0] * qc[0] * 4;
-            w[0] = w[8] = w[16] = w[24] = w[32] = w[40] = w[48] = w[56] = dc;
-            if (kClear)
-                in[0] = 0;
-            continue;
-        }
-        int32_t o[8];
-        if (lower == 0) {
-            JPG_IDCT_1D(in[0] * qc[0], in[8] * qc[8], in[16] * qc[16], in[24] * qc[24], 0, 0, 0, 0, o);
-            if (kClear)
-                in[0] = in[8] = in[16] = in[24] = 0;
-        } else {
-            JPG_IDCT_1D(in[0] * qc[0], in[8] * qc[8], in[16] * qc[16], in[24] * qc[24], in[32] * qc[32],
-                        in[40] * qc[40], in[48] * qc[48], in[56] * qc[56], o);
-            if (kClear)
-                in[0] = in[8] = in[16] = in[24] = in[32] = in[40] = in[48] = in[56] = 0;
-        }
-#pragma GCC unroll 8
-        for (int r = 0; r < 8; ++r)
-            w[8 * r] = (o[r] + (1 << 10)) >> 11;
-    }
-    // rows: the final shift, the level shift of 128 and the clamp. The rounding and the
-    // level shift are added to the first input, whose factor 2^13 carries them to every
-    // output exactly: (2^17 + 128 * 2^18) / 2^13 = 16 + 128 * 2^5.
-    const int32_t bias = 16 + (128 << 5);
-    if (beyond == 0) {
-#pragma GCC unroll 8
-        for (int r = 0; r < 8; ++r, out += stride) {
-            uint32_t v = kClamp[((ws[8 * r] + bias) >> 5) & kClampMask] * 0x01010101u;
-            memcpy(out, &v, 4);
-            memcpy(out + 4, &v, 4);
-        }
-        return;
-    }
-    if (right == 0) {
-#pragma GCC unroll 8
-        for (int r = 0; r < 8; ++r, out += stride) {
-            const int32_t *w = ws + 8 * r;
-            int32_t o[8];
-            JPG_IDCT_1D(w[0] + bias, w[1], w[2], w[3], 0, 0, 0, 0, o);
-#pragma GCC unroll 8
-            for (int i = 0; i < 8; ++i)
-                out[i] = kClamp[(o[i] >> 18) & kClampMask];
-        }
-        return;
-    }
-#pragma GCC unroll 8
-    for (int r = 0; r < 8; ++r, out += stride) {
-        const int32_t *w = ws + 8 * r;
-        int32_t o[8];
-        JPG_IDCT_1D(w[0] + bias, w[1], w[2], w[3], w[4], w[5], w[6], w[7], o);
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i)
-            out[i] = kClamp[(o[i] >> 18) & kClampMask];
-    }
-}
-
-#undef JPG_IDCT_1D
 
 // A block whose only coefficient is the DC one: one value everywhere.
 inline void IdctDcOnly(int32_t dcq, uint8_t *out, int32_t stride)
@@ -524,7 +385,7 @@ struct Decoder {
     uint32_t *pairSums;     // Cb and Cr column sums of the 4:2:0 conversion (malloc)
     int16_t *chromaSums;    // the same as two rows of 16-bit sums for the SSE2 conversion, each
                             // w + 2 long with a spare entry at each end (malloc)
-    int sse2;               // the SSE2 conversion is used
+    int sse2;               // the SSE2 conversion and inverse DCT are used
     int16_t mcu[kMaxBlocksInMcu][64];                // blocks of one MCU (direct mode)
 };
 
@@ -1126,7 +987,7 @@ inline int DecodeDirect(Decoder *d, BitReader *b, DecComp *c, int32_t bx, int32_
         IdctDcOnly(blk[0] * c->q[0], out, c->stride);
         blk[0] = 0;
     } else {
-        Idct<true>(blk, c->q, out, c->stride);
+        (d->sse2 ? JpgIdctSse2Clear : JpgIdctPlainClear)(blk, c->q, out, c->stride);
     }
     return 1;
 }
@@ -1296,7 +1157,7 @@ JpgDecodeResult Finish(Decoder *d)
                 int16_t *blk = c->coef + (size_t)row * c->bw * 64;
                 uint8_t *out = PlaneRow(c, row * 8);
                 for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8)
-                    Idct<false>(blk, c->q, out, c->stride);
+                    (d->sse2 ? JpgIdctSse2 : JpgIdctPlain)(blk, c->q, out, c->stride);
             }
             c->avail = (my + 1) * 8 * c->v;
         }

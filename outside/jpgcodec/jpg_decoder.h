@@ -23,8 +23,8 @@ enum JpgDecodeResult {
 // than JpgDecodeOk, *out is untouched and nothing stays allocated.
 JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc progress, BMIF **out);
 
-// The plain conversion instead of the SSE2 one from now on (nonzero), or the processor's
-// choice again (0): the tests compare both.
+// The plain conversion and inverse DCT instead of the SSE2 ones from now on (nonzero), or
+// the processor's choice again (0): the tests compare both.
 void JpgDecoderForcePlain(int on);
 
 #endif
