@@ -494,11 +494,8 @@ struct DecComp {
     uint16_t q[64];   // quantisation table, latched at the component's first scan
     int qLatched;
     uint8_t *plane;   // a ring of sample rows, bw * 8 wide, (ringMask + 1) rows (malloc)
-    int32_t ringMask; // plane row r is ring row r & ringMask: the ring holds at least two
-                      // batches of MCU rows (the one being made and the one before, which
-                      // the smooth vertical widening and rows still waiting for another
-                      // component look back into), four when the pool's threads convert
-                      // (one more being converted while the next is made)
+    int32_t ringMask; // plane row r is ring row r & ringMask: the ring holds at least four
+                      // batches of MCU rows (see ReadFrame)
     int32_t stride;   // bw * 8
     int16_t *coef;    // all blocks, natural order, when coefficients are gathered (malloc)
     int32_t avail;    // rows of the plane transformed so far
@@ -561,6 +558,16 @@ struct Decoder {
     int lanes;              // parts of a conversion run at most (lane[0 .. lanes - 1] set up)
     Lane lane[kMaxLanes];   // each part's scratch
     ConvertRun run;         // the conversion run started last (read by the pool's threads)
+    int deferred;           // the direct scan's blocks are transformed by the batch runs
+                            // (colour pictures in batches), not as they are decoded
+    int16_t *coefRing;      // deferred: two slots of a batch's coefficient blocks, zero but
+                            // while a batch waits for its transform (malloc)
+    uint8_t *dcOnly;        // deferred: per block of coefRing, only its DC term may be non-zero (malloc)
+    int32_t slotBlocks;     // blocks of one slot
+    int32_t compBlock[kMaxComps]; // first block of each component in a slot (its block rows of
+                                  // the batch, bw blocks each)
+    int32_t idctFrom, idctTo;     // MCU rows the batch run started last transforms
+    int idctParts;          // its transform parts (before its conversion parts)
     int16_t mcu[kMaxBlocksInMcu][64];                // blocks of one MCU (direct mode)
 };
 
@@ -986,11 +993,12 @@ JpgDecodeResult ReadFrame(Decoder *d, int marker, PixReader *seg)
     int32_t bmifBytes = PixImageBytes(width, height, 24);
     if (bmifBytes < 0)
         return JpgDecodeDamaged;
-    // How rows are converted: one MCU row at a time on this thread for small pictures;
-    // for big ones, batches of MCU rows converted on the pool's threads while the next
-    // batch is decoded (a ring of four batches: the one being made, the one being
-    // converted, and the one before it that the conversion looks back into).
-    int ringBatches = 2;
+    // How rows are converted: small pictures one MCU row at a time on this thread (and
+    // their gathered coefficients transformed so, in order); big ones in batches of MCU
+    // rows, transformed and converted on the pool's threads while the next batch is
+    // decoded. The ring of sample rows holds four batches: the one being transformed, the
+    // one being converted and the one before it, which the conversion looks back into.
+    int ringBatches = 4;
     d->batch = 1;
     d->lanes = 1;
     d->threads = 0;
@@ -1000,7 +1008,6 @@ JpgDecodeResult ReadFrame(Decoder *d, int marker, PixReader *seg)
     } else {
         d->threads = JpgPoolThreads((double)width * height);
         if (d->threads > 0) {
-            ringBatches = 4;
             d->batch = kBatchPictureRows / (8 * d->vmax);
             d->batch = d->batch < 1 ? 1 : d->batch;
             // (more parts than threads: parts no worker has reached when the next batch
@@ -1227,6 +1234,105 @@ inline int DecodeDirect(Decoder *d, BitReader *b, DecComp *c, int32_t bx, int32_
     return 1;
 }
 
+// One block of the deferred direct scan: decoded into its batch's slot, transformed later.
+inline int DecodeDeferred(Decoder *d, BitReader *b, DecComp *c, int32_t bx, int32_t by, int32_t my)
+{
+    int32_t batch = my / d->batch;
+    int32_t block = (batch & 1) * d->slotBlocks + d->compBlock[c - d->comp] +
+                    (by - batch * d->batch * c->v) * c->bw + bx;
+    int last = DecodeBlockSeq(b, &d->dc[c->dcTbl], &d->ac[c->acTbl], &c->pred, d->coefRing + (size_t)block * 64);
+    d->dcOnly[block] = last == 1;
+    return last != 0;
+}
+
+// Transform part `part` of the batch run: its share of the batch's block rows (those of
+// every component in turn), from the deferred scan's slot (each block left zero for the
+// slot's next batch) or from the gathered coefficients.
+void TransformPart(Decoder *d, int part)
+{
+    int32_t mcuRows = d->idctTo - d->idctFrom;
+    int32_t units = 0;  // block rows of the batch, all components
+    for (int i = 0; i < d->ncomp; ++i)
+        units += mcuRows * d->comp[i].v;
+    int32_t u = (int32_t)((int64_t)units * part / d->idctParts);
+    int32_t end = (int32_t)((int64_t)units * (part + 1) / d->idctParts);
+    int32_t slot = (d->idctFrom / d->batch) & 1;
+    for (; u < end; ++u) {
+        int i = 0;
+        int32_t r = u;
+        while (r >= mcuRows * d->comp[i].v) {
+            r -= mcuRows * d->comp[i].v;
+            ++i;
+        }
+        DecComp *c = &d->comp[i];
+        int32_t row = d->idctFrom * c->v + r;
+        uint8_t *out = PlaneRow(c, row * 8);
+        if (!d->deferred) {
+            int16_t *blk = c->coef + (size_t)row * c->bw * 64;
+            for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8)
+                Idct<false>(blk, c->q, out, c->stride);
+            continue;
+        }
+        int32_t block = slot * d->slotBlocks + d->compBlock[i] + r * c->bw;
+        int16_t *blk = d->coefRing + (size_t)block * 64;
+        for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8) {
+            if (d->dcOnly[block + bx]) {
+                IdctDcOnly(blk[0] * c->q[0], out, c->stride);
+                blk[0] = 0;
+            } else {
+                Idct<true>(blk, c->q, out, c->stride);
+            }
+        }
+    }
+}
+
+// A part of the batch run at context (the decoder): the transforms come first, then the
+// conversion's parts.
+void BatchPart(void *context, int part)
+{
+    Decoder *d = static_cast<Decoder *>(context);
+    if (part < d->idctParts)
+        TransformPart(d, part);
+    else
+        ConvertPart(&d->run, part - d->idctParts);
+}
+
+// MCU rows from .. to - 1 (a batch) have their coefficients (decoded by the deferred
+// direct scan, or gathered): one run transforms them and converts the picture rows that
+// the batches before make ready (the run before is finished first, with the calling
+// thread's help). Returns at once with the pool; without it the run is made here, in order.
+JpgDecodeResult RunBatch(Decoder *d, int32_t from, int32_t to)
+{
+    JpgPoolHelp(d->pool);
+    for (int i = 0; i < d->ncomp; ++i)
+        d->comp[i].avail = from * 8 * d->comp[i].v;
+    int32_t start = d->rowsOut, end = start;
+    while (end < d->height) {
+        int ready = 1;
+        for (int i = 0; i < d->ncomp; ++i)
+            ready &= RowNeeded(&d->comp[i], end) < d->comp[i].avail;
+        if (!ready)
+            break;
+        ++end;
+    }
+    d->run.d = d;
+    d->run.from = start;
+    d->run.to = end;
+    d->run.parts = end - start < d->lanes ? (int)(end - start) : d->lanes;
+    d->idctFrom = from;
+    d->idctTo = to;
+    d->idctParts = d->lanes;
+    int parts = d->idctParts + d->run.parts;
+    if (d->pool)
+        JpgPoolStart(d->pool, parts, BatchPart, d);
+    else
+        JpgPoolRun(nullptr, parts, BatchPart, d);
+    d->rowsOut = end;
+    if (end != start && !RasFileRWchk(d->height, d->rowsOut, d->progress))
+        return JpgDecodeCancelled;
+    return JpgDecodeOk;
+}
+
 JpgDecodeResult DecodeScan(Decoder *d, Scan *sc, BitReader *b)
 {
     int single = sc->n == 1;
@@ -1259,8 +1365,8 @@ JpgDecodeResult DecodeScan(Decoder *d, Scan *sc, BitReader *b)
                     for (int bx = 0; bx < bwn; ++bx) {
                         int32_t x = single ? mx : mx * c->h + bx;
                         int32_t y = single ? my : my * c->v + by;
-                        int ok = d->direct
-                                     ? DecodeDirect(d, b, c, x, y)
+                        int ok = d->deferred ? DecodeDeferred(d, b, c, x, y, my)
+                                 : d->direct ? DecodeDirect(d, b, c, x, y)
                                      : DecodeGathered(d, sc, b, c, c->coef + ((size_t)y * c->bw + x) * 64);
                         if (!ok)
                             return JpgDecodeDamaged;
@@ -1270,7 +1376,22 @@ JpgDecodeResult DecodeScan(Decoder *d, Scan *sc, BitReader *b)
         }
         if (Overrun(b))
             return JpgDecodeDamaged;
-        if (d->direct) {
+        if (d->deferred) {
+            int last = my + 1 == rows;
+            if ((my + 1) % d->batch == 0 || last) {
+                JpgDecodeResult res = RunBatch(d, my / d->batch * d->batch, my + 1);
+                if (res != JpgDecodeOk)
+                    return res;
+            }
+            if (last) {  // every block transformed: the rest of the rows, with the calling thread's help
+                JpgPoolHelp(d->pool);
+                for (int i = 0; i < sc->n; ++i)
+                    sc->comp[i]->avail = rows * 8 * sc->comp[i]->v;
+                JpgDecodeResult res = EmitRows(d, 0, 1);
+                if (res != JpgDecodeOk)
+                    return res;
+            }
+        } else if (d->direct) {
             for (int i = 0; i < sc->n; ++i)
                 sc->comp[i]->avail = (my + 1) * 8 * (single ? 1 : sc->comp[i]->v);
             // a whole batch (or the last rows) goes to the conversion, the last with the
@@ -1356,6 +1477,22 @@ JpgDecodeResult ReadScan(Decoder *d, PixReader *seg, PixReader *r)
         ChooseColour(d);
         d->pool = JpgPoolOpen(d->threads);  // (nullptr when the picture is not worth threads)
         d->direct = !d->progressive && sc.n == d->ncomp;
+        // colour pictures in batches leave the transforms to the batch runs
+        d->deferred = d->direct && d->ncomp == 3 && (d->pool || g_forcedBatch > 0);
+        if (d->deferred) {
+            d->slotBlocks = 0;
+            for (int i = 0; i < d->ncomp; ++i) {
+                d->compBlock[i] = d->slotBlocks;
+                d->slotBlocks += d->batch * d->comp[i].v * d->comp[i].bw;
+            }
+            int32_t bytes = PixSizeMulAdd(2 * (int64_t)d->slotBlocks, 64 * sizeof(int16_t), 0);
+            if (bytes < 0)
+                return JpgDecodeDamaged;
+            d->coefRing = (int16_t *)calloc((size_t)bytes, 1);
+            d->dcOnly = (uint8_t *)malloc(2 * (size_t)d->slotBlocks);
+            if (!d->coefRing || !d->dcOnly)
+                return JpgDecodeNoMemory;
+        }
         if (!d->direct) {
             for (int i = 0; i < d->ncomp; ++i) {
                 DecComp *c = &d->comp[i];
@@ -1387,27 +1524,17 @@ JpgDecodeResult ReadScan(Decoder *d, PixReader *seg, PixReader *r)
     return JpgDecodeOk;
 }
 
-// Gathered coefficients: transformed MCU row by MCU row and converted batch by batch.
+// Gathered coefficients: transformed and converted batch by batch.
 JpgDecodeResult Finish(Decoder *d)
 {
-    for (int32_t my = 0; my < d->mcuy; ++my) {
-        for (int i = 0; i < d->ncomp; ++i) {
-            DecComp *c = &d->comp[i];
-            for (int by = 0; by < c->v; ++by) {
-                int32_t row = my * c->v + by;
-                int16_t *blk = c->coef + (size_t)row * c->bw * 64;
-                uint8_t *out = PlaneRow(c, row * 8);
-                for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8)
-                    Idct<false>(blk, c->q, out, c->stride);
-            }
-            c->avail = (my + 1) * 8 * c->v;
-        }
-        if ((my + 1) % d->batch == 0) {
-            JpgDecodeResult res = EmitRows(d, 0, 0);
-            if (res != JpgDecodeOk)
-                return res;
-        }
+    for (int32_t my = 0; my < d->mcuy; my += d->batch) {
+        JpgDecodeResult res = RunBatch(d, my, my + d->batch < d->mcuy ? my + d->batch : d->mcuy);
+        if (res != JpgDecodeOk)
+            return res;
     }
+    JpgPoolHelp(d->pool);
+    for (int i = 0; i < d->ncomp; ++i)
+        d->comp[i].avail = d->mcuy * 8 * d->comp[i].v;
     return EmitRows(d, 1, 1);
 }
 
@@ -1512,6 +1639,8 @@ JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc 
         free(d->comp[i].plane);
         free(d->comp[i].coef);
     }
+    free(d->coefRing);
+    free(d->dcOnly);
     for (int k = 0; k < kMaxLanes; ++k) {
         for (int i = 0; i < kMaxComps; ++i) {
             free(d->lane[k].comp[i].wide);
