@@ -8,6 +8,12 @@
 // sample planes MCU row by MCU row, each finished band of rows converted into the
 // picture while its samples are still in the cache; every other file gathers its
 // coefficients over all scans first and is transformed at the end.
+//
+// Big pictures (a million pixels and more) are made in batches of MCU rows: while the
+// calling thread entropy-decodes one batch, the pool's threads transform the batch before
+// and convert the rows it completes, in parts of neighbouring rows. The picture's fresh
+// memory, whose first touch costs more than the conversion itself, is then touched by
+// several threads at once. Each part computes the bytes it would compute alone.
 #include "jpg_decoder.h"
 
 #include <stdlib.h>
@@ -477,8 +483,8 @@ const int kMaxComps = 3;
 const int kMaxBlocksInMcu = 10;
 // Parts of one conversion run at most (each has scratch rows of its own).
 const int kMaxLanes = 8;
-// Picture rows decoded between two conversion runs when the pool's threads convert (about
-// a few hundred kilobytes of samples of a wide picture, still in the caches when converted).
+// Picture rows of a batch when the pool's threads are used (a few hundred kilobytes of
+// samples of a wide picture, still in the caches when transformed and converted).
 const int32_t kBatchPictureRows = 64;
 
 enum ColourKind { ColourGrey, ColourYcc, ColourRgb };
@@ -554,7 +560,7 @@ struct Decoder {
     int sse2;               // the SSE2 conversion is used
     int threads;            // worker threads the picture is worth (0: every row on the calling thread)
     JpgPool *pool;          // those threads once the first scan starts, or nullptr
-    int32_t batch;          // MCU rows decoded between two conversion runs
+    int32_t batch;          // MCU rows of a batch (decoded between two runs of the pool)
     int lanes;              // parts of a conversion run at most (lane[0 .. lanes - 1] set up)
     Lane lane[kMaxLanes];   // each part's scratch
     ConvertRun run;         // the conversion run started last (read by the pool's threads)
