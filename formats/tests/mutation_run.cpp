@@ -265,6 +265,11 @@ int main(int argc, char **argv)
         fprintf(stderr, "the raster core did not start\n");
         return 1;
     }
+    // Damaged headers may declare pictures of millions of pixels, for which the codecs make
+    // their bands on worker threads; the 32-bit program is run through an emulator on some
+    // test machines, where a thread's end has taken the process down. The variants' bytes
+    // are what this tests: every load on the calling thread.
+    RasSetBandThreads(1);
     std::string current = TestWorkPath("mutation_current.txt");
     int loads = 0, loaded = 0, opened = 0, fronted = 0;
     size_t heapBase = 0, commitBase = 0;

@@ -8,6 +8,12 @@
 // sample planes MCU row by MCU row, each finished band of rows converted into the
 // picture while its samples are still in the cache; every other file gathers its
 // coefficients over all scans first and is transformed at the end.
+//
+// Big pictures (a million pixels and more) are made in batches of MCU rows: while the
+// calling thread entropy-decodes one batch, the pool's threads transform the batch before
+// and convert the rows it completes, in parts of neighbouring rows. The picture's fresh
+// memory, whose first touch costs more than the conversion itself, is then touched by
+// several threads at once. Each part computes the bytes it would compute alone.
 #include "jpg_decoder.h"
 
 #include <stdlib.h>
@@ -17,6 +23,7 @@
 #include <emmintrin.h>
 
 #include "jpg_idct.h"
+#include "jpg_pool.h"
 #include "pixreader.h"
 #include "pixsize.h"
 
@@ -30,6 +37,11 @@ const uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18,
 
 // Codes up to this length are found with one table look-up.
 const int kFastBits = 9;
+
+// The tests' switches (JpgDecoderForcePlain, JpgDecoderForceBatches).
+int g_forcePlain;
+int g_forcedBatch;     // MCU rows of a batch; 0: the picture's own choice
+int g_forcedLanes = 1; // parts of a conversion run with a forced batch
 
 struct HuffTable {
     int defined;                    // a DHT segment gave this table
@@ -330,6 +342,11 @@ inline void IdctDcOnly(int32_t dcq, uint8_t *out, int32_t stride)
 
 const int kMaxComps = 3;
 const int kMaxBlocksInMcu = 10;
+// Parts of one conversion run at most (each has scratch rows of its own).
+const int kMaxLanes = 8;
+// Picture rows of a batch when the pool's threads are used (a few hundred kilobytes of
+// samples of a wide picture, still in the caches when transformed and converted).
+const int32_t kBatchPictureRows = 64;
 
 enum ColourKind { ColourGrey, ColourYcc, ColourRgb };
 
@@ -344,17 +361,36 @@ struct DecComp {
     uint16_t q[64];   // quantisation table, latched at the component's first scan
     int qLatched;
     uint8_t *plane;   // a ring of sample rows, bw * 8 wide, (ringMask + 1) rows (malloc)
-    int32_t ringMask; // plane row r is ring row r & ringMask: the ring holds at least two
-                      // MCU rows (the one being made and the one before, which the
-                      // smooth vertical widening and rows still waiting for another
-                      // component look back into)
+    int32_t ringMask; // plane row r is ring row r & ringMask: the ring holds at least four
+                      // batches of MCU rows (see ReadFrame)
     int32_t stride;   // bw * 8
     int16_t *coef;    // all blocks, natural order, when coefficients are gathered (malloc)
     int32_t avail;    // rows of the plane transformed so far
-    uint8_t *wide;    // one row widened to the picture's width (malloc)
-    int16_t *sums;    // column sums of the smooth widening, one spare at each end (malloc)
+    uint8_t *wide;    // one row widened to the picture's width (malloc; a lane's copy only)
+    int16_t *sums;    // column sums of the smooth widening, one spare at each end (malloc;
+                      // a lane's copy only)
     int pred;         // DC prediction of the scan in progress
     int dcTbl, acTbl; // table slots of the scan in progress
+};
+
+// What one part of a conversion run converts picture rows with: the components as the
+// decoder has them, sample rows shared, and scratch rows of the lane's own, so that parts
+// made at the same time never share a row.
+struct Lane {
+    DecComp comp[kMaxComps]; // copies of the decoder's components, wide and sums the lane's own
+    uint32_t *pairSums;      // Cb and Cr column sums of the 4:2:0 conversion (malloc)
+    int16_t *chromaSums;     // the same as two rows of 16-bit sums for the SSE2 conversion, each
+                             // w + 2 long with a spare entry at each end (malloc)
+};
+
+struct Decoder;
+
+// One conversion run: picture rows from .. to - 1 in `parts` parts of neighbouring rows,
+// part i made with lane i.
+struct ConvertRun {
+    Decoder *d;      // the decoder whose rows are converted
+    int32_t from, to;
+    int parts;       // 1 .. the decoder's lanes
 };
 
 struct Decoder {
@@ -381,11 +417,24 @@ struct Decoder {
     BMIF *bmif;
     uint8_t *bits;          // the BMIF's pixels
     int32_t outStride;
-    int32_t rowsOut;        // picture rows converted so far
-    uint32_t *pairSums;     // Cb and Cr column sums of the 4:2:0 conversion (malloc)
-    int16_t *chromaSums;    // the same as two rows of 16-bit sums for the SSE2 conversion, each
-                            // w + 2 long with a spare entry at each end (malloc)
+    int32_t rowsOut;        // picture rows handed to the conversion so far
     int sse2;               // the SSE2 conversion and inverse DCT are used
+    int threads;            // worker threads the picture is worth (0: every row on the calling thread)
+    JpgPool *pool;          // those threads once the first scan starts, or nullptr
+    int32_t batch;          // MCU rows of a batch (decoded between two runs of the pool)
+    int lanes;              // parts of a conversion run at most (lane[0 .. lanes - 1] set up)
+    Lane lane[kMaxLanes];   // each part's scratch
+    ConvertRun run;         // the conversion run started last (read by the pool's threads)
+    int deferred;           // the direct scan's blocks are transformed by the batch runs
+                            // (colour pictures in batches), not as they are decoded
+    int16_t *coefRing;      // deferred: two slots of a batch's coefficient blocks, zero but
+                            // while a batch waits for its transform (malloc)
+    uint8_t *dcOnly;        // deferred: per block of coefRing, only its DC term may be non-zero (malloc)
+    int32_t slotBlocks;     // blocks of one slot
+    int32_t compBlock[kMaxComps]; // first block of each component in a slot (its block rows of
+                                  // the batch, bw blocks each)
+    int32_t idctFrom, idctTo;     // MCU rows the batch run started last transforms
+    int idctParts;          // its transform parts (before its conversion parts)
     int16_t mcu[kMaxBlocksInMcu][64];                // blocks of one MCU (direct mode)
 };
 
@@ -465,8 +514,9 @@ inline const uint8_t *FarRow(const DecComp *c, int32_t y)
 // Whether the smooth doubling both ways applies to component c.
 inline int IsH2V2(const DecComp *c) { return c->hr == 2 && c->vr == 2 && c->w > 2; }
 
-// The samples of component c for picture row y, widened to the picture's width.
-const uint8_t *WideRow(Decoder *d, DecComp *c, int32_t y)
+// The samples of component c (a lane's copy) for picture row y, widened to the picture's
+// width.
+const uint8_t *WideRow(const Decoder *d, DecComp *c, int32_t y)
 {
     if (c->hr == 1 && c->vr == 1)
         return PlaneRow(c, y);
@@ -512,14 +562,14 @@ inline void YccPixel(int32_t yy, int32_t cb, int32_t cr, uint8_t *dst)
 // pixel pair (each pair shares the column sums of one chroma sample and its neighbours).
 // The column sums of Cb and Cr travel together in one word (Cb low, Cr high): no sum
 // of the doubling reaches 2^16, so both halves are mixed with one addition each.
-void ConvertRowH2V2(Decoder *d, int32_t y, uint8_t *dst)
+void ConvertRowH2V2(const Decoder *d, Lane *l, int32_t y, uint8_t *dst)
 {
-    DecComp *cbc = &d->comp[1], *crc = &d->comp[2];
+    const DecComp *cbc = &l->comp[1], *crc = &l->comp[2];
     int32_t n = cbc->w, cy = y >> 1;
-    const uint8_t *yrow = PlaneRow(&d->comp[0], y);
+    const uint8_t *yrow = PlaneRow(&l->comp[0], y);
     const uint8_t *bn = PlaneRow(cbc, cy), *bf = FarRow(cbc, y);
     const uint8_t *rn = PlaneRow(crc, cy), *rf = FarRow(crc, y);
-    uint32_t *s = d->pairSums + 1;
+    uint32_t *s = l->pairSums + 1;
 #pragma GCC unroll 4
     for (int32_t i = 0; i < n; ++i)
         s[i] = (uint32_t)(bn[i] * 3 + bf[i]) | (uint32_t)(rn[i] * 3 + rf[i]) << 16;
@@ -565,14 +615,14 @@ __attribute__((target("sse2"))) inline void Store4Bgr(__m128i p, uint8_t *dst)
     memcpy(dst + 8, &last, 4);
 }
 
-__attribute__((target("sse2"))) void ConvertRowH2V2Sse2(Decoder *d, int32_t y, uint8_t *dst)
+__attribute__((target("sse2"))) void ConvertRowH2V2Sse2(const Decoder *d, Lane *l, int32_t y, uint8_t *dst)
 {
-    DecComp *cbc = &d->comp[1], *crc = &d->comp[2];
+    const DecComp *cbc = &l->comp[1], *crc = &l->comp[2];
     int32_t n = cbc->w, cy = y >> 1;
-    const uint8_t *yrow = PlaneRow(&d->comp[0], y);
+    const uint8_t *yrow = PlaneRow(&l->comp[0], y);
     const uint8_t *bn = PlaneRow(cbc, cy), *bf = FarRow(cbc, y);
     const uint8_t *rn = PlaneRow(crc, cy), *rf = FarRow(crc, y);
-    int16_t *sb = d->chromaSums + 1, *sr = d->chromaSums + (n + 16) + 1;
+    int16_t *sb = l->chromaSums + 1, *sr = l->chromaSums + (n + 16) + 1;
     const __m128i zero = _mm_setzero_si128();
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -640,14 +690,15 @@ __attribute__((target("sse2"))) void ConvertRowH2V2Sse2(Decoder *d, int32_t y, u
     }
 }
 
-void ConvertRow(Decoder *d, int32_t y)
+// Converts picture row y with lane l's scratch.
+void ConvertRow(const Decoder *d, Lane *l, int32_t y)
 {
     uint8_t *dst = d->bits + (size_t)(d->height - 1 - y) * d->outStride;
     int32_t w = d->width;
     // the row's padding zero: a picture block from the heap may hold an earlier one's bytes
     memset(dst + 3 * (size_t)w, 0, (size_t)(d->outStride - 3 * w));
     if (d->colour == ColourGrey) {
-        const uint8_t *g = WideRow(d, &d->comp[0], y);
+        const uint8_t *g = WideRow(d, &l->comp[0], y);
         for (int32_t x = 0; x < w; ++x, dst += 3)
             dst[0] = dst[1] = dst[2] = g[x];
         return;
@@ -655,14 +706,14 @@ void ConvertRow(Decoder *d, int32_t y)
     if (d->colour == ColourYcc && d->comp[0].hr == 1 && d->comp[0].vr == 1 && IsH2V2(&d->comp[1]) &&
         IsH2V2(&d->comp[2]) && d->comp[1].w == d->comp[2].w) {
         if (d->sse2)
-            ConvertRowH2V2Sse2(d, y, dst);
+            ConvertRowH2V2Sse2(d, l, y, dst);
         else
-            ConvertRowH2V2(d, y, dst);
+            ConvertRowH2V2(d, l, y, dst);
         return;
     }
-    const uint8_t *c0 = WideRow(d, &d->comp[0], y);
-    const uint8_t *c1 = WideRow(d, &d->comp[1], y);
-    const uint8_t *c2 = WideRow(d, &d->comp[2], y);
+    const uint8_t *c0 = WideRow(d, &l->comp[0], y);
+    const uint8_t *c1 = WideRow(d, &l->comp[1], y);
+    const uint8_t *c2 = WideRow(d, &l->comp[2], y);
     if (d->colour == ColourRgb) {
         for (int32_t x = 0; x < w; ++x, dst += 3) {
             dst[0] = c2[x];
@@ -675,23 +726,50 @@ void ConvertRow(Decoder *d, int32_t y)
         YccPixel(c0[x], c1[x], c2[x], dst);
 }
 
-// Converts every picture row whose samples are all transformed (all rows when `all`).
-JpgDecodeResult EmitRows(Decoder *d, int all)
+// Part `part` of the conversion run at context (a ConvertRun): its share of the rows.
+void ConvertPart(void *context, int part)
 {
-    int32_t start = d->rowsOut;
-    while (d->rowsOut < d->height) {
-        int32_t y = d->rowsOut;
+    const ConvertRun *run = static_cast<const ConvertRun *>(context);
+    int64_t rows = run->to - run->from;
+    int32_t y = run->from + (int32_t)(rows * part / run->parts);
+    int32_t end = run->from + (int32_t)(rows * (part + 1) / run->parts);
+    Lane *l = &run->d->lane[part];
+    for (; y < end; ++y)
+        ConvertRow(run->d, l, y);
+}
+
+// Converts every picture row whose samples are all transformed (all rows when `all`),
+// in parts of neighbouring rows. With the pool, the run before is finished first, the
+// calling thread making its parts no thread has taken yet (its sample rows may be
+// overwritten after this returns), and, unless `wait`, the rows are left to the pool's
+// threads while this returns at once; otherwise they are converted before this returns.
+// Progress counts the rows handed out.
+JpgDecodeResult EmitRows(Decoder *d, int all, int wait)
+{
+    JpgPoolHelp(d->pool);
+    int32_t start = d->rowsOut, end = start;
+    while (end < d->height) {
         if (!all) {
             int ready = 1;
             for (int i = 0; i < d->ncomp; ++i)
-                ready &= RowNeeded(&d->comp[i], y) < d->comp[i].avail;
+                ready &= RowNeeded(&d->comp[i], end) < d->comp[i].avail;
             if (!ready)
                 break;
         }
-        ConvertRow(d, y);
-        d->rowsOut++;
+        ++end;
     }
-    if (d->rowsOut != start && !RasFileRWchk(d->height, d->rowsOut, d->progress))
+    if (end == start)
+        return JpgDecodeOk;
+    d->run.d = d;
+    d->run.from = start;
+    d->run.to = end;
+    d->run.parts = end - start < d->lanes ? (int)(end - start) : d->lanes;
+    if (d->pool && !wait)
+        JpgPoolStart(d->pool, d->run.parts, ConvertPart, &d->run);
+    else
+        JpgPoolRun(d->pool, d->run.parts, ConvertPart, &d->run);
+    d->rowsOut = end;
+    if (!RasFileRWchk(d->height, d->rowsOut, d->progress))
         return JpgDecodeCancelled;
     return JpgDecodeOk;
 }
@@ -782,6 +860,28 @@ JpgDecodeResult ReadFrame(Decoder *d, int marker, PixReader *seg)
     int32_t bmifBytes = PixImageBytes(width, height, 24);
     if (bmifBytes < 0)
         return JpgDecodeDamaged;
+    // How rows are converted: small pictures one MCU row at a time on this thread (and
+    // their gathered coefficients transformed so, in order); big ones in batches of MCU
+    // rows, transformed and converted on the pool's threads while the next batch is
+    // decoded. The ring of sample rows holds four batches: the one being transformed, the
+    // one being converted and the one before it, which the conversion looks back into.
+    int ringBatches = 4;
+    d->batch = 1;
+    d->lanes = 1;
+    d->threads = 0;
+    if (g_forcedBatch > 0) {
+        d->batch = g_forcedBatch;
+        d->lanes = g_forcedLanes;
+    } else {
+        d->threads = JpgPoolThreads((double)width * height);
+        if (d->threads > 0) {
+            d->batch = kBatchPictureRows / (8 * d->vmax);
+            d->batch = d->batch < 1 ? 1 : d->batch;
+            // (more parts than threads: parts no worker has reached when the next batch
+            // is decoded are made by the calling thread)
+            d->lanes = 2 * (d->threads + 1) < kMaxLanes ? 2 * (d->threads + 1) : kMaxLanes;
+        }
+    }
     for (int i = 0; i < n; ++i) {
         DecComp *c = &d->comp[i];
         if (d->hmax % c->h || d->vmax % c->v)
@@ -795,25 +895,34 @@ JpgDecodeResult ReadFrame(Decoder *d, int marker, PixReader *seg)
         c->bw = d->mcux * c->h;
         c->bh = d->mcuy * c->v;
         c->stride = c->bw * 8;
-        // two MCU rows of the component, rounded up to a power of two
+        // the ring's batches of the component's MCU rows, rounded up to a power of two
         c->ringMask = 1;
-        while (c->ringMask + 1 < 16 * c->v)
+        while (c->ringMask + 1 < ringBatches * d->batch * 8 * c->v)
             c->ringMask = 2 * c->ringMask + 1;
         int32_t planeBytes = PixSizeMulAdd(c->stride, c->ringMask + 1, 0);
         if (planeBytes < 0)
             return JpgDecodeDamaged;
         c->plane = (uint8_t *)malloc((size_t)planeBytes);
-        // room for a doubled row of an odd width and one sample to spare
-        c->wide = (uint8_t *)malloc((size_t)(2 * c->w + d->hmax * 8 + 32));
-        c->sums = (int16_t *)malloc(sizeof(int16_t) * (size_t)(c->w + 32));
-        if (!c->plane || !c->wide || !c->sums)
+        if (!c->plane)
             return JpgDecodeNoMemory;
     }
-    if (n == 3) {
-        d->pairSums = (uint32_t *)malloc(sizeof(uint32_t) * (size_t)(d->comp[1].w + 2));
-        d->chromaSums = (int16_t *)malloc(sizeof(int16_t) * 2 * (size_t)(d->comp[1].w + 16));
-        if (!d->pairSums || !d->chromaSums)
-            return JpgDecodeNoMemory;
+    for (int k = 0; k < d->lanes; ++k) {
+        Lane *l = &d->lane[k];
+        memcpy(l->comp, d->comp, sizeof l->comp);
+        for (int i = 0; i < n; ++i) {
+            DecComp *c = &l->comp[i];
+            // room for a doubled row of an odd width and one sample to spare
+            c->wide = (uint8_t *)malloc((size_t)(2 * c->w + d->hmax * 8 + 32));
+            c->sums = (int16_t *)malloc(sizeof(int16_t) * (size_t)(c->w + 32));
+            if (!c->wide || !c->sums)
+                return JpgDecodeNoMemory;
+        }
+        if (n == 3) {
+            l->pairSums = (uint32_t *)malloc(sizeof(uint32_t) * (size_t)(l->comp[1].w + 2));
+            l->chromaSums = (int16_t *)malloc(sizeof(int16_t) * 2 * (size_t)(l->comp[1].w + 16));
+            if (!l->pairSums || !l->chromaSums)
+                return JpgDecodeNoMemory;
+        }
     }
     d->bmif = RasCreateClearBMIFStruct(1, 24, width, height);
     if (!d->bmif)
@@ -992,6 +1101,105 @@ inline int DecodeDirect(Decoder *d, BitReader *b, DecComp *c, int32_t bx, int32_
     return 1;
 }
 
+// One block of the deferred direct scan: decoded into its batch's slot, transformed later.
+inline int DecodeDeferred(Decoder *d, BitReader *b, DecComp *c, int32_t bx, int32_t by, int32_t my)
+{
+    int32_t batch = my / d->batch;
+    int32_t block = (batch & 1) * d->slotBlocks + d->compBlock[c - d->comp] +
+                    (by - batch * d->batch * c->v) * c->bw + bx;
+    int last = DecodeBlockSeq(b, &d->dc[c->dcTbl], &d->ac[c->acTbl], &c->pred, d->coefRing + (size_t)block * 64);
+    d->dcOnly[block] = last == 1;
+    return last != 0;
+}
+
+// Transform part `part` of the batch run: its share of the batch's block rows (those of
+// every component in turn), from the deferred scan's slot (each block left zero for the
+// slot's next batch) or from the gathered coefficients.
+void TransformPart(Decoder *d, int part)
+{
+    int32_t mcuRows = d->idctTo - d->idctFrom;
+    int32_t units = 0;  // block rows of the batch, all components
+    for (int i = 0; i < d->ncomp; ++i)
+        units += mcuRows * d->comp[i].v;
+    int32_t u = (int32_t)((int64_t)units * part / d->idctParts);
+    int32_t end = (int32_t)((int64_t)units * (part + 1) / d->idctParts);
+    int32_t slot = (d->idctFrom / d->batch) & 1;
+    for (; u < end; ++u) {
+        int i = 0;
+        int32_t r = u;
+        while (r >= mcuRows * d->comp[i].v) {
+            r -= mcuRows * d->comp[i].v;
+            ++i;
+        }
+        DecComp *c = &d->comp[i];
+        int32_t row = d->idctFrom * c->v + r;
+        uint8_t *out = PlaneRow(c, row * 8);
+        if (!d->deferred) {
+            int16_t *blk = c->coef + (size_t)row * c->bw * 64;
+            for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8)
+                (d->sse2 ? JpgIdctSse2 : JpgIdctPlain)(blk, c->q, out, c->stride);
+            continue;
+        }
+        int32_t block = slot * d->slotBlocks + d->compBlock[i] + r * c->bw;
+        int16_t *blk = d->coefRing + (size_t)block * 64;
+        for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8) {
+            if (d->dcOnly[block + bx]) {
+                IdctDcOnly(blk[0] * c->q[0], out, c->stride);
+                blk[0] = 0;
+            } else {
+                (d->sse2 ? JpgIdctSse2Clear : JpgIdctPlainClear)(blk, c->q, out, c->stride);
+            }
+        }
+    }
+}
+
+// A part of the batch run at context (the decoder): the transforms come first, then the
+// conversion's parts.
+void BatchPart(void *context, int part)
+{
+    Decoder *d = static_cast<Decoder *>(context);
+    if (part < d->idctParts)
+        TransformPart(d, part);
+    else
+        ConvertPart(&d->run, part - d->idctParts);
+}
+
+// MCU rows from .. to - 1 (a batch) have their coefficients (decoded by the deferred
+// direct scan, or gathered): one run transforms them and converts the picture rows that
+// the batches before make ready (the run before is finished first, with the calling
+// thread's help). Returns at once with the pool; without it the run is made here, in order.
+JpgDecodeResult RunBatch(Decoder *d, int32_t from, int32_t to)
+{
+    JpgPoolHelp(d->pool);
+    for (int i = 0; i < d->ncomp; ++i)
+        d->comp[i].avail = from * 8 * d->comp[i].v;
+    int32_t start = d->rowsOut, end = start;
+    while (end < d->height) {
+        int ready = 1;
+        for (int i = 0; i < d->ncomp; ++i)
+            ready &= RowNeeded(&d->comp[i], end) < d->comp[i].avail;
+        if (!ready)
+            break;
+        ++end;
+    }
+    d->run.d = d;
+    d->run.from = start;
+    d->run.to = end;
+    d->run.parts = end - start < d->lanes ? (int)(end - start) : d->lanes;
+    d->idctFrom = from;
+    d->idctTo = to;
+    d->idctParts = d->lanes;
+    int parts = d->idctParts + d->run.parts;
+    if (d->pool)
+        JpgPoolStart(d->pool, parts, BatchPart, d);
+    else
+        JpgPoolRun(nullptr, parts, BatchPart, d);
+    d->rowsOut = end;
+    if (end != start && !RasFileRWchk(d->height, d->rowsOut, d->progress))
+        return JpgDecodeCancelled;
+    return JpgDecodeOk;
+}
+
 JpgDecodeResult DecodeScan(Decoder *d, Scan *sc, BitReader *b)
 {
     int single = sc->n == 1;
@@ -1024,8 +1232,8 @@ JpgDecodeResult DecodeScan(Decoder *d, Scan *sc, BitReader *b)
                     for (int bx = 0; bx < bwn; ++bx) {
                         int32_t x = single ? mx : mx * c->h + bx;
                         int32_t y = single ? my : my * c->v + by;
-                        int ok = d->direct
-                                     ? DecodeDirect(d, b, c, x, y)
+                        int ok = d->deferred ? DecodeDeferred(d, b, c, x, y, my)
+                                 : d->direct ? DecodeDirect(d, b, c, x, y)
                                      : DecodeGathered(d, sc, b, c, c->coef + ((size_t)y * c->bw + x) * 64);
                         if (!ok)
                             return JpgDecodeDamaged;
@@ -1035,12 +1243,32 @@ JpgDecodeResult DecodeScan(Decoder *d, Scan *sc, BitReader *b)
         }
         if (Overrun(b))
             return JpgDecodeDamaged;
-        if (d->direct) {
+        if (d->deferred) {
+            int last = my + 1 == rows;
+            if ((my + 1) % d->batch == 0 || last) {
+                JpgDecodeResult res = RunBatch(d, my / d->batch * d->batch, my + 1);
+                if (res != JpgDecodeOk)
+                    return res;
+            }
+            if (last) {  // every block transformed: the rest of the rows, with the calling thread's help
+                JpgPoolHelp(d->pool);
+                for (int i = 0; i < sc->n; ++i)
+                    sc->comp[i]->avail = rows * 8 * sc->comp[i]->v;
+                JpgDecodeResult res = EmitRows(d, 0, 1);
+                if (res != JpgDecodeOk)
+                    return res;
+            }
+        } else if (d->direct) {
             for (int i = 0; i < sc->n; ++i)
                 sc->comp[i]->avail = (my + 1) * 8 * (single ? 1 : sc->comp[i]->v);
-            JpgDecodeResult res = EmitRows(d, 0);
-            if (res != JpgDecodeOk)
-                return res;
+            // a whole batch (or the last rows) goes to the conversion, the last with the
+            // calling thread's help
+            int last = my + 1 == rows;
+            if ((my + 1) % d->batch == 0 || last) {
+                JpgDecodeResult res = EmitRows(d, 0, last);
+                if (res != JpgDecodeOk)
+                    return res;
+            }
         }
     }
     return JpgDecodeOk;
@@ -1114,7 +1342,24 @@ JpgDecodeResult ReadScan(Decoder *d, PixReader *seg, PixReader *r)
     }
     if (d->scans == 0) {
         ChooseColour(d);
+        d->pool = JpgPoolOpen(d->threads);  // (nullptr when the picture is not worth threads)
         d->direct = !d->progressive && sc.n == d->ncomp;
+        // colour pictures in batches leave the transforms to the batch runs
+        d->deferred = d->direct && d->ncomp == 3 && (d->pool || g_forcedBatch > 0);
+        if (d->deferred) {
+            d->slotBlocks = 0;
+            for (int i = 0; i < d->ncomp; ++i) {
+                d->compBlock[i] = d->slotBlocks;
+                d->slotBlocks += d->batch * d->comp[i].v * d->comp[i].bw;
+            }
+            int32_t bytes = PixSizeMulAdd(2 * (int64_t)d->slotBlocks, 64 * sizeof(int16_t), 0);
+            if (bytes < 0)
+                return JpgDecodeDamaged;
+            d->coefRing = (int16_t *)calloc((size_t)bytes, 1);
+            d->dcOnly = (uint8_t *)malloc(2 * (size_t)d->slotBlocks);
+            if (!d->coefRing || !d->dcOnly)
+                return JpgDecodeNoMemory;
+        }
         if (!d->direct) {
             for (int i = 0; i < d->ncomp; ++i) {
                 DecComp *c = &d->comp[i];
@@ -1146,26 +1391,18 @@ JpgDecodeResult ReadScan(Decoder *d, PixReader *seg, PixReader *r)
     return JpgDecodeOk;
 }
 
-// Gathered coefficients: transformed MCU row by MCU row and converted.
+// Gathered coefficients: transformed and converted batch by batch.
 JpgDecodeResult Finish(Decoder *d)
 {
-    for (int32_t my = 0; my < d->mcuy; ++my) {
-        for (int i = 0; i < d->ncomp; ++i) {
-            DecComp *c = &d->comp[i];
-            for (int by = 0; by < c->v; ++by) {
-                int32_t row = my * c->v + by;
-                int16_t *blk = c->coef + (size_t)row * c->bw * 64;
-                uint8_t *out = PlaneRow(c, row * 8);
-                for (int32_t bx = 0; bx < c->bw; ++bx, blk += 64, out += 8)
-                    (d->sse2 ? JpgIdctSse2 : JpgIdctPlain)(blk, c->q, out, c->stride);
-            }
-            c->avail = (my + 1) * 8 * c->v;
-        }
-        JpgDecodeResult res = EmitRows(d, 0);
+    for (int32_t my = 0; my < d->mcuy; my += d->batch) {
+        JpgDecodeResult res = RunBatch(d, my, my + d->batch < d->mcuy ? my + d->batch : d->mcuy);
         if (res != JpgDecodeOk)
             return res;
     }
-    return EmitRows(d, 1);
+    JpgPoolHelp(d->pool);
+    for (int i = 0; i < d->ncomp; ++i)
+        d->comp[i].avail = d->mcuy * 8 * d->comp[i].v;
+    return EmitRows(d, 1, 1);
 }
 
 JpgDecodeResult Run(Decoder *d)
@@ -1234,17 +1471,19 @@ JpgDecodeResult Run(Decoder *d)
     if (!d->frame || !d->scans)
         return JpgDecodeDamaged;
     if (d->direct)
-        return d->directDone ? EmitRows(d, 1) : JpgDecodeDamaged;
+        return d->directDone ? EmitRows(d, 1, 1) : JpgDecodeDamaged;
     return Finish(d);
 }
 
 }  // namespace
 
-namespace {
-int g_forcePlain;  // the tests' switch (JpgDecoderForcePlain)
-}  // namespace
-
 void JpgDecoderForcePlain(int on) { g_forcePlain = on; }
+
+void JpgDecoderForceBatches(int mcuRows, int parts)
+{
+    g_forcedBatch = mcuRows > 0 ? mcuRows : 0;
+    g_forcedLanes = parts < 1 ? 1 : parts > kMaxLanes ? kMaxLanes : parts;
+}
 
 JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc progress, BMIF **out)
 {
@@ -1261,14 +1500,22 @@ JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc 
     d->sse2 = !g_forcePlain && IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE);
 #endif
     JpgDecodeResult res = Run(d);
+    // every path out: the threads end (a run in progress finished) before what they read goes
+    JpgPoolClose(d->pool);
     for (int i = 0; i < kMaxComps; ++i) {
         free(d->comp[i].plane);
-        free(d->comp[i].wide);
-        free(d->comp[i].sums);
         free(d->comp[i].coef);
     }
-    free(d->pairSums);
-    free(d->chromaSums);
+    free(d->coefRing);
+    free(d->dcOnly);
+    for (int k = 0; k < kMaxLanes; ++k) {
+        for (int i = 0; i < kMaxComps; ++i) {
+            free(d->lane[k].comp[i].wide);
+            free(d->lane[k].comp[i].sums);
+        }
+        free(d->lane[k].pairSums);
+        free(d->lane[k].chromaSums);
+    }
     if (res == JpgDecodeOk)
         *out = d->bmif;
     else if (d->bmif)

@@ -27,4 +27,9 @@ JpgDecodeResult JpgDecodeOwn(const uint8_t *data, int32_t size, RasProgressProc 
 // the processor's choice again (0): the tests compare both.
 void JpgDecoderForcePlain(int on);
 
+// Tests only: mcuRows > 0 makes every decode convert its rows in batches of that many MCU
+// rows, each batch in `parts` parts (1..8) made in order on the calling thread (no worker
+// threads), as big pictures do on several; 0 restores the picture's own choice.
+void JpgDecoderForceBatches(int mcuRows, int parts);
+
 #endif

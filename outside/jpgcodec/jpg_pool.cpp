@@ -143,6 +143,16 @@ void JpgPoolWait(JpgPool *p)
     LeaveCriticalSection(&p->lock);
 }
 
+void JpgPoolHelp(JpgPool *p)
+{
+    if (!p)
+        return;
+    EnterCriticalSection(&p->lock);
+    MakeParts(p);
+    LeaveCriticalSection(&p->lock);
+    JpgPoolWait(p);
+}
+
 void JpgPoolRun(JpgPool *p, int count, JpgPartProc make, void *context)
 {
     if (count <= 0 || !make)

@@ -37,6 +37,10 @@ void JpgPoolStart(JpgPool *pool, int count, JpgPartProc make, void *context);
 // Returns when every part of the run started last is made (at once when none was).
 void JpgPoolWait(JpgPool *pool);
 
+// Makes the parts of the run started last that no thread has taken yet on the calling
+// thread, then waits as JpgPoolWait (nullptr is allowed).
+void JpgPoolHelp(JpgPool *pool);
+
 // Makes parts 0 .. count - 1 on the pool's threads and the calling one, returning when all
 // are made. With pool nullptr, the calling thread makes them in order.
 void JpgPoolRun(JpgPool *pool, int count, JpgPartProc make, void *context);

@@ -37,6 +37,12 @@ struct Decoded {
     std::string Text(int i) const { return texts[i] ? texts[i] : "<null>"; }
 };
 
+// Batches of rows forced for one scope (JpgDecoderForceBatches), restored on the way out.
+struct BatchesForced {
+    BatchesForced(int mcuRows, int parts) { JpgDecoderForceBatches(mcuRows, parts); }
+    ~BatchesForced() { JpgDecoderForceBatches(0, 1); }
+};
+
 struct DecodeCase {
     const char *file;
     int progressive;
@@ -87,6 +93,31 @@ TEST_P(DecodeLikeDjpeg, VectorConversionGivesThePlainBytes)
     EXPECT_EQ(memcmp(RasBmifBits(vec), RasBmifBits(plain), vec->biSizeImage), 0);
     RasFree(vec);
     RasFree(plain);
+}
+
+// Rows converted in batches of MCU rows, each batch split into parts with scratch rows of
+// their own (as big pictures are on several threads; here in order), give the bytes of
+// the decode one MCU row at a time: no row is converted before its samples (and the
+// neighbours the widening looks into) are there, none twice over another's, none left out.
+TEST_P(DecodeLikeDjpeg, BatchesGiveTheBytesOfTheRowByRowDecode)
+{
+    std::vector<unsigned char> bytes = TestReadFile(Fixture(GetParam().file));
+    BMIF *want = nullptr;
+    ASSERT_EQ(JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), nullptr, &want), JpgDecodeOk);
+    const struct {
+        int mcuRows, parts;
+    } cases[] = {{1, 3}, {2, 2}, {2, 8}, {3, 5}, {4, 1}};
+    for (auto &c : cases) {
+        BatchesForced forced(c.mcuRows, c.parts);
+        BMIF *got = nullptr;
+        ASSERT_EQ(JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), nullptr, &got), JpgDecodeOk)
+            << c.mcuRows << " MCU rows, " << c.parts << " parts";
+        ASSERT_EQ(got->biSizeImage, want->biSizeImage);
+        EXPECT_EQ(memcmp(RasBmifBits(got), RasBmifBits(want), want->biSizeImage), 0)
+            << c.mcuRows << " MCU rows, " << c.parts << " parts";
+        RasFree(got);
+    }
+    RasFree(want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,6 +265,72 @@ TEST(JpgCodec, ProgressCanCancel)
                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               0);
     EXPECT_EQ(img, nullptr);
+}
+
+// Cancelling at any report of a decode in batches fails it with nothing left behind; the
+// reports come in order and end at the picture's height.
+int g_reports, g_cancelAt, g_lastDone, g_total;
+int CALLBACK CancelAtReport(int total, int done)
+{
+    ++g_reports;
+    EXPECT_GT(done, g_lastDone);
+    EXPECT_LE(done, total);
+    g_lastDone = done;
+    g_total = total;
+    return g_reports != g_cancelAt;
+}
+
+TEST(JpgCodec, BatchedDecodeCancelsAtAnyReport)
+{
+    for (const char *f : {"base.jpg", "prog.jpg", "h1v2.jpg"}) {
+        std::vector<unsigned char> bytes = TestReadFile(Fixture(f));
+        BatchesForced forced(1, 3);
+        g_reports = g_lastDone = 0;
+        g_cancelAt = -1;
+        BMIF *img = nullptr;
+        ASSERT_EQ(JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), CancelAtReport, &img), JpgDecodeOk) << f;
+        RasFree(img);
+        int reports = g_reports;
+        EXPECT_EQ(g_lastDone, g_total) << f;
+        ASSERT_GE(reports, 2) << f;
+        for (int k = 1; k <= reports; ++k) {
+            g_reports = g_lastDone = 0;
+            g_cancelAt = k;
+            img = nullptr;
+            EXPECT_EQ(JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), CancelAtReport, &img), JpgDecodeCancelled)
+                << f << " at report " << k;
+            EXPECT_EQ(img, nullptr) << f;
+            EXPECT_EQ(g_reports, k) << f;
+        }
+    }
+}
+
+// Damaged and cut files fail cleanly when their rows go out in batches too (a batch is
+// only converted once every block of it decoded).
+TEST(JpgCodec, DamagedFilesFailInBatchesToo)
+{
+    const char *bad[] = {"bad_trunc_half.jpg", "bad_trunc_head.jpg", "bad_no_eoi.jpg", "bad_prog_trunc.jpg",
+                         "bad_components.jpg"};
+    for (int rows : {1, 2}) {
+        BatchesForced forced(rows, 4);
+        for (const char *f : bad) {
+            std::vector<unsigned char> bytes = TestReadFile(Fixture(f));
+            BMIF *img = nullptr;
+            EXPECT_NE(JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), nullptr, &img), JpgDecodeOk) << f;
+            EXPECT_EQ(img, nullptr) << f;
+        }
+        for (const char *f : {"flip0.jpg", "flip1.jpg", "flip2.jpg"}) {
+            std::vector<unsigned char> bytes = TestReadFile(Fixture(f));
+            BMIF *img = nullptr;
+            if (JpgDecodeOwn(bytes.data(), (int32_t)bytes.size(), nullptr, &img) == JpgDecodeOk) {
+                ASSERT_NE(img, nullptr) << f;
+                EXPECT_EQ(img->biWidth, 67) << f;
+            } else {
+                EXPECT_EQ(img, nullptr) << f;
+            }
+            RasFree(img);
+        }
+    }
 }
 
 // Encodes the fixture picture and keeps the file for the independent check.
