@@ -1,7 +1,7 @@
 // Helpers shared by the benchmark programs (not shipped): a millisecond clock, binary PPM
 // files read into pictures and written from them with buffered reads and writes (the
-// fastest way in and out under Wine; a big new picture is read, and a big picture
-// written, in bands on several threads where the raster core allows them), and the best-of-N run of one picture operation from
+// fastest way in and out under Wine; a big new picture is read in bands on several
+// threads where the raster core allows them), and the best-of-N run of one picture operation from
 // file to file. Header only: every benchmark is one source file.
 #pragma once
 
@@ -208,92 +208,6 @@ inline BMIF *ReadPpm(const char *path, BMIF *into = nullptr)
     return b;
 }
 
-// Rows y0 .. y1 - 1 of the 24-bit picture b written as binary PPM rows at byte `data` of
-// the file at path (which exists and is shared for writing; its own handle and 1 MB
-// buffer, so that bands of one file can be written at once); false when a write failed.
-inline bool WritePpmBand(const char *path, size_t data, const BMIF *b, int y0, int y1)
-{
-    int w = b->biWidth, h = b->biHeight, stride = RasStride(w, 24);
-    size_t line = (size_t)w * 3;
-    size_t rows = line >= (1u << 20) ? 1 : (1u << 20) / line;
-    BYTE *buf = (BYTE *)malloc(rows * line);
-    HANDLE file = buf ? CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr)
-                      : INVALID_HANDLE_VALUE;
-    LARGE_INTEGER at;
-    at.QuadPart = (LONGLONG)(data + (size_t)y0 * line);
-    bool ok = file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
-    for (int y = y0; ok && y < y1;) {
-        int n = y1 - y < (int)rows ? y1 - y : (int)rows;
-        for (int i = 0; i < n; ++i)
-            SwapRgbRow(RasBmifBits(b) + (size_t)(h - 1 - (y + i)) * stride, buf + i * line, w);
-        DWORD written = 0;
-        ok = WriteFile(file, buf, (DWORD)(n * line), &written, nullptr) && written == n * line;
-        y += n;
-    }
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    free(buf);
-    return ok;
-}
-
-// One band of a PPM written on a thread of its own (WritePpm).
-struct PpmOutBand {
-    const char *path;  // the file
-    size_t data;       // where its pixels start
-    const BMIF *b;     // the picture the rows come from
-    int y0, y1;        // the band's rows
-    bool ok;           // the band was written
-};
-
-inline DWORD WINAPI WritePpmBandThread(void *p)
-{
-    PpmOutBand *band = static_cast<PpmOutBand *>(p);
-    band->ok = WritePpmBand(band->path, band->data, band->b, band->y0, band->y1);
-    return 0;
-}
-
-// Writes a big 24-bit picture as a PPM in bands on the threads the raster core allows
-// (RasGetBandThreads: several natively, one in the emulated 32-bit runs): its header, then
-// each band's rows at their place. The turn of every pixel from the picture's order
-// (bottom-up, blue first) to the file's is the work shared out. false when the picture is
-// not worth it or a band failed (the caller then writes the file the plain way).
-inline bool WritePpmBands(const char *path, const BMIF *b)
-{
-    enum { kMost = 8 };
-    int n = RasGetBandThreads();
-    n = n > kMost ? kMost : n;
-    if (n < 2 || b->biBitCount != 24 || (double)b->biWidth * b->biHeight < 1000000)
-        return false;
-    char head[64];
-    int used = snprintf(head, sizeof head, "P6\n%d %d\n255\n", (int)b->biWidth, (int)b->biHeight);
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0,
-                              nullptr);
-    DWORD written = 0;
-    bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, head, (DWORD)used, &written, nullptr) &&
-              written == (DWORD)used;
-    PpmOutBand band[kMost];
-    HANDLE thread[kMost];
-    int started = 0, h = b->biHeight;
-    for (int i = 0; ok && i < n; ++i) {
-        band[i] = {path, (size_t)used, b, (int)((long long)h * i / n), (int)((long long)h * (i + 1) / n), false};
-        thread[i] = CreateThread(nullptr, 64 * 1024, WritePpmBandThread, &band[i], 0, nullptr);
-        if (!thread[i])
-            break;
-        started++;
-    }
-    ok = ok && started == n;
-    if (started)
-        WaitForMultipleObjects((DWORD)started, thread, TRUE, INFINITE);
-    for (int i = 0; i < started; ++i) {
-        ok = ok && band[i].ok;
-        CloseHandle(thread[i]);
-    }
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    return ok;
-}
-
 // A 24-bit picture, or an 8-bit one through its palette, as a binary PPM. Rows are
 // gathered in a buffer of about 1 MB that goes out with one WriteFile each time it fills:
 // under the emulator that runs 32-bit code here this takes about half the time that
@@ -306,8 +220,6 @@ inline bool WritePpm(const char *path, const BMIF *b)
     int n8 = bits == 8 ? RasGetColorCntFromBMIF(b) : 0;
     if ((bits != 24 && bits != 8) || w <= 0 || h <= 0)
         return false;
-    if (WritePpmBands(path, b))
-        return true;
     size_t line = (size_t)w * 3;
     size_t rowsPerChunk = line >= (1u << 20) ? 1 : (1u << 20) / line;
     BYTE *buf = (BYTE *)malloc(64 + rowsPerChunk * line);
