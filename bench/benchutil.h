@@ -13,6 +13,10 @@
 
 #include "pixhub.h"
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 namespace bench {
 
 // Milliseconds from the performance counter.
@@ -26,12 +30,36 @@ inline double Now()
     return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
 }
 
+#if defined(__x86_64__)
+// The same five pixels at a time with one byte shuffle each, for the 64-bit build on the
+// processors that have the shuffle (every x86-64 one since about 2006): the plain loop
+// below costs most of a 36 MB file's writing time natively.
+__attribute__((target("ssse3"))) inline int SwapRgbRowShuffle(const BYTE *src, BYTE *dst, int n)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int x = 0;
+    // (16 bytes are read and written for 5 pixels: the 16th belongs to the next pixel, which
+    // the next step writes over, so at least one more pixel must follow)
+    for (; x + 6 <= n; x += 5, src += 15, dst += 15)
+        _mm_storeu_si128((__m128i *)dst, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)src), order));
+    return x;
+}
+#endif
+
 // One row of n pixels with the first and third byte of each swapped (RGB to BGR and
 // back), four pixels (three 32-bit words) at a time: byte-wise work costs far more
 // under the emulator that runs 32-bit code on other processors.
 inline void SwapRgbRow(const BYTE *src, BYTE *dst, int n)
 {
     int x = 0;
+#if defined(__x86_64__)
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle) {
+        x = SwapRgbRowShuffle(src, dst, n);
+        src += 3 * x;
+        dst += 3 * x;
+    }
+#endif
     for (; x + 4 <= n; x += 4, src += 12, dst += 12) {
         DWORD a, b, c;  // bytes r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3 (low byte first)
         memcpy(&a, src, 4);
