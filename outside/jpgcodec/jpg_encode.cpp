@@ -553,11 +553,13 @@ struct Band {
                              // of each component, whose prediction comes from the band before
     int64_t acFreq[2][256];  // AC symbols (luminance, chrominance)
     int pred[3];             // DC of each component's last block in the bands before (0 at first)
-    uint32_t *bits;          // its entropy-coded bits, without stuffing, most significant first (malloc)
-    size_t words;            // whole words in bits
-    size_t wordCap;          // room in bits
-    uint64_t acc;            // bits not yet in a word, right-aligned
-    int accBits;             // how many (below 32 between symbols)
+    uint64_t nbits;          // bits its blocks take with the scan's tables
+    int lead;                // bits of the bands before it in its first byte (0..7)
+    OutBuf out;              // its entropy-coded bytes with the stuffing, the first holding
+                             // lead zero bits before its own when lead > 0 (malloc, not RasMalloc)
+    uint32_t tail;           // its last bits that make no whole byte, right-aligned
+    int tailBits;            // how many (below 8)
+    size_t dest;             // where its bytes (after that first one when lead > 0) go in the file
     int failed;              // an allocation failed, or the record did not add up
 };
 
@@ -575,6 +577,7 @@ struct Transform {
     JpgHalveProc halve;           // the chroma halving
     Band *bands;                  // a baseline scan's band records; null to keep the blocks
     const Huff *huff;             // the scan's tables (DC luma, DC chroma, AC luma, AC chroma), to code
+    uint8_t *file;                // the file's bytes, where the bands' bytes are copied
 };
 
 // Counts and records the AC symbols of a block (natural order) into its band, visiting
@@ -730,23 +733,17 @@ int TransformPicture(const BMIF *image, const Component *comp, const JpgQuantise
     return ok;
 }
 
-// Bits of a band, most significant first, into whole 32-bit words (no stuffing: that
-// comes when the bands are joined). The caller made room.
-inline void BandBits(Band *band, uint32_t bits, int n)
-{
-    band->acc = band->acc << n | (bits & ((1u << n) - 1));
-    band->accBits += n;
-    if (band->accBits >= 32) {
-        band->accBits -= 32;
-        band->bits[band->words++] = (uint32_t)(band->acc >> band->accBits);
-    }
-}
+// Room in a band's bytes for the worst case of an MCU: every symbol a 16-bit code with 16
+// extra bits, every byte stuffed.
+const size_t kBandMcuRoom = 6 * kBlockTokens * 8 + 16;
 
-// Codes band `part`'s recorded blocks with the scan's tables into its own bits. The
-// recorded symbols are read back block by block as the transform made them (per MCU four
+// Codes band `part`'s recorded blocks with the scan's tables into its own bytes, stuffed
+// as they will stand in the file: its lead (the bits of the bands before it in its first
+// byte) goes first as zero bits, so every byte but that first one is final. The recorded
+// symbols are read back block by block as the transform made them (per MCU four
 // luminance blocks, then Cb and Cr): a block's DC from the band's DC list, then AC symbols
 // until the end of block or the 63rd coefficient. The band is marked failed when its
-// record does not add up.
+// record does not add up to the bits its counts promised.
 void CodeBand(void *context, int part)
 {
     const Transform *t = (const Transform *)context;
@@ -757,10 +754,12 @@ void CodeBand(void *context, int part)
     uint64_t ebuf = 0;  // extra bits read ahead, left-aligned
     int ebits = 0;      // how many
     int pred[3] = {band->pred[0], band->pred[1], band->pred[2]};
-    // (room for the worst case of an MCU: every symbol a 16-bit code with 16 extra bits)
-    const size_t mcuWords = 6 * kBlockTokens + 1;
+    uint64_t put = 0;   // bits put
+    BitWriter w = {&band->out, 0, 0};
+    if (band->lead)
+        PutBits(&w, 0, band->lead);
     for (size_t i = 0; i < band->blocks; i += 6) {
-        if (band->words + mcuWords > band->wordCap) {
+        if (band->out.size + kBandMcuRoom > band->out.cap) {
             band->failed = 1;
             return;
         }
@@ -770,9 +769,10 @@ void CodeBand(void *context, int part)
             int diff = band->dc[i + b] - pred[ci];
             pred[ci] = band->dc[i + b];
             int n = BitLength((unsigned)(diff < 0 ? -diff : diff));
-            BandBits(band, dc->code[n], dc->size[n]);
+            PutBits(&w, dc->code[n], dc->size[n]);
+            put += dc->size[n] + n;
             if (n)
-                BandBits(band, (uint32_t)(diff < 0 ? diff - 1 : diff), n);
+                PutBits(&w, (uint32_t)(diff < 0 ? diff - 1 : diff), n);
             int k = 1;
             while (k < 64) {
                 if (sym == symEnd) {
@@ -780,7 +780,8 @@ void CodeBand(void *context, int part)
                     return;
                 }
                 int s = *sym++;
-                BandBits(band, ac->code[s], ac->size[s]);
+                PutBits(&w, ac->code[s], ac->size[s]);
+                put += ac->size[s];
                 if (s == 0x00)
                     break;  // end of block
                 if (s == 0xF0) {
@@ -798,41 +799,45 @@ void CodeBand(void *context, int part)
                         ebuf |= (uint64_t)*extra++ << (32 - ebits);
                         ebits += 32;
                     }
-                    BandBits(band, (uint32_t)(ebuf >> (64 - n)), n);
+                    PutBits(&w, (uint32_t)(ebuf >> (64 - n)), n);
+                    put += n;
                     ebuf <<= n;
                     ebits -= n;
                 }
             }
         }
     }
-    if (sym != symEnd)
+    FlushWhole(&w);
+    band->tail = (uint32_t)w.acc & ((1u << w.count) - 1);
+    band->tailBits = w.count;
+    if (sym != symEnd || put != band->nbits || (band->lead && band->out.size == 0))
         band->failed = 1;
 }
 
-// 32 bits at once into w (count below 32 before and after, as PutBits keeps it).
-inline void PutWordBits(BitWriter *w, uint32_t word)
+// Copies band `part`'s bytes into the file (pages of a fresh file block are first touched
+// on several threads at once).
+void CopyBand(void *context, int part)
 {
-    w->acc = w->acc << 32 | word;
-    w->count += 32;
-    uint32_t top = (uint32_t)(w->acc >> (w->count - 32));
-    uint32_t inv = ~top;  // (a byte of it is zero where top has 0xFF)
-    if (((inv - 0x01010101u) & ~inv & 0x80808080u) == 0) {
-        uint8_t *d = w->out->data + w->out->size;
-        d[0] = (uint8_t)(top >> 24);
-        d[1] = (uint8_t)(top >> 16);
-        d[2] = (uint8_t)(top >> 8);
-        d[3] = (uint8_t)top;
-        w->out->size += 4;
-        w->count -= 32;
-    } else {
-        FlushWhole(w);
-    }
+    const Transform *t = (const Transform *)context;
+    const Band *band = &t->bands[part];
+    size_t skip = band->lead ? 1 : 0;
+    memcpy(t->file + band->dest, band->out.data + skip, band->out.size - skip);
+}
+
+// One byte of the scan into the file at *at, with its stuffed zero.
+inline void PutScanByte(uint8_t *file, size_t *at, uint32_t b)
+{
+    file[(*at)++] = (uint8_t)b;
+    if ((b & 0xFF) == 0xFF)
+        file[(*at)++] = 0;
 }
 
 // Baseline: one interleaved scan with two tables of each class, whose symbols the bands
 // counted and recorded already. The DC symbols at the bands' edges are counted here (their
-// prediction crosses the edge), the tables made, each band codes its blocks into bits of
-// its own (on the pool), and the bands' bits are joined in order with the stuffing.
+// prediction crosses the edge) and the tables made; then each band's bits are known, so
+// where each band starts within its first byte, and the bands code their blocks into
+// bytes of their own on the pool. The calling thread makes the bytes that two bands
+// share, and the bands' other bytes are copied into the file on the pool.
 // 0 when writing fails or a record does not add up.
 int WriteBaseline(OutBuf *o, const Component *comp, Band *bands, int count, Huff *tables, JpgPool *pool)
 {
@@ -856,9 +861,10 @@ int WriteBaseline(OutBuf *o, const Component *comp, Band *bands, int count, Huff
     }
     for (int t = 0; t < 4; ++t)
         BuildHuff(&tables[t]);
-    // Each band's bits: as many as its symbols' codes and extra bits add up to (its edge
-    // DC symbols with the rest), and room for one more MCU's worst case, which the coder
-    // checks for before each MCU.
+    // Each band's bits: its symbols' codes and extra bits, its edge DC symbols with the
+    // rest; its bytes: those bits with its lead, each byte stuffed at worst, and room for
+    // one more MCU's worst case, which the coder checks for before each MCU.
+    uint64_t at = 0;  // bits of the scan before the band
     for (int i = 0; i < count; ++i) {
         Band *band = &bands[i];
         uint64_t nbits = 0;
@@ -868,12 +874,18 @@ int WriteBaseline(OutBuf *o, const Component *comp, Band *bands, int count, Huff
             for (int s = 0; s < 256; ++s)
                 nbits += (uint64_t)band->acFreq[tbl][s] * (uint64_t)(tables[2 + tbl].size[s] + (s & 15));
         }
-        nbits += 3 * 32;  // (the edge DC symbols: at most 16 bits of code and 16 extra each)
-        uint64_t words = nbits / 32 + 6 * kBlockTokens + 2;
-        if (words > ((size_t)-1) / sizeof(uint32_t) ||
-            !(band->bits = (uint32_t *)malloc((size_t)words * sizeof(uint32_t))))
+        for (int ci = 0; ci < 3; ++ci) {
+            int diff = band->dc[ci ? 3 + ci : 0] - band->pred[ci];
+            int n = BitLength((unsigned)(diff < 0 ? -diff : diff));
+            nbits += (uint64_t)(tables[ci ? 1 : 0].size[n] + n);
+        }
+        band->nbits = nbits;
+        band->lead = (int)(at & 7);
+        at += nbits;
+        uint64_t bytes = (nbits / 8 + 2) * 2 + kBandMcuRoom;
+        if (bytes > 0x7FFFFFF0u || !(band->out.data = (uint8_t *)malloc((size_t)bytes)))
             return 0;
-        band->wordCap = (size_t)words;
+        band->out.cap = (size_t)bytes;
     }
     Transform t;
     memset(&t, 0, sizeof t);
@@ -891,27 +903,34 @@ int WriteBaseline(OutBuf *o, const Component *comp, Band *bands, int count, Huff
     const Component *all[3] = {&comp[0], &comp[1], &comp[2]};
     int dct[3] = {0, 1, 1}, act[3] = {0, 1, 1};
     PutScanHeader(o, all, 3, dct, act, 0, 63);
-    if (o->failed)
-        return 0;
-    BitWriter w = {o, 0, 0};
+    size_t room = 16;  // (the last bits with the padding)
     for (int i = 0; i < count; ++i) {
-        const Band *band = &bands[i];
-        // (every byte stuffed at worst, and the bits pending)
-        if (band->words > (((size_t)-1) - 64) / 8 || !Reserve(o, band->words * 8 + 64))
+        if (bands[i].out.size > 0x7FFFFFF0u - room)
             return 0;
-        for (size_t k = 0; k < band->words; ++k)
-            PutWordBits(&w, band->bits[k]);
-        int n = band->accBits;
-        uint32_t rest = (uint32_t)band->acc & (uint32_t)(((uint64_t)1 << n) - 1);
-        if (n > 16) {
-            PutBits(&w, rest >> 16, n - 16);
-            n = 16;
-        }
-        if (n > 0)
-            PutBits(&w, rest, n);
+        room += bands[i].out.size + 1;
     }
-    if (!Reserve(o, 16))
+    if (o->failed || !Reserve(o, room))
         return 0;
+    // The bytes two bands share: the bits of the band before that make no whole byte
+    // and the first bits of the next.
+    size_t dest = o->size;
+    uint32_t rest = 0;  // bits of the bands so far that make no whole byte, right-aligned
+    int restBits = 0;   // how many
+    for (int i = 0; i < count; ++i) {
+        Band *band = &bands[i];
+        if (band->lead != restBits)
+            return 0;
+        if (band->lead)
+            PutScanByte(o->data, &dest, rest << (8 - band->lead) | band->out.data[0]);
+        band->dest = dest;
+        dest += band->out.size - (band->lead ? 1 : 0);
+        rest = band->tail;
+        restBits = band->tailBits;
+    }
+    t.file = o->data;
+    JpgPoolRun(pool, count, CopyBand, &t);
+    o->size = dest;
+    BitWriter w = {o, rest, restBits};
     FinishBits(&w);
     return 1;
 }
@@ -1118,7 +1137,7 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         free(bands[i].tok.sym);
         free(bands[i].tok.extra);
         free(bands[i].dc);
-        free(bands[i].bits);
+        free(bands[i].out.data);
     }
     free(bands);
     free(tables);
