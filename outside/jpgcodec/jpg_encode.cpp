@@ -306,7 +306,7 @@ int ReserveTokens(Tokens *t, size_t more, size_t first = 0)
     if (t->n + more > t->cap && !Grow((void **)&t->sym, &t->cap, 1, t->n + more, first))
         t->failed = 1;
     if (!t->failed && t->words + moreWords > t->wordCap &&
-        !Grow((void **)&t->extra, &t->wordCap, sizeof(uint32_t), t->words + moreWords, first / 8))
+        !Grow((void **)&t->extra, &t->wordCap, sizeof(uint32_t), t->words + moreWords, first / 6))
         t->failed = 1;
     return !t->failed;
 }
@@ -632,8 +632,10 @@ void MakeBand(void *context, int part)
         band->rows = rows;
         band->blocks = (size_t)rows * t->mcusX * 6;
         band->dc = (int16_t *)malloc(band->blocks * sizeof(int16_t));
-        // (room for 12 symbols a block at first: a photograph at high quality needs about 10)
-        if (!band->dc || !ReserveTokens(&band->tok, 0, band->blocks * 12)) {
+        // (room for 24 symbols a block at first, with 4 words of extra bits: a photograph
+        // at high quality needs about 10, detailed bands more; growing would copy what is
+        // recorded into fresh pages, and room never touched costs nothing)
+        if (!band->dc || !ReserveTokens(&band->tok, 0, band->blocks * 24)) {
             band->failed = 1;
             return;
         }
