@@ -555,11 +555,11 @@ struct Band {
     int pred[3];             // DC of each component's last block in the bands before (0 at first)
     uint64_t nbits;          // bits its blocks take with the scan's tables
     int lead;                // bits of the bands before it in its first byte (0..7)
-    OutBuf out;              // its entropy-coded bytes with the stuffing, the first holding
-                             // lead zero bits before its own when lead > 0 (malloc, not RasMalloc)
+    size_t first;            // its first byte in the scan, before the stuffing
+    size_t whole;            // whole bytes it writes from there (its last bits making no whole
+                             // byte are kept in tail; its first byte is shared when lead > 0)
     uint32_t tail;           // its last bits that make no whole byte, right-aligned
     int tailBits;            // how many (below 8)
-    size_t dest;             // where its bytes (after that first one when lead > 0) go in the file
     int failed;              // an allocation failed, or the record did not add up
 };
 
@@ -577,7 +577,8 @@ struct Transform {
     JpgHalveProc halve;           // the chroma halving
     Band *bands;                  // a baseline scan's band records; null to keep the blocks
     const Huff *huff;             // the scan's tables (DC luma, DC chroma, AC luma, AC chroma), to code
-    uint8_t *file;                // the file's bytes, where the bands' bytes are copied
+    uint8_t *file;                // where the scan's bytes go, before the stuffing
+    const uint8_t *fileEnd;       // the end of the room there
 };
 
 // Counts and records the AC symbols of a block (natural order) into its band, visiting
@@ -735,17 +736,19 @@ int TransformPicture(const BMIF *image, const Component *comp, const JpgQuantise
     return ok;
 }
 
-// Room in a band's bytes for the worst case of an MCU: every symbol a 16-bit code with 16
-// extra bits, every byte stuffed.
-const size_t kBandMcuRoom = 6 * kBlockTokens * 8 + 16;
+// Most bytes one MCU's bits can take before the stuffing: every symbol a 16-bit code with
+// 16 extra bits.
+const size_t kMcuBytes = 6 * kBlockTokens * 4;
 
-// Codes band `part`'s recorded blocks with the scan's tables into its own bytes, stuffed
-// as they will stand in the file: its lead (the bits of the bands before it in its first
-// byte) goes first as zero bits, so every byte but that first one is final. The recorded
-// symbols are read back block by block as the transform made them (per MCU four
-// luminance blocks, then Cb and Cr): a block's DC from the band's DC list, then AC symbols
-// until the end of block or the 63rd coefficient. The band is marked failed when its
-// record does not add up to the bits its counts promised.
+// Codes band `part`'s recorded blocks with the scan's tables straight into the file's
+// bytes, without the stuffing (that comes once every band is in place): its bits start
+// after its lead (the bits of the bands before it in its first byte, written here as
+// zeros and filled in afterwards), and its last bits that make no whole byte are kept
+// aside, so no two bands write the same byte. The recorded symbols are read back block by
+// block as the transform made them (per MCU four luminance blocks, then Cb and Cr): a
+// block's DC from the band's DC list, then AC symbols until the end of block or the 63rd
+// coefficient. The band is marked failed when its record does not add up to the bits its
+// counts promised.
 void CodeBand(void *context, int part)
 {
     const Transform *t = (const Transform *)context;
@@ -756,12 +759,27 @@ void CodeBand(void *context, int part)
     uint64_t ebuf = 0;  // extra bits read ahead, left-aligned
     int ebits = 0;      // how many
     int pred[3] = {band->pred[0], band->pred[1], band->pred[2]};
-    uint64_t put = 0;   // bits put
-    BitWriter w = {&band->out, 0, 0};
-    if (band->lead)
-        PutBits(&w, 0, band->lead);
+    uint8_t *d = t->file + band->first;  // the next whole byte
+    uint64_t acc = 0;                    // bits not yet in a byte, right-aligned
+    int count = band->lead;              // how many (below 32 between symbols)
+    uint64_t put = 0;                    // bits put (the lead's not counted)
+    // (4 bytes at once: the band must stop 4 bytes short of the file's room at every bit)
+    auto bits = [&](uint32_t v, int n) {
+        acc = acc << n | (v & ((1u << n) - 1));
+        count += n;
+        put += (uint64_t)n;
+        if (count >= 32) {
+            count -= 32;
+            uint32_t word = (uint32_t)(acc >> count);
+            d[0] = (uint8_t)(word >> 24);
+            d[1] = (uint8_t)(word >> 16);
+            d[2] = (uint8_t)(word >> 8);
+            d[3] = (uint8_t)word;
+            d += 4;
+        }
+    };
     for (size_t i = 0; i < band->blocks; i += 6) {
-        if (band->out.size + kBandMcuRoom > band->out.cap) {
+        if ((size_t)(t->fileEnd - d) < kMcuBytes + 8) {
             band->failed = 1;
             return;
         }
@@ -771,10 +789,9 @@ void CodeBand(void *context, int part)
             int diff = band->dc[i + b] - pred[ci];
             pred[ci] = band->dc[i + b];
             int n = BitLength((unsigned)(diff < 0 ? -diff : diff));
-            PutBits(&w, dc->code[n], dc->size[n]);
-            put += dc->size[n] + n;
+            bits(dc->code[n], dc->size[n]);
             if (n)
-                PutBits(&w, (uint32_t)(diff < 0 ? diff - 1 : diff), n);
+                bits((uint32_t)(diff < 0 ? diff - 1 : diff), n);
             int k = 1;
             while (k < 64) {
                 if (sym == symEnd) {
@@ -782,8 +799,7 @@ void CodeBand(void *context, int part)
                     return;
                 }
                 int s = *sym++;
-                PutBits(&w, ac->code[s], ac->size[s]);
-                put += ac->size[s];
+                bits(ac->code[s], ac->size[s]);
                 if (s == 0x00)
                     break;  // end of block
                 if (s == 0xF0) {
@@ -801,45 +817,77 @@ void CodeBand(void *context, int part)
                         ebuf |= (uint64_t)*extra++ << (32 - ebits);
                         ebits += 32;
                     }
-                    PutBits(&w, (uint32_t)(ebuf >> (64 - n)), n);
-                    put += n;
+                    bits((uint32_t)(ebuf >> (64 - n)), n);
                     ebuf <<= n;
                     ebits -= n;
                 }
             }
         }
     }
-    FlushWhole(&w);
-    band->tail = (uint32_t)w.acc & ((1u << w.count) - 1);
-    band->tailBits = w.count;
-    if (sym != symEnd || put != band->nbits || (band->lead && band->out.size == 0))
+    while (count >= 8) {
+        count -= 8;
+        *d++ = (uint8_t)(acc >> count);
+    }
+    band->tail = (uint32_t)acc & ((1u << count) - 1);
+    band->tailBits = count;
+    if (sym != symEnd || put != band->nbits || (size_t)(d - t->file) != band->first + band->whole)
         band->failed = 1;
 }
 
-// Copies band `part`'s bytes into the file (pages of a fresh file block are first touched
-// on several threads at once).
-void CopyBand(void *context, int part)
+// Bytes 0xFF in the n bytes at p.
+size_t CountFF(const uint8_t *p, size_t n)
 {
-    const Transform *t = (const Transform *)context;
-    const Band *band = &t->bands[part];
-    size_t skip = band->lead ? 1 : 0;
-    memcpy(t->file + band->dest, band->out.data + skip, band->out.size - skip);
+    size_t found = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        memcpy(&v, p + i, 8);
+        uint64_t inv = ~v;  // (a byte of it is zero where v has 0xFF)
+        if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0)
+            continue;
+        for (int k = 0; k < 8; ++k)
+            found += p[i + k] == 0xFF;
+    }
+    for (; i < n; ++i)
+        found += p[i] == 0xFF;
+    return found;
 }
 
-// One byte of the scan into the file at *at, with its stuffed zero.
-inline void PutScanByte(uint8_t *file, size_t *at, uint32_t b)
+// The n bytes at p stuffed in place: a zero after each of their `ff` bytes 0xFF (p has
+// room for n + ff bytes). Works from the end, eight bytes at a time where none is 0xFF.
+void StuffInPlace(uint8_t *p, size_t n, size_t ff)
 {
-    file[(*at)++] = (uint8_t)b;
-    if ((b & 0xFF) == 0xFF)
-        file[(*at)++] = 0;
+    size_t src = n, dst = n + ff;  // (everything from src on is stuffed into dst on)
+    while (src >= 8 && dst > src) {
+        uint64_t v;
+        memcpy(&v, p + src - 8, 8);
+        uint64_t inv = ~v;
+        if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
+            memcpy(p + dst - 8, &v, 8);
+            src -= 8;
+            dst -= 8;
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) {
+            uint8_t b = p[--src];
+            if (b == 0xFF)
+                p[--dst] = 0;
+            p[--dst] = b;
+        }
+    }
+    while (dst > src) {
+        uint8_t b = p[--src];
+        if (b == 0xFF)
+            p[--dst] = 0;
+        p[--dst] = b;
+    }
 }
 
 // Baseline: one interleaved scan with two tables of each class, whose symbols the bands
 // counted and recorded already. The DC symbols at the bands' edges are counted here (their
 // prediction crosses the edge) and the tables made; then each band's bits are known, so
-// where each band starts within its first byte, and the bands code their blocks into
-// bytes of their own on the pool. The calling thread makes the bytes that two bands
-// share, and the bands' other bytes are copied into the file on the pool.
+// where each band starts in the scan, and the bands code their blocks into the file on
+// the pool (its fresh pages touched on several threads at once). The calling thread fills
+// in the bytes that two bands share and stuffs the scan.
 // 0 when writing fails or a record does not add up.
 int WriteBaseline(OutBuf *o, const Component *comp, Band *bands, int count, Huff *tables, JpgPool *pool)
 {
@@ -863,9 +911,14 @@ int WriteBaseline(OutBuf *o, const Component *comp, Band *bands, int count, Huff
     }
     for (int t = 0; t < 4; ++t)
         BuildHuff(&tables[t]);
-    // Each band's bits: its symbols' codes and extra bits, its edge DC symbols with the
-    // rest; its bytes: those bits with its lead, each byte stuffed at worst, and room for
-    // one more MCU's worst case, which the coder checks for before each MCU.
+    PutHuffTable(o, &tables[0], 0, 0);
+    PutHuffTable(o, &tables[1], 0, 1);
+    PutHuffTable(o, &tables[2], 1, 0);
+    PutHuffTable(o, &tables[3], 1, 1);
+    const Component *all[3] = {&comp[0], &comp[1], &comp[2]};
+    int dct[3] = {0, 1, 1}, act[3] = {0, 1, 1};
+    PutScanHeader(o, all, 3, dct, act, 0, 63);
+    // Each band's bits: its symbols' codes and extra bits, with its edge DC symbols.
     uint64_t at = 0;  // bits of the scan before the band
     for (int i = 0; i < count; ++i) {
         Band *band = &bands[i];
@@ -883,56 +936,38 @@ int WriteBaseline(OutBuf *o, const Component *comp, Band *bands, int count, Huff
         }
         band->nbits = nbits;
         band->lead = (int)(at & 7);
+        band->first = (size_t)(at / 8);
+        band->whole = (size_t)((band->lead + nbits) / 8);
         at += nbits;
-        uint64_t bytes = (nbits / 8 + 2) * 2 + kBandMcuRoom;
-        if (bytes > 0x7FFFFFF0u || !(band->out.data = (uint8_t *)malloc((size_t)bytes)))
+        if (at > 0x3FFFFFFFull * 8)
             return 0;
-        band->out.cap = (size_t)bytes;
     }
+    // (room for the scan stuffed at worst, and for the bands' four bytes at once)
+    size_t whole = (size_t)(at / 8);
+    if (o->failed || !Reserve(o, whole * 2 + kMcuBytes + 64))
+        return 0;
     Transform t;
     memset(&t, 0, sizeof t);
     t.bands = bands;
     t.huff = tables;
+    t.file = o->data + o->size;
+    t.fileEnd = o->data + o->cap;
     JpgPoolRun(pool, count, CodeBand, &t);
     for (int i = 0; i < count; ++i)
         if (bands[i].failed)
             return 0;
-
-    PutHuffTable(o, &tables[0], 0, 0);
-    PutHuffTable(o, &tables[1], 0, 1);
-    PutHuffTable(o, &tables[2], 1, 0);
-    PutHuffTable(o, &tables[3], 1, 1);
-    const Component *all[3] = {&comp[0], &comp[1], &comp[2]};
-    int dct[3] = {0, 1, 1}, act[3] = {0, 1, 1};
-    PutScanHeader(o, all, 3, dct, act, 0, 63);
-    size_t room = 16;  // (the last bits with the padding)
-    for (int i = 0; i < count; ++i) {
-        if (bands[i].out.size > 0x7FFFFFF0u - room)
-            return 0;
-        room += bands[i].out.size + 1;
-    }
-    if (o->failed || !Reserve(o, room))
-        return 0;
     // The bytes two bands share: the bits of the band before that make no whole byte
-    // and the first bits of the next.
-    size_t dest = o->size;
-    uint32_t rest = 0;  // bits of the bands so far that make no whole byte, right-aligned
-    int restBits = 0;   // how many
-    for (int i = 0; i < count; ++i) {
-        Band *band = &bands[i];
-        if (band->lead != restBits)
+    // before the first bits of the next.
+    for (int i = 1; i < count; ++i) {
+        if (bands[i].lead != bands[i - 1].tailBits)
             return 0;
-        if (band->lead)
-            PutScanByte(o->data, &dest, rest << (8 - band->lead) | band->out.data[0]);
-        band->dest = dest;
-        dest += band->out.size - (band->lead ? 1 : 0);
-        rest = band->tail;
-        restBits = band->tailBits;
+        if (bands[i].lead)
+            t.file[bands[i].first] |= (uint8_t)(bands[i - 1].tail << (8 - bands[i].lead));
     }
-    t.file = o->data;
-    JpgPoolRun(pool, count, CopyBand, &t);
-    o->size = dest;
-    BitWriter w = {o, rest, restBits};
+    size_t ff = CountFF(t.file, whole);
+    StuffInPlace(t.file, whole, ff);
+    o->size += whole + ff;
+    BitWriter w = {o, bands[count - 1].tail, bands[count - 1].tailBits};
     FinishBits(&w);
     return 1;
 }
@@ -1139,7 +1174,6 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         free(bands[i].tok.sym);
         free(bands[i].tok.extra);
         free(bands[i].dc);
-        free(bands[i].out.data);
     }
     free(bands);
     free(tables);

@@ -391,7 +391,9 @@ RgbPicture MixedPicture(int w, int h)
 
 // The encoder makes its blocks and symbols in bands of MCU rows (on several threads for
 // big pictures) and joins them: the file must be the same however high the bands are,
-// the DC prediction and the bits running on across every edge as in one band.
+// the DC prediction and the bits running on across every edge as in one band. The
+// baseline and progressive files hold the same coefficients, coded apart: they decode to
+// the same pixels.
 TEST(JpgCodec, BandsOfAnyHeightWriteTheSameFile)
 {
     struct Size {
@@ -402,7 +404,8 @@ TEST(JpgCodec, BandsOfAnyHeightWriteTheSameFile)
     for (Size sz : {Size{90, 170}, Size{16, 100}, Size{200, 9}}) {
         BMIF *b = ToBmif(MixedPicture(sz.w, sz.h));
         ASSERT_NE(b, nullptr);
-        for (int quality : {100, 75, 3})
+        for (int quality : {100, 75, 3}) {
+            RgbPicture decoded[2];  // of the baseline and the progressive file
             for (int prog : {0, -1}) {
                 std::vector<unsigned char> files[2];
                 for (int rows : {64, 1, 2, 3, 4, 5}) {
@@ -418,13 +421,16 @@ TEST(JpgCodec, BandsOfAnyHeightWriteTheSameFile)
                     if (rows == 64) {
                         Decoded d;
                         d.Run(files[0]);
-                        ASSERT_TRUE(d.ok) << sz.w << "x" << sz.h << " q" << quality;
+                        ASSERT_TRUE(d.ok) << sz.w << "x" << sz.h << " q" << quality << " prog " << prog;
+                        decoded[prog ? 1 : 0] = FromBmif(d.image);
                     } else {
                         EXPECT_TRUE(files[1] == files[0])
                             << sz.w << "x" << sz.h << " q" << quality << " prog " << prog << " rows " << rows;
                     }
                 }
             }
+            EXPECT_EQ(MaxChannelDiff(decoded[0], decoded[1]), 0) << sz.w << "x" << sz.h << " q" << quality;
+        }
         RasFree(b);
     }
 }
