@@ -250,7 +250,7 @@ struct Component {
     int bw, bh;       // blocks stored per row and column (whole MCUs)
     int cw, ch;       // blocks that cover the component's own size (non-interleaved scans)
     int16_t *coef;    // bw x bh blocks of 64
-    uint32_t *mask;   // two words a block: its non-zero coefficients (see CodeAcSequential)
+    uint32_t *mask;   // two words a block: its non-zero coefficients (see RecordAc)
     int tbl;          // Huffman table slot (0 luminance, 1 chrominance)
 };
 
@@ -329,12 +329,11 @@ void FinishTokens(Tokens *t)
     t->accBits = 0;
 }
 
-// Coding pass: counting (stats) or writing.
+// Coding pass of a progressive scan: counting (stats) or writing.
 struct Coder {
     BitWriter w;
     int counting;
     Huff *dc[2];
-    Huff *ac[2];
     int lastDc[3];
     int eobrun;   // progressive AC: blocks ending in zeros not yet coded
     Huff *eobHuff;
@@ -533,16 +532,17 @@ void ResetHuff(Huff *h)
 // The picture is made in bands of whole MCU rows. A band's colour conversion, halving and
 // transforms read only its own rows and write only its own blocks, so bands are made at
 // once on the pool's threads; in a baseline scan each band also counts and records its
-// own symbols, and later codes them into bits of its own. Only what crosses a band's
-// edge stays in order on the calling thread: the DC prediction from the band before and
-// the joining of the bands' bits. Every band runs the same code whatever thread makes it,
-// so the file never depends on the threads.
+// own symbols, and once the tables are made codes them into its own place in the file.
+// Only what crosses a band's edge stays in order on the calling thread: the DC
+// prediction from the band before, the byte two bands share, and the stuffing. Every
+// band runs the same code whatever thread makes it, so the file never depends on the
+// threads.
 const int kBandRows = 4;   // MCU rows of a band (64 picture rows)
 const int kStripMcus = 4;  // MCUs converted at a time (their samples stay in the cache)
 
 volatile LONG g_forcedBandRows = 0;  // JpgEncodeForceBandRows' rows; 0 for kBandRows
 
-// One band of a baseline scan: what its transform recorded, then its coded bits.
+// One band of a baseline scan: what its transform recorded, then where its bits go.
 struct Band {
     int row0;                // first MCU row
     int rows;                // MCU rows
