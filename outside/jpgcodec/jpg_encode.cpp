@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "jpg_encode.h"
 #include "jpg_fdct.h"
 #include "jpg_markers.h"
+#include "jpg_pool.h"
 #include "jpgcodec.h"
 #include "pixsize.h"
 
@@ -248,16 +250,16 @@ struct Component {
     int bw, bh;       // blocks stored per row and column (whole MCUs)
     int cw, ch;       // blocks that cover the component's own size (non-interleaved scans)
     int16_t *coef;    // bw x bh blocks of 64
-    uint32_t *mask;   // two words a block: its non-zero coefficients (see CodeAcSequential)
+    uint32_t *mask;   // two words a block: its non-zero coefficients (see RecordAc)
     int tbl;          // Huffman table slot (0 luminance, 1 chrominance)
 };
 
-// Symbols of a baseline scan, recorded while they are counted so that the scan can be
-// written once the tables are made, without keeping every coefficient of the picture.
-// Each symbol is one byte; the extra bits that follow symbols go into a second stream,
-// packed most significant bit first into 32-bit words. Which table a symbol belongs to
-// and how many extra bits follow it come back from the order of the blocks in the scan
-// (see WriteBaseline), so a photograph needs about a byte and a half a symbol instead
+// AC symbols of a band of a baseline scan, recorded while they are counted so that the
+// scan can be written once the tables are made, without keeping every coefficient of the
+// picture. Each symbol is one byte; the extra bits that follow symbols go into a second
+// stream, packed most significant bit first into 32-bit words. Which table a symbol
+// belongs to and how many extra bits follow it come back from the order of the blocks in
+// the scan (see CodeBand), so a photograph needs about a byte and a half a symbol instead
 // of a word: the fewer fresh pages, the less time the system spends handing them out.
 struct Tokens {
     uint8_t *sym;      // the symbols (malloc)
@@ -272,16 +274,16 @@ struct Tokens {
 };
 
 // Most symbols one block can make: its DC, 63 ACs and the end of block; each has at most
-// 16 extra bits.
+// 16 extra bits (a band's tokens hold the ACs only, one less).
 const size_t kBlockTokens = 65;
 
 // Room to grow the allocation at p of `cap` elements of `size` bytes to hold `need`
-// (at least `first` when nothing is made yet); 0 when it cannot be made. Growing copies
-// what is recorded into fresh pages, which costs far more than reserving generously at
-// first: untouched room costs nothing.
+// (at least `first`, and 1024, when nothing is made yet); 0 when it cannot be made.
+// Growing copies what is recorded into fresh pages, which costs far more than reserving
+// generously at first: untouched room costs nothing.
 int Grow(void **p, size_t *cap, size_t size, size_t need, size_t first)
 {
-    size_t c = *cap ? *cap : first > (1u << 16) ? first : 1u << 16;
+    size_t c = *cap ? *cap : first > 1024 ? first : 1024;
     while (c < need)
         c *= 2;
     if (c > ((size_t)-1) / size)
@@ -304,7 +306,7 @@ int ReserveTokens(Tokens *t, size_t more, size_t first = 0)
     if (t->n + more > t->cap && !Grow((void **)&t->sym, &t->cap, 1, t->n + more, first))
         t->failed = 1;
     if (!t->failed && t->words + moreWords > t->wordCap &&
-        !Grow((void **)&t->extra, &t->wordCap, sizeof(uint32_t), t->words + moreWords, first / 8))
+        !Grow((void **)&t->extra, &t->wordCap, sizeof(uint32_t), t->words + moreWords, first / 6))
         t->failed = 1;
     return !t->failed;
 }
@@ -327,24 +329,20 @@ void FinishTokens(Tokens *t)
     t->accBits = 0;
 }
 
-// Coding pass: counting (stats) or writing.
+// Coding pass of a progressive scan: counting (stats) or writing.
 struct Coder {
     BitWriter w;
     int counting;
     Huff *dc[2];
-    Huff *ac[2];
     int lastDc[3];
     int eobrun;   // progressive AC: blocks ending in zeros not yet coded
     Huff *eobHuff;
-    Tokens *tok;  // where counted symbols of a baseline scan are recorded (null: counting only)
 };
 
 inline void Symbol(Coder *c, Huff *h, int sym)
 {
     if (c->counting) {
         h->freq[sym]++;
-        if (c->tok)
-            c->tok->sym[c->tok->n++] = (uint8_t)sym;
     } else {
         PutBits(&c->w, h->code[sym], h->size[sym]);
     }
@@ -352,12 +350,8 @@ inline void Symbol(Coder *c, Huff *h, int sym)
 
 inline void Extra(Coder *c, int bits, int n)
 {
-    if (c->counting) {
-        if (c->tok && n)
-            TokenExtra(c->tok, (uint32_t)bits, n);
-    } else if (n) {
+    if (!c->counting && n)
         PutBits(&c->w, (uint32_t)bits, n);
-    }
 }
 
 inline void CodeDc(Coder *c, const int16_t *blk, int ci, int tbl)
@@ -368,36 +362,6 @@ inline void CodeDc(Coder *c, const int16_t *blk, int ci, int tbl)
     int n = BitLength((unsigned)t);
     Symbol(c, c->dc[tbl], n);
     Extra(c, diff < 0 ? diff - 1 : diff, n);
-}
-
-// The AC coefficients of a block (natural order), in zigzag order, visiting the non-zero
-// ones only: bit k of mask[k / 32] is set where the coefficient at zigzag position k is
-// non-zero (as the quantiser found them).
-inline void CodeAcSequential(Coder *c, const int16_t *blk, const uint32_t *mask, int tbl)
-{
-    Huff *h = c->ac[tbl];
-    uint32_t nz[2] = {mask[0] & ~1u, mask[1]};  // (not the DC)
-    int last = 0;  // position of the previous non-zero coefficient
-    for (int word = 0; word < 2; ++word) {
-        uint32_t m = nz[word];
-        while (m) {
-            int k = word * 32 + __builtin_ctz(m);
-            m &= m - 1;
-            int r = k - last - 1;
-            while (r > 15) {
-                Symbol(c, h, 0xF0);
-                r -= 16;
-            }
-            int v = blk[kZigzag[k]];
-            int t = v < 0 ? -v : v;
-            int n = BitLength((unsigned)t);
-            Symbol(c, h, (r << 4) | n);
-            Extra(c, v < 0 ? v - 1 : v, n);
-            last = k;
-        }
-    }
-    if (last < 63)
-        Symbol(c, h, 0x00);
 }
 
 void FlushEobRun(Coder *c)
@@ -523,75 +487,6 @@ void ConvertRow(const uint8_t *bgr, int width, int padded, const ColourTables *t
     }
 }
 
-// All blocks of the picture, transformed and quantised into the three components.
-// With `count` (a baseline scan), the blocks are not kept: their symbols are counted and
-// recorded on the way instead (the blocks come in scan order).
-int TransformPicture(const BMIF *image, Component *comp, const JpgQuantiser *quant, Coder *count)
-{
-    int width = image->biWidth, height = image->biHeight;
-    int padded = comp[0].bw * 8;
-    int stride = PixRowBytes(width, 24);
-    const uint8_t *bits = RasBmifBits(image);
-    ColourTables *tables = (ColourTables *)malloc(sizeof(ColourTables));
-    int16_t *rows = (int16_t *)malloc(sizeof(int16_t) * (size_t)padded * 16 * 3);
-    if (!rows || !tables) {
-        free(rows);
-        free(tables);
-        return 0;
-    }
-    MakeColourTables(tables);
-    int16_t *ys = rows, *cbs = rows + (size_t)padded * 16, *crs = cbs + (size_t)padded * 16;
-    JpgBlockProc block = JpgChooseBlockProc();
-    JpgHalveProc halve = block == JpgFdctQuantSse2 ? JpgHalveSse2 : JpgHalvePlain;
-    int16_t small[64];
-    int16_t scratch[64];    // a block that is coded at once instead of kept
-    uint32_t scratchMask[2];
-    int ok = 1;
-    for (int my = 0; my < comp[0].bh / 2 && ok; ++my) {
-        for (int i = 0; i < 16; ++i) {
-            int y = my * 16 + i;
-            if (y >= height)
-                y = height - 1;
-            const uint8_t *src = bits + (size_t)(height - 1 - y) * stride;
-            ConvertRow(src, width, padded, tables, ys + (size_t)i * padded, cbs + (size_t)i * padded,
-                       crs + (size_t)i * padded);
-        }
-        for (int mx = 0; mx < comp[0].bw / 2; ++mx) {
-            if (count && !ReserveTokens(count->tok, 6 * kBlockTokens)) {
-                ok = 0;
-                break;
-            }
-            for (int b = 0; b < 4; ++b) {
-                int ox = mx * 16 + (b & 1) * 8, oy = (b >> 1) * 8;
-                int row = my * 2 + (b >> 1), col = mx * 2 + (b & 1);
-                size_t at = (size_t)row * comp[0].bw + col;
-                int16_t *out = count ? scratch : comp[0].coef + at * 64;
-                uint32_t *mask = count ? scratchMask : comp[0].mask + at * 2;
-                block(ys + (size_t)oy * padded + ox, padded, &quant[0], out, mask);
-                if (count) {
-                    CodeDc(count, out, 0, 0);
-                    CodeAcSequential(count, out, mask, 0);
-                }
-            }
-            for (int ci = 1; ci < 3; ++ci) {
-                const int16_t *plane = ci == 1 ? cbs : crs;
-                halve(plane + (size_t)mx * 16, padded, small);
-                size_t at = (size_t)my * comp[ci].bw + mx;
-                int16_t *out = count ? scratch : comp[ci].coef + at * 64;
-                uint32_t *mask = count ? scratchMask : comp[ci].mask + at * 2;
-                block(small, 8, &quant[1], out, mask);
-                if (count) {
-                    CodeDc(count, out, ci, 1);
-                    CodeAcSequential(count, out, mask, 1);
-                }
-            }
-        }
-    }
-    free(rows);
-    free(tables);
-    return ok;
-}
-
 void PutSegment(OutBuf *o, int marker, const void *payload, size_t n)
 {
     PutByte(o, 0xFF);
@@ -613,7 +508,7 @@ void PutComment(OutBuf *o, const char *prefix, const char *text)
     PutBytes(o, text, tlen);
 }
 
-void PutScanHeader(OutBuf *o, Component *const *comps, int n, const int *dcTbl, const int *acTbl,
+void PutScanHeader(OutBuf *o, const Component *const *comps, int n, const int *dcTbl, const int *acTbl,
                    int ss, int se)
 {
     PutByte(o, 0xFF);
@@ -634,74 +529,445 @@ void ResetHuff(Huff *h)
     memset(h->freq, 0, sizeof h->freq);
 }
 
-// Baseline: one interleaved scan with two tables of each class, whose symbols the
-// transform counted and recorded already. The recorded symbols are read back block by
-// block as the transform made them (per MCU four luminance blocks, then Cb and Cr): a
-// block's first symbol is its DC, then AC symbols until the end of block or the 63rd
-// coefficient. 0 when writing fails or the record does not add up.
-int WriteBaseline(OutBuf *o, Component *comp, int mcus, const Tokens *tok, Huff *tables)
+// The picture is made in bands of whole MCU rows. A band's colour conversion, halving and
+// transforms read only its own rows and write only its own blocks, so bands are made at
+// once on the pool's threads; in a baseline scan each band also counts and records its
+// own symbols, and once the tables are made codes them into its own place in the file.
+// Only what crosses a band's edge stays in order on the calling thread: the DC
+// prediction from the band before, the byte two bands share, and the stuffing. Every
+// band runs the same code whatever thread makes it, so the file never depends on the
+// threads.
+const int kBandRows = 4;   // MCU rows of a band (64 picture rows)
+const int kStripMcus = 4;  // MCUs converted at a time (their samples stay in the cache)
+
+volatile LONG g_forcedBandRows = 0;  // JpgEncodeForceBandRows' rows; 0 for kBandRows
+
+// One band of a baseline scan: what its transform recorded, then where its bits go.
+struct Band {
+    int row0;                // first MCU row
+    int rows;                // MCU rows
+    Tokens tok;              // the AC symbols of its blocks in scan order, with extra bits
+    int16_t *dc;             // the DC of each of its blocks in scan order (malloc)
+    size_t blocks;           // blocks in dc (six an MCU)
+    int64_t dcFreq[2][17];   // DC symbols (luminance, chrominance) but for the first block
+                             // of each component, whose prediction comes from the band before
+    int64_t acFreq[2][256];  // AC symbols (luminance, chrominance)
+    int pred[3];             // DC of each component's last block in the bands before (0 at first)
+    uint64_t nbits;          // bits its blocks take with the scan's tables
+    int lead;                // bits of the bands before it in its first byte (0..7)
+    size_t first;            // its first byte in the scan, before the stuffing
+    size_t whole;            // whole bytes it writes from there (its last bits making no whole
+                             // byte are kept in tail; its first byte is shared when lead > 0)
+    uint32_t tail;           // its last bits that make no whole byte, right-aligned
+    int tailBits;            // how many (below 8)
+    int failed;              // an allocation failed, or the record did not add up
+};
+
+// What every band of a picture shares (read only while bands are made).
+struct Transform {
+    const uint8_t *bits;          // the picture's rows, bottom-up
+    int stride;                   // bytes a row
+    int width, height;            // pixels
+    int mcusX, mcusY;             // MCUs a row and a column
+    int bandRows;                 // MCU rows a band (the last may have fewer)
+    const Component *comp;        // where the blocks go when kept (bands null)
+    const JpgQuantiser *quant;    // luminance and chrominance quantisers
+    const ColourTables *tables;   // the colour conversion
+    JpgBlockProc block;           // the transform and quantiser
+    JpgHalveProc halve;           // the chroma halving
+    Band *bands;                  // a baseline scan's band records; null to keep the blocks
+    const Huff *huff;             // the scan's tables (DC luma, DC chroma, AC luma, AC chroma), to code
+    uint8_t *file;                // where the scan's bytes go, before the stuffing
+    const uint8_t *fileEnd;       // the end of the room there
+};
+
+// Counts and records the AC symbols of a block (natural order) into its band, visiting
+// the non-zero coefficients only: bit k of mask[k / 32] is set where the coefficient at
+// zigzag position k is non-zero (as the quantiser found them). The tokens have room for
+// the block.
+inline void RecordAc(Band *band, const int16_t *blk, const uint32_t *mask, int tbl)
 {
-    for (int t = 0; t < 4; ++t)
-        BuildHuff(&tables[t]);
-    PutHuffTable(o, &tables[0], 0, 0);
-    PutHuffTable(o, &tables[1], 0, 1);
-    PutHuffTable(o, &tables[2], 1, 0);
-    PutHuffTable(o, &tables[3], 1, 1);
-    Component *all[3] = {&comp[0], &comp[1], &comp[2]};
-    int dct[3] = {0, 1, 1}, act[3] = {0, 1, 1};
-    PutScanHeader(o, all, 3, dct, act, 0, 63);
-    if (o->failed)
+    int64_t *freq = band->acFreq[tbl];
+    Tokens *t = &band->tok;
+    uint8_t *sym = t->sym + t->n;
+    uint32_t nz[2] = {mask[0] & ~1u, mask[1]};  // (not the DC)
+    int last = 0;  // position of the previous non-zero coefficient
+    for (int word = 0; word < 2; ++word) {
+        uint32_t m = nz[word];
+        while (m) {
+            int k = word * 32 + __builtin_ctz(m);
+            m &= m - 1;
+            int r = k - last - 1;
+            while (r > 15) {
+                *sym++ = 0xF0;
+                freq[0xF0]++;
+                r -= 16;
+            }
+            int v = blk[kZigzag[k]];
+            int a = v < 0 ? -v : v;
+            int n = BitLength((unsigned)a);
+            int s = (r << 4) | n;
+            *sym++ = (uint8_t)s;
+            freq[s]++;
+            TokenExtra(t, (uint32_t)(v < 0 ? v - 1 : v), n);
+            last = k;
+        }
+    }
+    if (last < 63) {
+        *sym++ = 0x00;
+        freq[0x00]++;
+    }
+    t->n = (size_t)(sym - t->sym);
+}
+
+// Makes band `part`: its blocks into the component planes, or (a baseline scan) into the
+// band's record.
+void MakeBand(void *context, int part)
+{
+    const Transform *t = (const Transform *)context;
+    int row0 = part * t->bandRows;
+    int rows = t->mcusY - row0 < t->bandRows ? t->mcusY - row0 : t->bandRows;
+    Band *band = t->bands ? &t->bands[part] : nullptr;
+    if (band) {
+        band->row0 = row0;
+        band->rows = rows;
+        band->blocks = (size_t)rows * t->mcusX * 6;
+        band->dc = (int16_t *)malloc(band->blocks * sizeof(int16_t));
+        // (room for 24 symbols a block at first, with 4 words of extra bits: a photograph
+        // at high quality needs about 10, detailed bands more; growing would copy what is
+        // recorded into fresh pages, and room never touched costs nothing)
+        if (!band->dc || !ReserveTokens(&band->tok, 0, band->blocks * 24)) {
+            band->failed = 1;
+            return;
+        }
+    }
+    const int stripW = kStripMcus * 16;
+    int16_t samples[3][16 * kStripMcus * 16];  // Y, Cb, Cr of one strip of 16 rows
+    int16_t small[64];
+    int16_t scratch[64];  // a block that is recorded at once instead of kept
+    uint32_t scratchMask[2];
+    int first[3] = {1, 1, 1};  // no block of the component made yet in this band
+    int last[3] = {0, 0, 0};   // DC of each component's block made last
+    size_t at = 0;             // blocks made (baseline)
+    for (int my = row0; my < row0 + rows; ++my) {
+        for (int sx = 0; sx < t->mcusX; sx += kStripMcus) {
+            int mcus = t->mcusX - sx < kStripMcus ? t->mcusX - sx : kStripMcus;
+            int x0 = sx * 16;
+            int real = t->width - x0 < mcus * 16 ? t->width - x0 : mcus * 16;
+            for (int i = 0; i < 16; ++i) {
+                int y = my * 16 + i;
+                if (y >= t->height)
+                    y = t->height - 1;
+                const uint8_t *src = t->bits + (size_t)(t->height - 1 - y) * t->stride + (size_t)x0 * 3;
+                ConvertRow(src, real, mcus * 16, t->tables, samples[0] + i * stripW, samples[1] + i * stripW,
+                           samples[2] + i * stripW);
+            }
+            for (int m = 0; m < mcus; ++m) {
+                int mx = sx + m;
+                if (band && !ReserveTokens(&band->tok, 6 * (kBlockTokens - 1))) {
+                    band->failed = 1;
+                    return;
+                }
+                for (int b = 0; b < 6; ++b) {
+                    int ci = b < 4 ? 0 : b - 3;
+                    const Component *k = &t->comp[ci];
+                    int row = b < 4 ? my * 2 + (b >> 1) : my, col = b < 4 ? mx * 2 + (b & 1) : mx;
+                    size_t kept = (size_t)row * k->bw + col;
+                    int16_t *out = band ? scratch : k->coef + kept * 64;
+                    uint32_t *mask = band ? scratchMask : k->mask + kept * 2;
+                    if (ci == 0) {
+                        t->block(samples[0] + (b >> 1) * 8 * stripW + m * 16 + (b & 1) * 8, stripW, &t->quant[0],
+                                 out, mask);
+                    } else {
+                        t->halve(samples[ci] + m * 16, stripW, small);
+                        t->block(small, 8, &t->quant[1], out, mask);
+                    }
+                    if (band) {
+                        int tbl = ci ? 1 : 0;
+                        band->dc[at++] = out[0];
+                        if (!first[ci]) {
+                            int diff = out[0] - last[ci];
+                            band->dcFreq[tbl][BitLength((unsigned)(diff < 0 ? -diff : diff))]++;
+                        }
+                        first[ci] = 0;
+                        last[ci] = out[0];
+                        RecordAc(band, out, mask, tbl);
+                    }
+                }
+            }
+        }
+    }
+    if (band)
+        FinishTokens(&band->tok);
+}
+
+// All blocks of the picture, transformed and quantised, band by band on the pool (or in
+// order on the calling thread when pool is null). With bands (a baseline scan) the blocks
+// are not kept: each band counts and records its symbols instead. 0 when an allocation
+// failed.
+int TransformPicture(const BMIF *image, const Component *comp, const JpgQuantiser *quant, Band *bands,
+                     int bandRows, JpgPool *pool)
+{
+    Transform t;
+    memset(&t, 0, sizeof t);
+    t.width = image->biWidth;
+    t.height = image->biHeight;
+    t.stride = PixRowBytes(t.width, 24);
+    t.bits = RasBmifBits(image);
+    t.mcusX = comp[1].bw;
+    t.mcusY = comp[1].bh;
+    t.bandRows = bandRows;
+    t.comp = comp;
+    t.quant = quant;
+    t.block = JpgChooseBlockProc();
+    t.halve = t.block == JpgFdctQuantSse2 ? JpgHalveSse2 : JpgHalvePlain;
+    t.bands = bands;
+    ColourTables *tables = (ColourTables *)malloc(sizeof(ColourTables));
+    if (!tables)
         return 0;
-    BitWriter w = {o, 0, 0};
-    const uint8_t *sym = tok->sym, *symEnd = tok->sym + tok->n;
-    const uint32_t *extra = tok->extra, *extraEnd = tok->extra + tok->words;
+    MakeColourTables(tables);
+    t.tables = tables;
+    int count = (t.mcusY + bandRows - 1) / bandRows;
+    JpgPoolRun(pool, count, MakeBand, &t);
+    free(tables);
+    int ok = 1;
+    for (int i = 0; bands && i < count; ++i)
+        ok &= !bands[i].failed;
+    return ok;
+}
+
+// Most bytes one MCU's bits can take before the stuffing: every symbol a 16-bit code with
+// 16 extra bits.
+const size_t kMcuBytes = 6 * kBlockTokens * 4;
+
+// Codes band `part`'s recorded blocks with the scan's tables straight into the file's
+// bytes, without the stuffing (that comes once every band is in place): its bits start
+// after its lead (the bits of the bands before it in its first byte, written here as
+// zeros and filled in afterwards), and its last bits that make no whole byte are kept
+// aside, so no two bands write the same byte. The recorded symbols are read back block by
+// block as the transform made them (per MCU four luminance blocks, then Cb and Cr): a
+// block's DC from the band's DC list, then AC symbols until the end of block or the 63rd
+// coefficient. The band is marked failed when its record does not add up to the bits its
+// counts promised.
+void CodeBand(void *context, int part)
+{
+    const Transform *t = (const Transform *)context;
+    Band *band = &t->bands[part];
+    const Huff *tables = t->huff;
+    const uint8_t *sym = band->tok.sym, *symEnd = band->tok.sym + band->tok.n;
+    const uint32_t *extra = band->tok.extra, *extraEnd = band->tok.extra + band->tok.words;
     uint64_t ebuf = 0;  // extra bits read ahead, left-aligned
     int ebits = 0;      // how many
-    for (int m = 0; m < mcus; ++m) {
-        // (room for the worst case of an MCU: every symbol a 16-bit code with 16 extra
-        // bits, every byte stuffed; and the record must hold at least one symbol a block)
-        if (!Reserve(o, 6 * kBlockTokens * 8 + 16) || symEnd - sym < 6)
-            return 0;
+    int pred[3] = {band->pred[0], band->pred[1], band->pred[2]};
+    uint8_t *d = t->file + band->first;  // the next whole byte
+    uint64_t acc = 0;                    // bits not yet in a byte, right-aligned
+    int count = band->lead;              // how many (below 32 between symbols)
+    uint64_t put = 0;                    // bits put (the lead's not counted)
+    // (4 bytes at once: the band must stop 4 bytes short of the file's room at every bit)
+    auto bits = [&](uint32_t v, int n) {
+        acc = acc << n | (v & ((1u << n) - 1));
+        count += n;
+        put += (uint64_t)n;
+        if (count >= 32) {
+            count -= 32;
+            uint32_t word = (uint32_t)(acc >> count);
+            d[0] = (uint8_t)(word >> 24);
+            d[1] = (uint8_t)(word >> 16);
+            d[2] = (uint8_t)(word >> 8);
+            d[3] = (uint8_t)word;
+            d += 4;
+        }
+    };
+    for (size_t i = 0; i < band->blocks; i += 6) {
+        if ((size_t)(t->fileEnd - d) < kMcuBytes + 8) {
+            band->failed = 1;
+            return;
+        }
         for (int b = 0; b < 6; ++b) {
-            const Huff *dc = &tables[b < 4 ? 0 : 1], *ac = &tables[b < 4 ? 2 : 3];
-            int k = 0;
+            int ci = b < 4 ? 0 : b - 3;
+            const Huff *dc = &tables[ci ? 1 : 0], *ac = &tables[ci ? 3 : 2];
+            int diff = band->dc[i + b] - pred[ci];
+            pred[ci] = band->dc[i + b];
+            int n = BitLength((unsigned)(diff < 0 ? -diff : diff));
+            bits(dc->code[n], dc->size[n]);
+            if (n)
+                bits((uint32_t)(diff < 0 ? diff - 1 : diff), n);
+            int k = 1;
             while (k < 64) {
-                if (sym == symEnd)
-                    return 0;
+                if (sym == symEnd) {
+                    band->failed = 1;
+                    return;
+                }
                 int s = *sym++;
-                const Huff *h = k ? ac : dc;
-                PutBits(&w, h->code[s], h->size[s]);
-                int n;
-                if (k == 0) {
-                    n = s;
-                    k = 1;
-                } else if (s == 0x00) {
+                bits(ac->code[s], ac->size[s]);
+                if (s == 0x00)
                     break;  // end of block
-                } else if (s == 0xF0) {
+                if (s == 0xF0) {
                     k += 16;  // sixteen zeros
                     continue;
-                } else {
-                    n = s & 15;
-                    k += (s >> 4) + 1;
                 }
-                if (n > 16)
-                    return 0;
+                n = s & 15;
+                k += (s >> 4) + 1;
                 if (n) {
                     if (ebits < n) {
-                        if (extra == extraEnd)
-                            return 0;
+                        if (extra == extraEnd) {
+                            band->failed = 1;
+                            return;
+                        }
                         ebuf |= (uint64_t)*extra++ << (32 - ebits);
                         ebits += 32;
                     }
-                    PutBits(&w, (uint32_t)(ebuf >> (64 - n)), n);
+                    bits((uint32_t)(ebuf >> (64 - n)), n);
                     ebuf <<= n;
                     ebits -= n;
                 }
             }
         }
     }
-    if (sym != symEnd || !Reserve(o, 16))
+    while (count >= 8) {
+        count -= 8;
+        *d++ = (uint8_t)(acc >> count);
+    }
+    band->tail = (uint32_t)acc & ((1u << count) - 1);
+    band->tailBits = count;
+    if (sym != symEnd || put != band->nbits || (size_t)(d - t->file) != band->first + band->whole)
+        band->failed = 1;
+}
+
+// Bytes 0xFF in the n bytes at p.
+size_t CountFF(const uint8_t *p, size_t n)
+{
+    size_t found = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        memcpy(&v, p + i, 8);
+        uint64_t inv = ~v;  // (a byte of it is zero where v has 0xFF)
+        if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0)
+            continue;
+        for (int k = 0; k < 8; ++k)
+            found += p[i + k] == 0xFF;
+    }
+    for (; i < n; ++i)
+        found += p[i] == 0xFF;
+    return found;
+}
+
+// The n bytes at p stuffed in place: a zero after each of their `ff` bytes 0xFF (p has
+// room for n + ff bytes). Works from the end, eight bytes at a time where none is 0xFF.
+void StuffInPlace(uint8_t *p, size_t n, size_t ff)
+{
+    size_t src = n, dst = n + ff;  // (everything from src on is stuffed into dst on)
+    while (src >= 8 && dst > src) {
+        uint64_t v;
+        memcpy(&v, p + src - 8, 8);
+        uint64_t inv = ~v;
+        if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
+            memcpy(p + dst - 8, &v, 8);
+            src -= 8;
+            dst -= 8;
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) {
+            uint8_t b = p[--src];
+            if (b == 0xFF)
+                p[--dst] = 0;
+            p[--dst] = b;
+        }
+    }
+    while (dst > src) {
+        uint8_t b = p[--src];
+        if (b == 0xFF)
+            p[--dst] = 0;
+        p[--dst] = b;
+    }
+}
+
+// Baseline: one interleaved scan with two tables of each class, whose symbols the bands
+// counted and recorded already. The DC symbols at the bands' edges are counted here (their
+// prediction crosses the edge) and the tables made; then each band's bits are known, so
+// where each band starts in the scan, and the bands code their blocks into the file on
+// the pool (its fresh pages touched on several threads at once). The calling thread fills
+// in the bytes that two bands share and stuffs the scan.
+// 0 when writing fails or a record does not add up.
+int WriteBaseline(OutBuf *o, const Component *comp, Band *bands, int count, Huff *tables, JpgPool *pool)
+{
+    int pred[3] = {0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        Band *band = &bands[i];
+        if (band->blocks < 6)
+            return 0;
+        for (int ci = 0; ci < 3; ++ci) {
+            band->pred[ci] = pred[ci];
+            int diff = band->dc[ci ? 3 + ci : 0] - pred[ci];
+            tables[ci ? 1 : 0].freq[BitLength((unsigned)(diff < 0 ? -diff : diff))]++;
+            pred[ci] = band->dc[band->blocks - 3 + ci];
+        }
+        for (int tbl = 0; tbl < 2; ++tbl) {
+            for (int s = 0; s < 17; ++s)
+                tables[tbl].freq[s] += band->dcFreq[tbl][s];
+            for (int s = 0; s < 256; ++s)
+                tables[2 + tbl].freq[s] += band->acFreq[tbl][s];
+        }
+    }
+    for (int t = 0; t < 4; ++t)
+        BuildHuff(&tables[t]);
+    PutHuffTable(o, &tables[0], 0, 0);
+    PutHuffTable(o, &tables[1], 0, 1);
+    PutHuffTable(o, &tables[2], 1, 0);
+    PutHuffTable(o, &tables[3], 1, 1);
+    const Component *all[3] = {&comp[0], &comp[1], &comp[2]};
+    int dct[3] = {0, 1, 1}, act[3] = {0, 1, 1};
+    PutScanHeader(o, all, 3, dct, act, 0, 63);
+    // Each band's bits: its symbols' codes and extra bits, with its edge DC symbols.
+    uint64_t at = 0;  // bits of the scan before the band
+    for (int i = 0; i < count; ++i) {
+        Band *band = &bands[i];
+        uint64_t nbits = 0;
+        for (int tbl = 0; tbl < 2; ++tbl) {
+            for (int s = 0; s < 17; ++s)
+                nbits += (uint64_t)band->dcFreq[tbl][s] * (uint64_t)(tables[tbl].size[s] + s);
+            for (int s = 0; s < 256; ++s)
+                nbits += (uint64_t)band->acFreq[tbl][s] * (uint64_t)(tables[2 + tbl].size[s] + (s & 15));
+        }
+        for (int ci = 0; ci < 3; ++ci) {
+            int diff = band->dc[ci ? 3 + ci : 0] - band->pred[ci];
+            int n = BitLength((unsigned)(diff < 0 ? -diff : diff));
+            nbits += (uint64_t)(tables[ci ? 1 : 0].size[n] + n);
+        }
+        band->nbits = nbits;
+        band->lead = (int)(at & 7);
+        band->first = (size_t)(at / 8);
+        band->whole = (size_t)((band->lead + nbits) / 8);
+        at += nbits;
+        if (at > 0x3FFFFFFFull * 8)
+            return 0;
+    }
+    // (room for the scan stuffed at worst, and for the bands' four bytes at once)
+    size_t whole = (size_t)(at / 8);
+    if (o->failed || !Reserve(o, whole * 2 + kMcuBytes + 64))
         return 0;
+    Transform t;
+    memset(&t, 0, sizeof t);
+    t.bands = bands;
+    t.huff = tables;
+    t.file = o->data + o->size;
+    t.fileEnd = o->data + o->cap;
+    JpgPoolRun(pool, count, CodeBand, &t);
+    for (int i = 0; i < count; ++i)
+        if (bands[i].failed)
+            return 0;
+    // The bytes two bands share: the bits of the band before that make no whole byte
+    // before the first bits of the next.
+    for (int i = 1; i < count; ++i) {
+        if (bands[i].lead != bands[i - 1].tailBits)
+            return 0;
+        if (bands[i].lead)
+            t.file[bands[i].first] |= (uint8_t)(bands[i - 1].tail << (8 - bands[i].lead));
+    }
+    size_t ff = CountFF(t.file, whole);
+    StuffInPlace(t.file, whole, ff);
+    o->size += whole + ff;
+    BitWriter w = {o, bands[count - 1].tail, bands[count - 1].tailBits};
     FinishBits(&w);
     return 1;
 }
@@ -773,6 +1039,11 @@ int WriteProgressive(OutBuf *o, Component *comp, int mcusX, int mcusY, Huff *tab
 
 }  // namespace
 
+void JpgEncodeForceBandRows(int rows)
+{
+    InterlockedExchange(&g_forcedBandRows, rows < 0 ? 0 : rows);
+}
+
 extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author, const char *title,
                               const char *copyright, const char *software, const char *description,
                               int densityUnit, int xDensity, int yDensity, int progressive,
@@ -812,16 +1083,19 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         return 0;
 
     // (only a progressive file keeps every coefficient: its scans take them in turn; a
-    // baseline one keeps the recorded symbols)
+    // baseline one keeps each band's recorded symbols)
+    int forced = (int)InterlockedCompareExchange(&g_forcedBandRows, 0, 0);
+    int bandRows = forced > 0 ? forced : kBandRows;
+    int bandCount = (mcusY + bandRows - 1) / bandRows;
     int16_t *coef = progressive ? (int16_t *)malloc((size_t)allBytes) : nullptr;
     uint32_t *masks = progressive ? (uint32_t *)malloc((size_t)allBytes / 16) : nullptr;  // two words a block
+    Band *bands = progressive ? nullptr : (Band *)calloc((size_t)bandCount, sizeof(Band));
     Huff *tables = (Huff *)calloc(4, sizeof(Huff));
-    Tokens tok;
-    memset(&tok, 0, sizeof tok);
+    JpgPool *pool = JpgPoolOpen(JpgPoolThreads((double)width * height));
     OutBuf o = {nullptr, 0, 0, 0};
     int ok = 0;
     do {
-        if ((progressive && (!coef || !masks)) || !tables)
+        if ((progressive && (!coef || !masks)) || (!progressive && !bands) || !tables)
             break;
         comp[0].coef = coef;
         comp[1].coef = coef ? coef + (size_t)lumaBlocks * 64 : nullptr;
@@ -836,21 +1110,8 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         JpgQuantiser quant[2];
         JpgMakeQuantiser(qt[0], &quant[0]);
         JpgMakeQuantiser(qt[1], &quant[1]);
-        Coder count;
-        memset(&count, 0, sizeof count);
-        count.counting = 1;
-        count.dc[0] = &tables[0];
-        count.dc[1] = &tables[1];
-        count.ac[0] = &tables[2];
-        count.ac[1] = &tables[3];
-        count.tok = &tok;
-        // (room for 12 tokens a block at first: a photograph at high quality needs about 10)
-        if (!progressive && !ReserveTokens(&tok, 0, ((size_t)lumaBlocks + 2 * (size_t)chromaBlocks) * 12))
+        if (!TransformPicture(image, comp, quant, bands, bandRows, pool))
             break;
-        if (!TransformPicture(image, comp, quant, progressive ? nullptr : &count))
-            break;
-        if (!progressive)
-            FinishTokens(&tok);
 
         if (!Reserve(&o, (size_t)allBytes / 4 + 65536))
             break;
@@ -896,7 +1157,7 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         if (o.failed)
             break;
         if (!(progressive ? WriteProgressive(&o, comp, mcusX, mcusY, tables)
-                          : WriteBaseline(&o, comp, mcusX * mcusY, &tok, tables)))
+                          : WriteBaseline(&o, comp, bands, bandCount, tables, pool)))
             break;
         PutByte(&o, 0xFF);
         PutByte(&o, 0xD9);
@@ -907,9 +1168,14 @@ extern "C" int WINAPI CompJPG(const BMIF *image, int quality, const char *author
         o.data = nullptr;
         ok = 1;
     } while (0);
+    JpgPoolClose(pool);
     RasFree(o.data);
-    free(tok.sym);
-    free(tok.extra);
+    for (int i = 0; bands && i < bandCount; ++i) {
+        free(bands[i].tok.sym);
+        free(bands[i].tok.extra);
+        free(bands[i].dc);
+    }
+    free(bands);
     free(tables);
     free(masks);
     free(coef);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "jpg_decoder.h"
+#include "jpg_encode.h"
 #include "jpgcodec.h"
 #include "jpgtestutil.h"
 #include "testutil.h"
@@ -460,6 +461,75 @@ TEST(JpgCodec, EncoderRefusesWhatIsNot24Bits)
     EXPECT_EQ(CompJPG(nullptr, 75, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1, 1, 0, 0, nullptr,
                       &data, &size),
               0);
+}
+
+// A picture with flat areas (long zero runs, equal DCs), smooth ramps and noise (long
+// blocks, many extra bits) side by side, so that every band edge meets a change.
+RgbPicture MixedPicture(int w, int h)
+{
+    RgbPicture p;
+    p.width = w;
+    p.height = h;
+    p.rgb.resize((size_t)w * h * 3);
+    unsigned seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char *px = &p.rgb[((size_t)y * w + x) * 3];
+            int area = (x / 24 + y / 20) % 3;
+            for (int c = 0; c < 3; ++c) {
+                seed = seed * 1103515245u + 12345u;
+                px[c] = area == 0   ? (unsigned char)(40 + 90 * c)
+                        : area == 1 ? (unsigned char)((x * 3 + y * (c + 1)) & 255)
+                                    : (unsigned char)(seed >> 24);
+            }
+        }
+    return p;
+}
+
+// The encoder makes its blocks and symbols in bands of MCU rows (on several threads for
+// big pictures) and joins them: the file must be the same however high the bands are,
+// the DC prediction and the bits running on across every edge as in one band. The
+// baseline and progressive files hold the same coefficients, coded apart: they decode to
+// the same pixels.
+TEST(JpgCodec, BandsOfAnyHeightWriteTheSameFile)
+{
+    struct Size {
+        int w, h;
+    };
+    // (6 MCUs a row, the last strip of conversion partly filled; 11 MCU rows, the last
+    // part picture; a single MCU column; a single MCU row)
+    for (Size sz : {Size{90, 170}, Size{16, 100}, Size{200, 9}}) {
+        BMIF *b = ToBmif(MixedPicture(sz.w, sz.h));
+        ASSERT_NE(b, nullptr);
+        for (int quality : {100, 75, 3}) {
+            RgbPicture decoded[2];  // of the baseline and the progressive file
+            for (int prog : {0, -1}) {
+                std::vector<unsigned char> files[2];
+                for (int rows : {64, 1, 2, 3, 4, 5}) {
+                    JpgEncodeForceBandRows(rows);
+                    void *data = nullptr;
+                    int size = 0;
+                    int ok = CompJPG(b, quality, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1, 1, prog, 0,
+                                     nullptr, &data, &size);
+                    JpgEncodeForceBandRows(0);
+                    ASSERT_TRUE(ok) << sz.w << "x" << sz.h << " q" << quality << " rows " << rows;
+                    files[rows != 64].assign((unsigned char *)data, (unsigned char *)data + size);
+                    RasFree(data);
+                    if (rows == 64) {
+                        Decoded d;
+                        d.Run(files[0]);
+                        ASSERT_TRUE(d.ok) << sz.w << "x" << sz.h << " q" << quality << " prog " << prog;
+                        decoded[prog ? 1 : 0] = FromBmif(d.image);
+                    } else {
+                        EXPECT_TRUE(files[1] == files[0])
+                            << sz.w << "x" << sz.h << " q" << quality << " prog " << prog << " rows " << rows;
+                    }
+                }
+            }
+            EXPECT_EQ(MaxChannelDiff(decoded[0], decoded[1]), 0) << sz.w << "x" << sz.h << " q" << quality;
+        }
+        RasFree(b);
+    }
 }
 
 }  // namespace
