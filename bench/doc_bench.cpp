@@ -158,6 +158,11 @@ int main(int argc, char **argv)
     const char *mode = argv[1], *path = argv[2];
     int runs = argc > 3 ? atoi(argv[3]) : 1;
     memset(&AppIni, 0, sizeof AppIni);
+#ifndef _WIN64
+    // The 32-bit figures are taken where 32-bit code runs through an emulator, under which
+    // threads have taken the process down: the JPEG codec stays on the calling thread.
+    RasSetBandThreads(1);
+#endif
     AppSetSettingsHooks(nullptr);
     IniSetDefaults(24);
     HistBrushCacheInit();

@@ -30,6 +30,11 @@ int main(int argc, char **argv)
         return 2;
     }
     int repeats = argc > 4 ? atoi(argv[4]) : 3;
+#ifndef _WIN64
+    // The 32-bit figures are taken where 32-bit code runs through an emulator, under which
+    // threads have taken the process down: the JPEG codec stays on the calling thread.
+    RasSetBandThreads(1);
+#endif
     double bestOp = 1e30, bestFile = 1e30, newMs = 0;
     BMIF *pic = nullptr;  // the picture an encode saves (made once)
     if (strcmp(argv[1], "decode") != 0) {
