@@ -163,10 +163,7 @@ void JpgPoolRun(JpgPool *p, int count, JpgPartProc make, void *context)
         return;
     }
     JpgPoolStart(p, count, make, context);
-    EnterCriticalSection(&p->lock);
-    MakeParts(p);
-    LeaveCriticalSection(&p->lock);
-    JpgPoolWait(p);
+    JpgPoolHelp(p);
 }
 
 void JpgPoolClose(JpgPool *p)
