@@ -738,6 +738,20 @@ void ConvertPart(void *context, int part)
         ConvertRow(run->d, l, y);
 }
 
+// The end of the picture rows from `start` on whose samples are all transformed.
+int32_t ReadyEnd(const Decoder *d, int32_t start)
+{
+    int32_t end = start;
+    for (; end < d->height; ++end) {
+        int ready = 1;
+        for (int i = 0; i < d->ncomp; ++i)
+            ready &= RowNeeded(&d->comp[i], end) < d->comp[i].avail;
+        if (!ready)
+            break;
+    }
+    return end;
+}
+
 // Converts every picture row whose samples are all transformed (all rows when `all`),
 // in parts of neighbouring rows. With the pool, the run before is finished first, the
 // calling thread making its parts no thread has taken yet (its sample rows may be
@@ -747,17 +761,7 @@ void ConvertPart(void *context, int part)
 JpgDecodeResult EmitRows(Decoder *d, int all, int wait)
 {
     JpgPoolHelp(d->pool);
-    int32_t start = d->rowsOut, end = start;
-    while (end < d->height) {
-        if (!all) {
-            int ready = 1;
-            for (int i = 0; i < d->ncomp; ++i)
-                ready &= RowNeeded(&d->comp[i], end) < d->comp[i].avail;
-            if (!ready)
-                break;
-        }
-        ++end;
-    }
+    int32_t start = d->rowsOut, end = all ? d->height : ReadyEnd(d, start);
     if (end == start)
         return JpgDecodeOk;
     d->run.d = d;
@@ -1173,15 +1177,7 @@ JpgDecodeResult RunBatch(Decoder *d, int32_t from, int32_t to)
     JpgPoolHelp(d->pool);
     for (int i = 0; i < d->ncomp; ++i)
         d->comp[i].avail = from * 8 * d->comp[i].v;
-    int32_t start = d->rowsOut, end = start;
-    while (end < d->height) {
-        int ready = 1;
-        for (int i = 0; i < d->ncomp; ++i)
-            ready &= RowNeeded(&d->comp[i], end) < d->comp[i].avail;
-        if (!ready)
-            break;
-        ++end;
-    }
+    int32_t start = d->rowsOut, end = ReadyEnd(d, start);
     d->run.d = d;
     d->run.from = start;
     d->run.to = end;

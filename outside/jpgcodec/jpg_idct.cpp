@@ -21,6 +21,8 @@
 
 #include <emmintrin.h>
 
+#include "jpg_sse2.h"
+
 namespace {
 
 // Clamping by table: kClampSize entries indexed by (v & kClampMask) give v clamped to
@@ -294,27 +296,6 @@ __attribute__((target("sse2"))) inline void Idct1dX8(const __m128i *x, __m128i a
         o[3] = _mm_add_epi32(a3, p7);
         o[4] = _mm_sub_epi32(a3, p7);
     }
-}
-
-// Transposes the 8x8 matrix of 16-bit values held one row a register.
-__attribute__((target("sse2"))) inline void Transpose8(__m128i *v)
-{
-    __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
-    __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
-    __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
-    __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
-    __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    v[0] = _mm_unpacklo_epi64(b0, b4);
-    v[1] = _mm_unpackhi_epi64(b0, b4);
-    v[2] = _mm_unpacklo_epi64(b1, b5);
-    v[3] = _mm_unpackhi_epi64(b1, b5);
-    v[4] = _mm_unpacklo_epi64(b2, b6);
-    v[5] = _mm_unpackhi_epi64(b2, b6);
-    v[6] = _mm_unpacklo_epi64(b3, b7);
-    v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
 // Loads the block's rows and their table's, and tells whether every dequantised value
