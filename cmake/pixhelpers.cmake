@@ -85,7 +85,8 @@ function(pix_add_test name)
   if(NOT A_DIR)
     set(A_DIR ${PIX_TEST_DIR})
   endif()
-  add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/testing/quietdebugger.cpp)
+  add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/testing/quietdebugger.cpp
+                 ${PROJECT_SOURCE_DIR}/testing/desktopguard.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} pixtestutil gtest gtest_main)
   # The test's own source folder and the output folder, as Wine paths.

@@ -40,8 +40,8 @@ echo "testing ($(date +%T))"
 status=0
 ctest --output-on-failure -j "$(nproc)" --repeat until-pass:3 "$@" || status=$?
 if [ -s "$BUILD/deskkeeper.log" ]; then
-    echo "note: the desktop keeper ended during the run; test programs started just after it may have failed on an X error:" >&2
-    cat "$BUILD/deskkeeper.log" >&2
+    echo "note: the desktop keeper ended during the run; test programs started just after it may have failed on an X error:"
+    cat "$BUILD/deskkeeper.log"
 fi
 echo "tested ($(date +%T))"
 exit $status
