@@ -315,13 +315,13 @@ done:
 // is the size of the whole record block (header and data).
 int AppCheckHandOverRecord(const ZlvVMRecord *r, int blockSize)
 {
-    if (!r || blockSize < ZLVVM_HEADER_SIZE)
+    if (!r || blockSize < ZLVVM_RECORD_SIZE)
         return 0;
     if (r->message != WM_COMMAND || r->wParam != 40144)
         return 0;
-    if (r->dataSize == 0 || r->dataSize > (DWORD)(blockSize - ZLVVM_HEADER_SIZE))
+    if (r->dataSize == 0 || r->dataSize > (DWORD)(blockSize - ZLVVM_RECORD_SIZE))
         return 0;
-    const char *data = (const char *)r + ZLVVM_HEADER_SIZE;
+    const char *data = (const char *)r + ZLVVM_RECORD_SIZE;
     const void *nul = memchr(data, 0, r->dataSize);
     if (!nul)
         return 0;
@@ -697,9 +697,9 @@ static void OnArrived(HWND w, WPARAM wp, LPARAM lp)
     if (!ZlvVMTranslateMessage(w, ZLVVM_MSG_ARRIVED, wp, lp, &record) || !record)
         return;
     // (zlvVM hands out only records whose data size matches the file it read)
-    if (AppCheckHandOverRecord(record, ZLVVM_HEADER_SIZE + (int)record->dataSize)) {
+    if (AppCheckHandOverRecord(record, ZLVVM_RECORD_SIZE + (int)record->dataSize)) {
         char path[512];
-        lstrcpynA(path, (const char *)record + ZLVVM_HEADER_SIZE, sizeof path);
+        lstrcpynA(path, (const char *)record + ZLVVM_RECORD_SIZE, sizeof path);
         RasFree(record);
         DocOpenByName(path);
         return;

@@ -39,7 +39,7 @@ typedef struct OpPicOptions {
     int32_t height;
 } OpPicOptions;
 
-#ifdef __cplusplus
+#if defined(__cplusplus) && !defined(_WIN64)
 static_assert(sizeof(OpPicOptions) == 68, "OpPicOptions: 17 fields of 32 bits");
 static_assert(offsetof(OpPicOptions, toolFolder) == 32, "toolFolder is field 8");
 static_assert(offsetof(OpPicOptions, toolArgument) == 44, "toolArgument is field 11");

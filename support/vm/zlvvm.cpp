@@ -218,7 +218,10 @@ bool WriteMessageFile(HWND sender, HWND receiver, UINT message, WPARAM wParam, L
     char path[kPathSize];
     if (!MessagePath(path, sender, g_sequence))
         return false;
-    ZlvVMRecord header = {receiver, message, wParam, lParam, sender, (DWORD)size, nullptr};
+    // (handles and parameters are written as 32 bits: window handles are 32 bits wide
+    // between programs, and the parameters zlvVM carries are command numbers and handles)
+    DWORD header[ZLVVM_HEADER_SIZE / 4] = {(DWORD)(UINT_PTR)receiver, message, (DWORD)wParam, (DWORD)lParam,
+                                           (DWORD)(UINT_PTR)sender, (DWORD)size, 0};
     // (temporary: on Windows the file may live in the cache only, as it is read at once)
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_TEMPORARY, nullptr);
@@ -267,19 +270,26 @@ ZlvVMRecord *ReadMessageFile(HANDLE file)
         return nullptr;
     // Any process can write into the shared folder: the header must describe exactly the
     // bytes that follow it before anything is allocated for them.
-    ZlvVMRecord header;
-    if (!ReadAll(file, &header, sizeof(header)) || header.dataSize != size - ZLVVM_HEADER_SIZE)
+    DWORD header[ZLVVM_HEADER_SIZE / 4];
+    if (!ReadAll(file, header, sizeof(header)) || header[5] != size - ZLVVM_HEADER_SIZE)
         return nullptr;
-    auto *record = static_cast<ZlvVMRecord *>(RasMalloc((int)size));
+    DWORD dataSize = header[5];
+    auto *record = static_cast<ZlvVMRecord *>(RasMalloc(ZLVVM_RECORD_SIZE + (int)dataSize));
     if (!record)
         return nullptr;
-    *record = header;
-    BYTE *data = (BYTE *)record + ZLVVM_HEADER_SIZE;
-    if (!ReadAll(file, data, header.dataSize)) {
+    // (sign-extended as the platform widens 32-bit handles and parameters)
+    record->receiver = (HWND)(LONG_PTR)(LONG)header[0];
+    record->message = header[1];
+    record->wParam = (WPARAM)header[2];
+    record->lParam = (LPARAM)(LONG)header[3];
+    record->sender = (HWND)(LONG_PTR)(LONG)header[4];
+    record->dataSize = dataSize;
+    BYTE *data = (BYTE *)record + ZLVVM_RECORD_SIZE;
+    if (!ReadAll(file, data, dataSize)) {
         RasFree(record);
         return nullptr;
     }
-    record->data = header.dataSize ? data : nullptr;
+    record->data = dataSize ? data : nullptr;
     return record;
 }
 

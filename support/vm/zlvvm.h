@@ -22,15 +22,17 @@ extern "C" {
 /* The one window message zlvVM sends or posts. */
 #define ZLVVM_MSG_ARRIVED 0x500
 
-/* Bytes of the record's header, in the file and in memory; the data follows it. */
+/* Bytes of a message file's header; its data follows it. */
 #define ZLVVM_HEADER_SIZE 28
 
 /*
- * One message. In the file: this header (little-endian, every field 32 bits, data
- * always 0) followed by dataSize data bytes, 28 + dataSize bytes in all. In memory, as
- * ZlvVMTranslateMessage hands it out: one RasMalloc block holding the whole file, data
- * pointing just past the header (null when there is no data); the receiver frees the
- * block with one RasFree and never frees data on its own.
+ * One message. In the file: a header of seven little-endian 32-bit fields in the order
+ * of this record (data always 0; window handles are 32 bits wide wherever windows are
+ * shared between programs) followed by dataSize data bytes, 28 + dataSize bytes in all.
+ * In memory, as ZlvVMTranslateMessage hands it out: one RasMalloc block holding this
+ * record and the data right after it (ZLVVM_RECORD_SIZE bytes in: 28, as in the file, in
+ * the 32-bit program), data pointing there (null when there is no data); the receiver
+ * frees the block with one RasFree and never frees data on its own.
  */
 typedef struct ZlvVMRecord {
     HWND receiver;   /* window the message is for */
@@ -39,10 +41,15 @@ typedef struct ZlvVMRecord {
     LPARAM lParam;   /* second parameter of that message, carried unchanged */
     HWND sender;     /* window that sent it */
     DWORD dataSize;  /* data bytes after the header (0 allowed) */
-    void *data;      /* 0 in the file; in memory the block's start + 28, or null */
+    void *data;      /* 0 in the file; in memory the block's start + ZLVVM_RECORD_SIZE, or null */
 } ZlvVMRecord;
 
-#ifdef __cplusplus
+/* Bytes of the record in memory before its data. */
+#define ZLVVM_RECORD_SIZE ((int)sizeof(ZlvVMRecord))
+
+/* (the 64-bit build, which exists only to time the code natively, lays the record out
+ * as its compiler does; the file's header stays as above) */
+#if defined(__cplusplus) && !defined(_WIN64)
 static_assert(sizeof(void *) == 4, "the record's handle and pointer fields are 32 bits");
 static_assert(sizeof(ZlvVMRecord) == ZLVVM_HEADER_SIZE, "ZlvVMRecord is 28 bytes");
 static_assert(offsetof(ZlvVMRecord, receiver) == 0, "receiver at 0");
