@@ -55,22 +55,26 @@ PIX_BENCH64_SERVER=""
 # bench64_build TARGET...: the 64-bit build (configured once) of the given targets.
 bench64_build() {
     sh "$ROOT/scripts/setup.sh"
-    if [ ! -f "$BUILD64/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$BUILD64" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" >/dev/null
-    fi
+    # (configured again each time, a moment: a target that a change of the sources added
+    # is unknown to the build until then)
+    cmake -S "$ROOT" -B "$BUILD64" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" >/dev/null
     cmake --build "$BUILD64" -j "$(nproc)" --target "$@" >/dev/null
 }
 
 # wine64_run PROGRAM ARG...: runs a program of the 64-bit build under the 64-bit Wine in
-# the build's 64-bit prefix (its DLLs found through WINEPATH).
+# the build's 64-bit prefix (its DLLs found through WINEPATH), on the display of the
+# 64-bit session (bench64_wine_start) when it has one.
 wine64_run() {
     WINEPREFIX=$BUILD64/wineprefix WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 \
-        WINEPATH="Z:$(echo "$BUILD64/out" | tr / '\\')" /usr/lib/wine/wine64 "$@"
+        WINEPATH="Z:$(echo "$BUILD64/out" | tr / '\\')" DISPLAY=${PIX_BENCH64_DISPLAY:-${DISPLAY:-}} \
+        /usr/lib/wine/wine64 "$@"
 }
 
-# bench64_wine_start: the 64-bit prefix (made once, about half a minute) and a wineserver
-# kept running for it while the script runs (stopped when it ends). Needs no display:
-# the benchmark programs of this build are console programs.
+# bench64_wine_start [display]: the 64-bit prefix (made once, about half a minute) and a
+# wineserver kept running for it while the script runs (stopped when it ends). The
+# console benchmark programs need no display; with the word display, the programs that
+# time the application's windows, start-up and servers get an Xvfb of their own (also
+# stopped at the end).
 bench64_wine_start() {
     trap bench_stop EXIT INT TERM
     if [ ! -f "$BUILD64/wineprefix/system.reg" ]; then
@@ -81,16 +85,27 @@ bench64_wine_start() {
             echo "note: the 64-bit prefix's set-up did not finish cleanly" >&2
         WINEPREFIX=$BUILD64/wineprefix timeout 120 wineserver -w || true
     fi
+    if [ "${1:-}" = display ]; then
+        pix_xvfb_start || exit 1
+        PIX_BENCH64_XVFB=$PIX_XVFB_LAST
+        PIX_BENCH64_DISPLAY=:$PIX_XVFB_NUMBER
+    fi
     WINEPREFIX=$BUILD64/wineprefix wineserver -p >/dev/null 2>&1 </dev/null &
     PIX_BENCH64_SERVER=1
     # (Wine's own services started now, outside any timing)
     wine64_run cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
+PIX_BENCH64_XVFB=""
+PIX_BENCH64_DISPLAY=""
 
 bench64_stop() {
     if [ -n "$PIX_BENCH64_SERVER" ]; then
         WINEPREFIX=$BUILD64/wineprefix wineserver -k >/dev/null 2>&1 || true
         PIX_BENCH64_SERVER=""
+    fi
+    if [ -n "$PIX_BENCH64_XVFB" ]; then
+        kill "$PIX_BENCH64_XVFB" 2>/dev/null || true
+        PIX_BENCH64_XVFB=""
     fi
 }
 
@@ -224,14 +239,12 @@ bench_emulated() {
     grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null
 }
 
-# The benchmarks that time the whole application (its windows, its start-up, the
-# installer, the support servers) have no 64-bit build: they run the 32-bit program, and
-# their table rows say so where its code runs through the emulator.
-if bench_emulated; then
-    BENCH_EMULATED_NOTE=" (32-bit, emulated)"
-else
-    BENCH_EMULATED_NOTE=" (32-bit)"
-fi
+# bench_native_row WORK OURS PEER PEER-MS RATIO [GOAL]: bench_table_row for the native
+# section only (the table holds the native figures; the emulated ones are printed for
+# information).
+bench_native_row() {
+    if [ "$BENCH_SECTION" = native ]; then bench_table_row "$@"; fi
+}
 
 # bench_i386_peers PACKAGE...: unpacks the 32-bit x86 builds of the peer's packages
 # (programs and their libraries) into a folder of the build, once, and prints that

@@ -4,15 +4,13 @@
 #
 #   sh bench/run_all.sh [RUNS]
 #
-# The codec and picture benchmarks give their native figures only: our code built for
-# x86-64 (build/bench64) under the 64-bit Wine, Wine's start-up left out, against the
-# native peers' whole runs, and so does the installer's extraction (its routine built for
-# x86-64). The benchmarks of the whole application (start-up, documents, saving, the
-# open-picture grid, the folder-tree server, zlvVM) need its windows and servers, which
-# have no 64-bit build: they time the 32-bit program, under the
-# emulator where the kernel runs no 32-bit code (their rows say so), against the native
-# peers. Each script's own output goes to build/bench/all.log; a script that fails is
-# named and the others still run. Figures are only worth keeping from a quiet machine.
+# Every benchmark gives its native figures only: our code built for x86-64 (build/bench64:
+# the libraries, the application and its companion programs, the installer's extraction
+# routine) under the 64-bit Wine, Wine's start-up left out where the benchmark program
+# times inside itself, against the native peers' whole runs (the start-up against Wine's
+# 64-bit notepad, the clipboard against a minimal program of the same build). Each
+# script's own output goes to build/bench/all.log; a script that fails is named and the
+# others still run. Figures are only worth keeping from a quiet machine.
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
@@ -43,7 +41,7 @@ awk -F'|' '
         for (i = 1; i <= NR; i++)
             printf "| %s | %s | %s | %s | %s | %s |\n", work[i], ours[i], peer[i], peerms[i], ratio[i], goal[i]
     }' "$TABLE"
-worst=$(awk -F'|' '$6 == "at most 1" && $1 !~ /\(32-bit/ { if ($5 + 0 > w) w = $5 + 0 } END { printf "%.2f", w }' "$TABLE")
+worst=$(awk -F'|' '$6 == "at most 1" { if ($5 + 0 > w) w = $5 + 0 } END { printf "%.2f", w }' "$TABLE")
 echo "worst native ratio: $worst (goal: at most 1); every script's output in $LOG"
 if [ -n "$failed" ]; then
     echo "failed:$failed (see $LOG)" >&2

@@ -12,14 +12,14 @@
 # before it, against its raw size (goal: at most 1.5 times).
 #
 # Peers are timed as whole runs (start-up included); ours inside the program (Wine's own
-# start-up and the plug-ins' loading left out). Best of RUNS runs (default 3). Under the
-# QEMU path of a machine without 32-bit execution the times measure the emulator as much
-# as our code.
+# start-up and the plug-ins' loading left out). Best of RUNS runs (default 3). The native
+# figures (our 64-bit build under the 64-bit Wine) come first and are rated; the 32-bit
+# program's follow for information (not with BENCH_NATIVE_ONLY=1).
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
-bench_build doc_bench fmtgif fmtjpg
-BIN=$BUILD/bench/doc_bench.exe
+bench64_build doc_bench fmtgif fmtjpg
+bench_native_only || bench_build doc_bench fmtgif fmtjpg
 WORK=$BUILD/bench/docs.work
 mkdir -p "$WORK"
 GIF=$WORK/anim200_640.gif
@@ -42,30 +42,43 @@ PPM=$WORK/big4000.ppm
 bench_plasma "$PPM" 4000 3000
 [ -s "$JPG" ] || cjpeg -quality 85 "$PPM" > "$JPG"
 
-bench_wine_start
 export LANG=ja_JP.UTF-8
 
-printf '%-34s %-26s %-36s %9s %7s\n' "case" "ours ms (open + rest)" "peer" "peer ms" "ratio"
-line=$(wine "$BIN" gif "Z:$GIF" "$RUNS" | tr -d '\r')
-ours=$(bench_field "$line" file_ms)
-peer=$(best_ms convert "$GIF" -coalesce null:)
-bench_rate "$ours" "$peer"
-printf '%-34s %-26s %-36s %9s %7s\n' "200 x 640x480 GIF, composited" \
-    "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" composite_ms))" \
-    "convert -coalesce null:" "$peer" "$ratio"
-bench_table_row "200 x 640x480 GIF opened, composited$BENCH_EMULATED_NOTE" "$ours" "convert -coalesce null:" "$peer" "$ratio"
-line=$(wine "$BIN" jpeg "Z:$JPG" "$RUNS" | tr -d '\r')
-ours=$(bench_field "$line" file_ms)
-peer=$(best_ms convert "$JPG" -resize 1000x1000 null:)
-bench_rate "$ours" "$peer"
-printf '%-34s %-26s %-36s %9s %7s\n' "4000x3000 JPEG, fitted to window" \
-    "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" draw_ms))" \
-    "convert -resize 1000x1000 null:" "$peer" "$ratio"
-bench_table_row "4000x3000 JPEG opened, fitted to window$BENCH_EMULATED_NOTE" "$ours" "convert -resize 1000x1000 null:" "$peer" "$ratio"
+# cases RUNNER BIN: the three cases with that build (peers timed once, before).
+gif_peer=$(best_ms convert "$GIF" -coalesce null:)
+jpg_peer=$(best_ms convert "$JPG" -resize 1000x1000 null:)
+cases() {
+    printf '%-34s %-26s %-36s %9s %7s\n' "case" "ours ms (open + rest)" "peer" "peer ms" "ratio"
+    line=$("$1" "$2" gif "Z:$GIF" "$RUNS" | tr -d '\r')
+    ours=$(bench_field "$line" file_ms)
+    [ -n "$ours" ] || { echo "doc_bench failed: $line" >&2; exit 1; }
+    bench_rate "$ours" "$gif_peer"
+    printf '%-34s %-26s %-36s %9s %7s\n' "200 x 640x480 GIF, composited" \
+        "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" composite_ms))" \
+        "convert -coalesce null:" "$gif_peer" "$ratio"
+    bench_native_row "200 x 640x480 GIF opened, composited" "$ours" "convert -coalesce null:" "$gif_peer" "$ratio"
+    line=$("$1" "$2" jpeg "Z:$JPG" "$RUNS" | tr -d '\r')
+    ours=$(bench_field "$line" file_ms)
+    [ -n "$ours" ] || { echo "doc_bench failed: $line" >&2; exit 1; }
+    bench_rate "$ours" "$jpg_peer"
+    printf '%-34s %-26s %-36s %9s %7s\n' "4000x3000 JPEG, fitted to window" \
+        "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" draw_ms))" \
+        "convert -resize 1000x1000 null:" "$jpg_peer" "$ratio"
+    bench_native_row "4000x3000 JPEG opened, fitted to window" "$ours" "convert -resize 1000x1000 null:" "$jpg_peer" "$ratio"
+    line=$("$1" "$2" memory "Z:$JPG" | tr -d '\r')
+    echo "memory: 4000x3000 24-bit picture open and drawn: $(bench_field "$line" private_mb) MB private beyond" \
+         "the program's before it, raw $(bench_field "$line" raw_mb) MB, ratio $(bench_field "$line" ratio)" \
+         "(goal: at most 1.5)"
+    bench_native_row "memory of a 4000x3000 picture open and drawn" "$(bench_field "$line" private_mb) MB" \
+        "the raw picture" "$(bench_field "$line" raw_mb) MB" "$(bench_field "$line" ratio)" "at most 1.5"
+}
+
+bench64_wine_start display
+bench_section native
+cases wine64_run "$BUILD64/bench/doc_bench.exe"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    cases wine "$BUILD/bench/doc_bench.exe"
+fi
 bench_worst
-line=$(wine "$BIN" memory "Z:$JPG" | tr -d '\r')
-echo "memory: 4000x3000 24-bit picture open and drawn: $(bench_field "$line" private_mb) MB private beyond" \
-     "the program's before it, raw $(bench_field "$line" raw_mb) MB, ratio $(bench_field "$line" ratio)" \
-     "(goal: at most 1.5)"
-bench_table_row "memory of a 4000x3000 picture open and drawn$BENCH_EMULATED_NOTE" "$(bench_field "$line" private_mb) MB" \
-    "the raw picture" "$(bench_field "$line" raw_mb) MB" "$(bench_field "$line" ratio)" "at most 1.5"

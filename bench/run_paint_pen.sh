@@ -10,18 +10,27 @@
 # cache), so the time per move should not depend on the stroke's length:
 # "flatness: X" is the time per move at 100,000 points over that at 1,000 (the worse
 # zoom); the goal is at most 1.5.
-# The views and tools are window code of the 32-bit application library, which the 64-bit
-# benchmark build does not have: this runs the 32-bit program, through the emulator on a
-# machine whose kernel runs no 32-bit code (the absolute times then measure the emulator as
-# much as our code; the flatness, a ratio of our own times, does not depend on it). There
-# is no peer program: nothing outside paints this tool's strokes.
+# The native figures (our 64-bit build under the 64-bit Wine) come first; the 32-bit
+# program's follow for information (not with BENCH_NATIVE_ONLY=1). There is no peer
+# program: nothing outside paints this tool's strokes.
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
-bench_build paint_bench
-bench_wine_start
-echo "pen paint per move${BENCH_EMULATED_NOTE}"
+bench64_build paint_bench
+bench_native_only || bench_build paint_bench
 LOG=$BUILD/bench/paint_pen.log
 mkdir -p "$BUILD/bench"
-wine "$BUILD/bench/paint_bench.exe" "$RUNS" 2>/dev/null | tr -d '\r' | tee "$LOG"
-grep -q '^flatness: ' "$LOG"
+# pen RUNNER BIN: the strokes with that build.
+pen() {
+    "$1" "$2" "$RUNS" 2>/dev/null | tr -d '\r' | tee "$LOG"
+    grep -q '^flatness: ' "$LOG"
+}
+
+bench64_wine_start display
+bench_section native
+pen wine64_run "$BUILD64/bench/paint_bench.exe"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    pen wine "$BUILD/bench/paint_bench.exe"
+fi

@@ -14,8 +14,8 @@
 set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
-bench_build save_bench fmtgif
-BIN=$BUILD/bench/save_bench.exe
+bench64_build save_bench fmtgif
+bench_native_only || bench_build save_bench fmtgif
 WORK=$BUILD/bench/save.work
 mkdir -p "$WORK"
 GIF=$WORK/moving200_640.gif
@@ -54,34 +54,46 @@ PY
     mv "$GIF.tmp.gif" "$GIF"
 fi
 
-bench_wine_start
 export LANG=ja_JP.UTF-8
 
 OURS_OUT=$WORK/ours.gif
 PEER_OUT=$WORK/gifsicle.gif
-line=$(wine "$BIN" gif "Z:$GIF" "Z:$OURS_OUT" "$RUNS" | tr -d '\r')
-ours=$(bench_field "$line" file_ms)
-[ -n "$ours" ] || { echo "save_bench failed: $line" >&2; exit 1; }
 peer=$(best_ms gifsicle -O2 "$GIF" -o "$PEER_OUT")
-bench_rate "$ours" "$peer"
-ours_bytes=$(stat -c %s "$OURS_OUT")
 peer_bytes=$(stat -c %s "$PEER_OUT")
-size_ratio=$(awk -v a="$ours_bytes" -v b="$peer_bytes" 'BEGIN { printf "%.2f", a / b }')
-printf '%-40s %9s %-22s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
-printf '%-40s %9s %-22s %9s %7s\n' "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2" "$peer" "$ratio"
-echo "size: ours $ours_bytes bytes, gifsicle -O2 $peer_bytes bytes, ratio $size_ratio (goal: at most 1.1)"
-bench_table_row "200 x 640x480 GIF saved, compacted$BENCH_EMULATED_NOTE" "$ours" "gifsicle -O2" "$peer" "$ratio"
-# Where our code runs under the 32-bit emulator, the 32-bit gifsicle under that emulator
-# gives the fair time (the ratio above is then against a native program).
-if bench_emulated && ! bench_native_only; then
-    peers=$(bench_i386_peers gifsicle)
-    peer32=$(best_ms "$peers/usr/bin/gifsicle" -O2 "$GIF" -o "$WORK/gifsicle32.gif")
-    bench_rate "$ours" "$peer32"
-    printf '%-40s %9s %-22s %9s %7s\n' "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2 (i386)" "$peer32" "$ratio"
-fi
-# both show the same animation
-if [ "$(gifsicle --info "$OURS_OUT" | grep -c '+ image')" -ne 200 ]; then
-    echo "our file does not hold 200 frames" >&2
-    exit 1
+# save RUNNER BIN: the save with that build, against the peer timed before.
+save() {
+    rm -f "$OURS_OUT"
+    line=$("$1" "$2" gif "Z:$GIF" "Z:$OURS_OUT" "$RUNS" | tr -d '\r')
+    ours=$(bench_field "$line" file_ms)
+    [ -n "$ours" ] || { echo "save_bench failed: $line" >&2; exit 1; }
+    bench_rate "$ours" "$peer"
+    ours_bytes=$(stat -c %s "$OURS_OUT")
+    size_ratio=$(awk -v a="$ours_bytes" -v b="$peer_bytes" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-40s %9s %-22s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
+    printf '%-40s %9s %-22s %9s %7s\n' "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2" "$peer" "$ratio"
+    echo "size: ours $ours_bytes bytes, gifsicle -O2 $peer_bytes bytes, ratio $size_ratio (goal: at most 1.1)"
+    bench_native_row "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2" "$peer" "$ratio"
+    # both show the same animation
+    if [ "$(gifsicle --info "$OURS_OUT" | grep -c '+ image')" -ne 200 ]; then
+        echo "our file does not hold 200 frames" >&2
+        exit 1
+    fi
+}
+
+bench64_wine_start display
+bench_section native
+save wine64_run "$BUILD64/bench/save_bench.exe"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    save wine "$BUILD/bench/save_bench.exe"
+    # Where our code runs under the 32-bit emulator, the 32-bit gifsicle under that
+    # emulator is timed too.
+    if bench_emulated; then
+        peers=$(bench_i386_peers gifsicle)
+        peer32=$(best_ms "$peers/usr/bin/gifsicle" -O2 "$GIF" -o "$WORK/gifsicle32.gif")
+        bench_rate "$ours" "$peer32"
+        printf '%-40s %9s %-22s %9s %7s\n' "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2 (i386)" "$peer32" "$ratio"
+    fi
 fi
 bench_worst

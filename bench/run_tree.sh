@@ -15,8 +15,8 @@ set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
 FOLDERS=${2:-10000}
-bench_build tree_bench zlvtree
-BIN=$BUILD/bench/tree_bench.exe
+bench64_build tree_bench zlvtree
+bench_native_only || bench_build tree_bench zlvtree
 TREE=$BUILD/bench/tree_$FOLDERS
 if [ ! -d "$TREE" ] || [ "$(find "$TREE" -mindepth 1 -maxdepth 1 -type d | wc -l)" -ne "$FOLDERS" ]; then
     echo "making the tree of $FOLDERS folders (once)"
@@ -25,33 +25,44 @@ if [ ! -d "$TREE" ] || [ "$(find "$TREE" -mindepth 1 -maxdepth 1 -type d | wc -l
     (cd "$TREE" && seq -f "f%05g" 1 "$FOLDERS" | xargs mkdir)
 fi
 
-bench_wine_start
 WTREE="Z:$(echo "$TREE" | tr / '\\')"
-WOUT="Z:$(echo "$BUILD/out" | tr / '\\')"
-
-beststart=""
-bestbatch=""
-bestline=""
-bestexpand=""
-i=0
-while [ $i -lt "$RUNS" ]; do
-    line=$(wine "$BIN" "$WOUT" "$WTREE" "$FOLDERS" | tr -d '\r')
-    s=$(bench_field "$line" start_ms)
-    b=$(bench_field "$line" batch_ms)
-    e=$(bench_field "$line" expand_ms)
-    if [ -z "$s" ] || [ -z "$b" ] || [ -z "$e" ]; then echo "tree_bench failed: $line" >&2; exit 1; fi
-    if [ -z "$bestexpand" ] || awk -v a="$e" -v c="$bestexpand" 'BEGIN { exit !(a < c) }'; then bestexpand=$e; fi
-    if [ -z "$beststart" ] || awk -v a="$s" -v c="$beststart" 'BEGIN { exit !(a < c) }'; then beststart=$s; fi
-    if [ -z "$bestbatch" ] || awk -v a="$b" -v c="$bestbatch" 'BEGIN { exit !(a < c) }'; then bestbatch=$b; bestline=$line; fi
-    i=$((i + 1))
-done
 peer=$(best_ms find "$TREE" -type d)
 
-bench_rate "$bestbatch" "$peer"
-echo "$bestline"
-printf '%-52s %10s\n' "server start to the first client's batch (ms)" "$beststart"
-printf '%-52s %10s\n' "expand: $FOLDERS folders listed and sent (ms)" "$bestexpand"
-printf '%-52s %10s\n' "a new client's first batch, $FOLDERS folders (ms)" "$bestbatch"
-printf '%-52s %10s\n' "find -type d on the same tree (ms)" "$peer"
-echo "ratio server batch / find: $ratio"
-bench_table_row "folder-tree server, a client's batch of $FOLDERS folders$BENCH_EMULATED_NOTE" "$bestbatch" "find -type d" "$peer" "$ratio" "(shown)"
+# tree RUNNER BIN OUT-FOLDER: the server of that build (its ZlvTree.exe), RUNS times,
+# against the peer timed before.
+tree() {
+    beststart=""
+    bestbatch=""
+    bestline=""
+    bestexpand=""
+    i=0
+    while [ $i -lt "$RUNS" ]; do
+        line=$("$1" "$2" "Z:$(echo "$3" | tr / '\\\\')" "$WTREE" "$FOLDERS" | tr -d '\r')
+        s=$(bench_field "$line" start_ms)
+        b=$(bench_field "$line" batch_ms)
+        e=$(bench_field "$line" expand_ms)
+        if [ -z "$s" ] || [ -z "$b" ] || [ -z "$e" ]; then echo "tree_bench failed: $line" >&2; exit 1; fi
+        if [ -z "$bestexpand" ] || awk -v a="$e" -v c="$bestexpand" 'BEGIN { exit !(a < c) }'; then bestexpand=$e; fi
+        if [ -z "$beststart" ] || awk -v a="$s" -v c="$beststart" 'BEGIN { exit !(a < c) }'; then beststart=$s; fi
+        if [ -z "$bestbatch" ] || awk -v a="$b" -v c="$bestbatch" 'BEGIN { exit !(a < c) }'; then bestbatch=$b; bestline=$line; fi
+        i=$((i + 1))
+    done
+
+    bench_rate "$bestbatch" "$peer"
+    echo "$bestline"
+    printf '%-52s %10s\n' "server start to the first client's batch (ms)" "$beststart"
+    printf '%-52s %10s\n' "expand: $FOLDERS folders listed and sent (ms)" "$bestexpand"
+    printf '%-52s %10s\n' "a new client's first batch, $FOLDERS folders (ms)" "$bestbatch"
+    printf '%-52s %10s\n' "find -type d on the same tree (ms)" "$peer"
+    echo "ratio server batch / find: $ratio"
+    bench_native_row "folder-tree server, a client's batch of $FOLDERS folders" "$bestbatch" "find -type d" "$peer" "$ratio" "(shown)"
+}
+
+bench64_wine_start display
+bench_section native
+tree wine64_run "$BUILD64/bench/tree_bench.exe" "$BUILD64/out"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    tree wine "$BUILD/bench/tree_bench.exe" "$BUILD/out"
+fi

@@ -16,8 +16,8 @@ RUNS=${1:-3}
 W=1000
 H=750
 N=50
-bench_build undo_bench
-BIN=$BUILD/bench/undo_bench.exe
+bench64_build undo_bench
+bench_native_only || bench_build undo_bench
 WORK=$BUILD/bench/undo.work
 mkdir -p "$WORK"
 bench_plasma "$WORK/base.ppm" $W $H
@@ -30,16 +30,27 @@ if [ ! -s "$WORK/f49.ppm" ]; then
     done
 fi
 
-bench_wine_start
-line=$(wine "$BIN" $W $H $N "$RUNS" | tr -d '\r')
-ours=$(bench_field "$line" undo_ms)
-if [ "$(bench_field "$line" ok)" != 1 ] || [ -z "$ours" ]; then
-    echo "undo_bench failed: $line" >&2
-    exit 1
-fi
 peer=$(best_ms convert "$WORK"/f*.ppm null:)
-printf '%-40s %12s %-28s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
-bench_report '%-40s %12s %-28s %9s %7s\n' "Undo All, 50 records of ${W}x${H}" "$ours" \
-    "convert 50 PPM null:" "$peer"
-echo "Redo All of the same records (shown, not rated): $(bench_field "$line" redo_ms) ms"
+# undo RUNNER BIN: Undo All and Redo All with that build, against the peer timed before.
+undo() {
+    line=$("$1" "$2" $W $H $N "$RUNS" | tr -d '\r')
+    ours=$(bench_field "$line" undo_ms)
+    if [ "$(bench_field "$line" ok)" != 1 ] || [ -z "$ours" ]; then
+        echo "undo_bench failed: $line" >&2
+        exit 1
+    fi
+    printf '%-40s %12s %-28s %9s %7s\n' "case" "ours ms" "peer" "peer ms" "ratio"
+    bench_report '%-40s %12s %-28s %9s %7s\n' "Undo All, 50 records of ${W}x${H}" "$ours" \
+        "convert 50 PPM null:" "$peer"
+    echo "Redo All of the same records (shown, not rated): $(bench_field "$line" redo_ms) ms"
+}
+
+bench64_wine_start display
+bench_section native
+undo wine64_run "$BUILD64/bench/undo_bench.exe"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    undo wine "$BUILD/bench/undo_bench.exe"
+fi
 bench_worst

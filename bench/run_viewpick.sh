@@ -16,8 +16,8 @@ set -eu
 . "$(dirname "$0")/benchlib.sh"
 RUNS=${1:-3}
 RUNS32=${2:-1}
-bench_build viewpick_bench viewpick trovik fmtjpg fmtbmp
-BIN=$BUILD/bench/viewpick_bench.exe
+bench64_build viewpick_bench viewpick trovik fmtjpg fmtbmp
+bench_native_only || bench_build viewpick_bench viewpick trovik fmtjpg fmtbmp
 WORK=$BUILD/bench/viewpick.work
 PICS=$WORK/pics
 THUMBS=$WORK/thumbs
@@ -42,38 +42,49 @@ PY
 fi
 rm -f "$PICS/MV.MVSD"
 
-bench_wine_start
-
-best_vis=""; best_all=""; best_gap=""
-i=0
-while [ $i -lt "$RUNS" ]; do
-    line=$(wine "$BIN" "Z:$(echo "$PICS" | tr / '\\')" "Z:$(echo "$BUILD/out" | tr / '\\')" | tr -d '\r')
-    vis=$(bench_field "$line" visible_ms); all=$(bench_field "$line" all_ms); gap=$(bench_field "$line" gap_ms)
-    if [ -z "$all" ] || [ "$all" = 0 ]; then echo "viewpick_bench failed: $line" >&2; exit 1; fi
-    echo "run $((i + 1)): $line"
-    if [ -z "$best_all" ] || [ "$all" -lt "$best_all" ]; then best_all=$all; fi
-    if [ -z "$best_vis" ] || [ "$vis" -lt "$best_vis" ]; then best_vis=$vis; fi
-    if [ -z "$best_gap" ] || [ "$gap" -lt "$best_gap" ]; then best_gap=$gap; fi
-    i=$((i + 1))
-done
-
 peer=$(best_ms mogrify -path "$THUMBS" -thumbnail 104x104 -format bmp "$PICS/*.jpg")
 
-printf '%-16s %10s %10s %7s\n' "case" "ours ms" "peer ms" "ratio"
-bench_rate "$best_all" "$peer"
-printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer" "$ratio"
-printf '%-16s %10s\n' "visible cells" "$best_vis"
-echo "longest gap between dispatches in the dialog: $best_gap ms (goal: under 100 ms)"
-bench_table_row "open-picture grid, 1,000 cells$BENCH_EMULATED_NOTE" "$best_all" "mogrify -thumbnail 104x104" "$peer" "$ratio"
-bench_table_row "open-picture grid, longest gap$BENCH_EMULATED_NOTE" "$best_gap" "" "" "" "under 100 ms"
+# grid RUNNER BIN OUT-FOLDER: the grid of that build (its Trovik.exe), RUNS times, against
+# the peer timed before.
+grid() {
+    best_vis=""; best_all=""; best_gap=""
+    i=0
+    while [ $i -lt "$RUNS" ]; do
+        rm -f "$PICS/MV.MVSD"
+        line=$("$1" "$2" "Z:$(echo "$PICS" | tr / '\\')" "Z:$(echo "$3" | tr / '\\')" | tr -d '\r')
+        vis=$(bench_field "$line" visible_ms); all=$(bench_field "$line" all_ms); gap=$(bench_field "$line" gap_ms)
+        if [ -z "$all" ] || [ "$all" = 0 ]; then echo "viewpick_bench failed: $line" >&2; exit 1; fi
+        echo "run $((i + 1)): $line"
+        if [ -z "$best_all" ] || [ "$all" -lt "$best_all" ]; then best_all=$all; fi
+        if [ -z "$best_vis" ] || [ "$vis" -lt "$best_vis" ]; then best_vis=$vis; fi
+        if [ -z "$best_gap" ] || [ "$gap" -lt "$best_gap" ]; then best_gap=$gap; fi
+        i=$((i + 1))
+    done
+    printf '%-16s %10s %10s %7s\n' "case" "ours ms" "peer ms" "ratio"
+    bench_rate "$best_all" "$peer"
+    printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer" "$ratio"
+    printf '%-16s %10s\n' "visible cells" "$best_vis"
+    echo "longest gap between dispatches in the dialog: $best_gap ms (goal: under 100 ms)"
+    bench_native_row "open-picture grid, 1,000 cells" "$best_all" "mogrify -thumbnail 104x104" "$peer" "$ratio"
+    bench_native_row "open-picture grid, longest gap" "$best_gap" "" "" "" "under 100 ms"
+}
+
 echo "(peer command: mogrify -path THUMBS -thumbnail 104x104 -format bmp PICS/*.jpg)"
-# The same peer built for 32-bit x86, under the emulator that runs ours.
-if bench_emulated && ! bench_native_only; then
-    bench_i386_imagemagick || exit 1
+bench64_wine_start display
+bench_section native
+grid wine64_run "$BUILD64/bench/viewpick_bench.exe" "$BUILD64/out"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
     RUNS=$RUNS32
-    peer32=$(bench_i386_thumbnails "$WORK/thumbs32" 104x104 "$PICS/*.jpg") || exit 1
-    echo "32-bit code is emulated here: the same peer as a 32-bit program under the emulator:"
-    bench_rate "$best_all" "$peer32"
-    printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer32" "$ratio"
+    grid wine "$BUILD/bench/viewpick_bench.exe" "$BUILD/out"
+    # The same peer built for 32-bit x86, under the emulator that runs ours.
+    if bench_emulated; then
+        bench_i386_imagemagick || exit 1
+        peer32=$(bench_i386_thumbnails "$WORK/thumbs32" 104x104 "$PICS/*.jpg") || exit 1
+        echo "32-bit code is emulated here: the same peer as a 32-bit program under the emulator:"
+        bench_rate "$best_all" "$peer32"
+        printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer32" "$ratio"
+    fi
 fi
 bench_worst

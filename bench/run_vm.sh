@@ -15,28 +15,38 @@ set -eu
 RUNS=${1:-3}
 ROUNDS=${2:-1000}
 SIZE=${3:-4096}
-bench_build vm_bench
-BIN=$BUILD/bench/vm_bench.exe
+bench64_build vm_bench
+bench_native_only || bench_build vm_bench
 
-bench_wine_start
+# vm RUNNER BIN: both transports with that build, RUNS times.
+vm() {
+    bestvm=""
+    bestcd=""
+    i=0
+    while [ $i -lt "$RUNS" ]; do
+        line=$("$1" "$2" "$ROUNDS" "$SIZE" | tr -d '\r')
+        vm=$(bench_field "$line" vm_ms)
+        cd=$(bench_field "$line" copydata_ms)
+        if [ -z "$vm" ] || [ -z "$cd" ]; then echo "vm_bench failed: $line" >&2; exit 1; fi
+        if [ -z "$bestvm" ] || awk -v a="$vm" -v b="$bestvm" 'BEGIN { exit !(a < b) }'; then bestvm=$vm; fi
+        if [ -z "$bestcd" ] || awk -v a="$cd" -v b="$bestcd" 'BEGIN { exit !(a < b) }'; then bestcd=$cd; fi
+        i=$((i + 1))
+    done
 
-bestvm=""
-bestcd=""
-i=0
-while [ $i -lt "$RUNS" ]; do
-    line=$(wine "$BIN" "$ROUNDS" "$SIZE" | tr -d '\r')
-    vm=$(bench_field "$line" vm_ms)
-    cd=$(bench_field "$line" copydata_ms)
-    if [ -z "$vm" ] || [ -z "$cd" ]; then echo "vm_bench failed: $line" >&2; exit 1; fi
-    if [ -z "$bestvm" ] || awk -v a="$vm" -v b="$bestvm" 'BEGIN { exit !(a < b) }'; then bestvm=$vm; fi
-    if [ -z "$bestcd" ] || awk -v a="$cd" -v b="$bestcd" 'BEGIN { exit !(a < b) }'; then bestcd=$cd; fi
-    i=$((i + 1))
-done
+    bench_rate "$bestvm" "$bestcd"
+    per() { awk -v t="$1" -v n="$ROUNDS" 'BEGIN { printf "%.1f", t * 1000 / n }'; }
+    printf '%-34s %10s %14s\n' "transport ($ROUNDS round trips of $SIZE bytes)" "ms" "us per trip"
+    printf '%-34s %10s %14s\n' "zlvVM message files" "$bestvm" "$(per "$bestvm")"
+    printf '%-34s %10s %14s\n' "WM_COPYDATA" "$bestcd" "$(per "$bestcd")"
+    echo "ratio zlvVM / WM_COPYDATA: $ratio"
+    bench_native_row "zlvVM, $ROUNDS round trips of $SIZE bytes" "$bestvm" "WM_COPYDATA" "$bestcd" "$ratio" "(shown)"
+}
 
-bench_rate "$bestvm" "$bestcd"
-per() { awk -v t="$1" -v n="$ROUNDS" 'BEGIN { printf "%.1f", t * 1000 / n }'; }
-printf '%-34s %10s %14s\n' "transport ($ROUNDS round trips of $SIZE bytes)" "ms" "us per trip"
-printf '%-34s %10s %14s\n' "zlvVM message files" "$bestvm" "$(per "$bestvm")"
-printf '%-34s %10s %14s\n' "WM_COPYDATA" "$bestcd" "$(per "$bestcd")"
-echo "ratio zlvVM / WM_COPYDATA: $ratio"
-bench_table_row "zlvVM, $ROUNDS round trips of $SIZE bytes$BENCH_EMULATED_NOTE" "$bestvm" "WM_COPYDATA" "$bestcd" "$ratio" "(shown)"
+bench64_wine_start display
+bench_section native
+vm wine64_run "$BUILD64/bench/vm_bench.exe"
+if ! bench_native_only; then
+    bench_wine_start
+    bench_section emulated
+    vm wine "$BUILD/bench/vm_bench.exe"
+fi
