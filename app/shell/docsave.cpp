@@ -11,6 +11,7 @@
 #include "shell.h"
 #include "services.h"
 #include "../history/hist.h"
+#include "../history/frame_compact.h"
 #include <shlobj.h>
 #include <stdio.h>
 #include <string.h>
@@ -242,9 +243,13 @@ static void FreeRecord(RasFileData *r)
 // reduce the record (the same pictures, but one frame's 24-bit copy in memory at a time
 // instead of every frame's); one that cannot be reduced stays for the writer, which
 // reports it as before.
-static int BuildRecord(int doc, RasFileData *r, int reduce8)
+// frames, count: the frames to take instead of the document's (compacted ones; null: the
+// document's own).
+static int BuildRecord(int doc, RasFileData *r, int reduce8, const KomaRecord *frames = nullptr, int count = 0)
 {
     DocRecord *d = DocGet(doc);
+    if (!frames)
+        frames = d->frames, count = d->frameCount;
     memset(r, 0, sizeof *r);
     r->mark = RAS_LAYOUT_MARK;
     if (d->flags & DOC_LOOP)
@@ -260,15 +265,17 @@ static int BuildRecord(int doc, RasFileData *r, int reduce8)
     r->software = d->software, r->description = d->description;
     r->infoKind = d->infoKind;
     r->info = d->info;
-    int live = LiveFrames(d);
+    int live = 0;
+    for (int i = 0; i < count; i++)
+        live += !(frames[i].flags & KOMA_DELETED);
     r->koma = (RasFileKoma *)RasMalloc(live * (int)sizeof(RasFileKoma));
     if (!r->koma)
         return 0;
     memset(r->koma, 0, sizeof(RasFileKoma) * live);
     // (offsets are taken after the canvas fit, so that none is negative)
     DocFitCanvas(doc);
-    for (int i = 0; i < d->frameCount; i++) {
-        KomaRecord *k = &d->frames[i];
+    for (int i = 0; i < count; i++) {
+        const KomaRecord *k = &frames[i];
         if (k->flags & KOMA_DELETED)
             continue;
         RasFileKoma *e = &r->koma[r->komaCount];
@@ -295,6 +302,54 @@ static int BuildRecord(int doc, RasFileData *r, int reduce8)
     r->resX = d->resX;
     r->resY = d->resY;
     return 1;
+}
+
+// The document's live frames compacted for a GIF (each cropped to what it changes on the
+// canvas), walked over their tiles with the raster core's rules and result: the record is
+// then made of the small frames, each reduced to 8 bits as it is made, instead of every
+// frame whole in 24 bits and compacted afterwards. The answer holds the new pictures
+// (free with KomaCompactOutFree(answer, *count), then RasFree) and *frames the live frames
+// with those pictures, offsets, disposal and transparency (RasFree: the rest is the
+// document's, borrowed); null when the compaction could not be made (nothing is left).
+static KomaCompactOut *CompactFrames(int doc, KomaRecord **frames, int *count)
+{
+    DocRecord *d = DocGet(doc);
+    int live = LiveFrames(d);
+    *frames = nullptr;
+    *count = 0;
+    if (live < 1)
+        return nullptr;
+    KomaRecord *list = (KomaRecord *)RasMalloc(live * (int)sizeof(KomaRecord));
+    KomaCompactOut *out = list ? (KomaCompactOut *)RasMalloc(live * (int)sizeof(KomaCompactOut)) : nullptr;
+    if (!out) {
+        if (list)
+            RasFree(list);
+        return nullptr;
+    }
+    DocFitCanvas(doc);
+    int n = 0;
+    for (int i = 0; i < d->frameCount; i++)
+        if (!(d->frames[i].flags & KOMA_DELETED))
+            list[n++] = d->frames[i];
+    if (!KomaCompactList(list, live, d->canvasWidth, d->canvasHeight, 1, 0, out)) {
+        RasFree(out);
+        RasFree(list);
+        return nullptr;
+    }
+    for (int i = 0; i < live; i++) {
+        KomaRecord *k = &list[i];
+        const KomaCompactOut *o = &out[i];
+        k->image = o->image;
+        k->alpha = o->alpha;
+        k->x = o->x;
+        k->y = o->y;
+        k->flags = (k->flags & ~(KOMA_DISPOSE_MASK | KOMA_TRANSPARENT)) | ((uint32_t)o->disposal << KOMA_DISPOSE_SHIFT) |
+                   (o->transparent ? KOMA_TRANSPARENT : 0);
+        k->keyColor = o->keyColor;
+    }
+    *frames = list;
+    *count = live;
+    return out;
 }
 
 // All frames composed into one, in the record only: each frame widened to the canvas as
@@ -483,15 +538,31 @@ int DocSave(HWND owner, OPENFILENAMEA *dialog)
     BYTE *mergedAlpha = nullptr;
     RasFileKoma mergedEntry;
     int written = 0, code = RasErrNone, silent = 0, files = 1;
+    int compactedDone = 0; // the frames were compacted as the record was made
     DWORD error = 0; // the system's error of the step that failed
     UiPumpMessages();
     BusySet(owner, 1);
-    // (a GIF is written in 8 bits; a record compacted before the write keeps its depth for that)
-    if (!BuildRecord(doc, &record,
-                     !merge && type == GetRasFileType("*.gif", 0) && !(AppIni.flags & INIF_useCompactData)) ||
-        record.komaCount <= 0) {
-        silent = 1; // nothing was written: no message (the memory ran out before the write)
-        goto done;
+    // A GIF is written in 8 bits: each frame is reduced as it is made, and with compaction
+    // on the frames are compacted first over their tiles. (A compaction that cannot be
+    // made so is made on the whole 24-bit record, which keeps its depth for that.)
+    {
+        int gif = !merge && type == GetRasFileType("*.gif", 0);
+        KomaRecord *compactedFrames = nullptr;
+        int compactedCount = 0;
+        KomaCompactOut *compacted =
+            gif && (AppIni.flags & INIF_useCompactData) ? CompactFrames(doc, &compactedFrames, &compactedCount) : nullptr;
+        int built = BuildRecord(doc, &record, gif && (compacted || !(AppIni.flags & INIF_useCompactData)),
+                                compactedFrames, compactedCount);
+        if (compacted) {
+            KomaCompactOutFree(compacted, compactedCount);
+            RasFree(compacted);
+            RasFree(compactedFrames);
+            compactedDone = 1;
+        }
+        if (!built || record.komaCount <= 0) {
+            silent = 1; // nothing was written: no message (the memory ran out before the write)
+            goto done;
+        }
     }
     if (RasIsLibraryFileSoftware(type) && type != GetRasFileType("*.bmp", 0))
         record.software = (char *)AppGetProduct()->creatorText;
@@ -503,7 +574,8 @@ int DocSave(HWND owner, OPENFILENAMEA *dialog)
         }
         mergedEntry = record.koma[0];
     }
-    if ((AppIni.flags & INIF_useCompactData) && type == GetRasFileType("*.gif", 0) && !RasCompactData(&record)) {
+    if ((AppIni.flags & INIF_useCompactData) && type == GetRasFileType("*.gif", 0) && !compactedDone &&
+        !RasCompactData(&record)) {
         code = RasGetErrorAndWarningCode();
         goto done;
     }
