@@ -149,10 +149,24 @@ bool TrovikFindCancel(void)
     return found;
 }
 
+// The loader and the scaler call back every few rows, and each look at the window's
+// messages is a round trip to the window server: for a small picture the looks took more
+// than its whole load and scaling (about 10 of the 14 ms a 400 x 300 JPEG took natively).
+// A cancel is looked for at most every kCancelLookMs, which a user cannot tell from at once.
+const DWORD kCancelLookMs = 15;
+DWORD g_lastLook;  // GetTickCount() of the last look for a cancel
+
 // Progress callback of the loader and the scaler: 0 stops the job.
 int CALLBACK TrovikAbortCheck(int, int)
 {
-    if (g_dropped || g_looking || TrovikFindCancel()) {
+    bool look = false;
+    if (!g_dropped && !g_looking) {
+        DWORD now = GetTickCount();
+        look = now - g_lastLook >= kCancelLookMs;
+        if (look)
+            g_lastLook = now;
+    }
+    if (g_dropped || g_looking || (look && TrovikFindCancel())) {
         g_aborted = true;
         g_dropped = false;
         return 0;
