@@ -15,6 +15,16 @@
 # In the 64-bit benchmark build there is one calling convention and no decoration: the
 # DLL is built from a copy of its .def with the decorations taken off.
 set_property(GLOBAL PROPERTY PIX_NEXT_IMAGE_BASE_MB 1280)  # 0x50000000
+
+# pix_strip_debug(TARGET): the module is linked without its debugging sections. The
+# platform's loader reads every section of a module into memory (the sections are not
+# aligned in the file for mapping), the debugging ones too: with them the program's
+# start-up, which loads every plug-in, took about a tenth longer. Every shipped DLL and
+# program gets it; the static libraries and the tests keep theirs.
+function(pix_strip_debug name)
+  target_link_options(${name} PRIVATE -Wl,--strip-debug)
+endfunction()
+
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(PIX_DLLTOOL x86_64-w64-mingw32-dlltool)
 else()
@@ -53,6 +63,7 @@ function(pix_add_dll name)
   target_compile_options(${name} PRIVATE ${PIX_NOEXCEPT_FLAGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -Wl,--kill-at)
+  pix_strip_debug(${name})
   if(A_DIR)
     # (a test DLL may share its file name with a shipped one: its import library must
     # not overwrite the shipped one's)
