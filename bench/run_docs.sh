@@ -44,27 +44,28 @@ bench_plasma "$PPM" 4000 3000
 
 export LANG=ja_JP.UTF-8
 
+# timed RUNNER BIN CASE FILE SHOWN REST-FIELD PEER PEER-MS ROW: one timed case of that
+# build against its peer (SHOWN the printed label, ROW the table's, REST-FIELD the time
+# after the open).
+timed() {
+    line=$("$1" "$2" "$3" "Z:$4" "$RUNS" | tr -d '\r')
+    ours=$(bench_field "$line" file_ms)
+    [ -n "$ours" ] || { echo "doc_bench failed: $line" >&2; exit 1; }
+    bench_rate "$ours" "$8"
+    printf '%-34s %-26s %-36s %9s %7s\n' "$5" "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" "$6"))" \
+        "$7" "$8" "$ratio"
+    bench_native_row "$9" "$ours" "$7" "$8" "$ratio"
+}
+
 # cases RUNNER BIN: the three cases with that build (peers timed once, before).
 gif_peer=$(best_ms convert "$GIF" -coalesce null:)
 jpg_peer=$(best_ms convert "$JPG" -resize 1000x1000 null:)
 cases() {
     printf '%-34s %-26s %-36s %9s %7s\n' "case" "ours ms (open + rest)" "peer" "peer ms" "ratio"
-    line=$("$1" "$2" gif "Z:$GIF" "$RUNS" | tr -d '\r')
-    ours=$(bench_field "$line" file_ms)
-    [ -n "$ours" ] || { echo "doc_bench failed: $line" >&2; exit 1; }
-    bench_rate "$ours" "$gif_peer"
-    printf '%-34s %-26s %-36s %9s %7s\n' "200 x 640x480 GIF, composited" \
-        "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" composite_ms))" \
-        "convert -coalesce null:" "$gif_peer" "$ratio"
-    bench_native_row "200 x 640x480 GIF opened, composited" "$ours" "convert -coalesce null:" "$gif_peer" "$ratio"
-    line=$("$1" "$2" jpeg "Z:$JPG" "$RUNS" | tr -d '\r')
-    ours=$(bench_field "$line" file_ms)
-    [ -n "$ours" ] || { echo "doc_bench failed: $line" >&2; exit 1; }
-    bench_rate "$ours" "$jpg_peer"
-    printf '%-34s %-26s %-36s %9s %7s\n' "4000x3000 JPEG, fitted to window" \
-        "$ours ($(bench_field "$line" open_ms) + $(bench_field "$line" draw_ms))" \
-        "convert -resize 1000x1000 null:" "$jpg_peer" "$ratio"
-    bench_native_row "4000x3000 JPEG opened, fitted to window" "$ours" "convert -resize 1000x1000 null:" "$jpg_peer" "$ratio"
+    timed "$1" "$2" gif "$GIF" "200 x 640x480 GIF, composited" composite_ms "convert -coalesce null:" "$gif_peer" \
+        "200 x 640x480 GIF opened, composited"
+    timed "$1" "$2" jpeg "$JPG" "4000x3000 JPEG, fitted to window" draw_ms "convert -resize 1000x1000 null:" \
+        "$jpg_peer" "4000x3000 JPEG opened, fitted to window"
     line=$("$1" "$2" memory "Z:$JPG" | tr -d '\r')
     echo "memory: 4000x3000 24-bit picture open and drawn: $(bench_field "$line" private_mb) MB private beyond" \
          "the program's before it, raw $(bench_field "$line" raw_mb) MB, ratio $(bench_field "$line" ratio)" \
