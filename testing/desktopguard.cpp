@@ -14,6 +14,10 @@
 // Asking for the desktop makes it (and waits until its process is ready); the property
 // its process named is removed before any window of this program exists. Without it Wine
 // does not confine the pointer, which no test needs.
+// Only a program that uses the window system (user32 among its imports, so loaded before
+// this runs) does it: the guard itself imports nothing of it, so that a test of plain code
+// does not start the window system just for this (under the emulator every extra piece of
+// Wine started in a process is one more chance of its crash at exit).
 #include <windows.h>
 
 namespace {
@@ -21,9 +25,17 @@ namespace {
 struct DesktopGuard {
     DesktopGuard()
     {
-        HWND desktop = GetDesktopWindow();
-        if (desktop && GetPropA(desktop, "__wine_x11_clip_window"))
-            RemovePropA(desktop, "__wine_x11_clip_window");
+        HMODULE user = GetModuleHandleA("user32.dll");
+        if (!user)
+            return;
+        auto desktopOf = (HWND(WINAPI *)(void))(void *)GetProcAddress(user, "GetDesktopWindow");
+        auto getProp = (HANDLE(WINAPI *)(HWND, LPCSTR))(void *)GetProcAddress(user, "GetPropA");
+        auto removeProp = (HANDLE(WINAPI *)(HWND, LPCSTR))(void *)GetProcAddress(user, "RemovePropA");
+        if (!desktopOf || !getProp || !removeProp)
+            return;
+        HWND desktop = desktopOf();
+        if (desktop && getProp(desktop, "__wine_x11_clip_window"))
+            removeProp(desktop, "__wine_x11_clip_window");
     }
 } desktopGuard;
 
