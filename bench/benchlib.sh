@@ -109,6 +109,21 @@ bench64_stop() {
     fi
 }
 
+# bench_each_build FUNC PROGRAM [keeper]: FUNC RUNNER BIN OUT-FOLDER with the 64-bit
+# build's benchmark program PROGRAM (native section, on a display of its own), then,
+# unless BENCH_NATIVE_ONLY=1, with the 32-bit build's (emulated section; keeper: the
+# session's desktop keeper started first, for programs with windows there).
+bench_each_build() {
+    bench64_wine_start display
+    bench_section native
+    "$1" wine64_run "$BUILD64/bench/$2" "$BUILD64/out"
+    if bench_native_only; then return 0; fi
+    bench_wine_start
+    if [ "${3:-}" = keeper ]; then pix_keep_desktop; fi
+    bench_section emulated
+    "$1" wine "$BUILD/bench/$2" "$BUILD/out"
+}
+
 # bench_native_only: true when the caller asked for the native figures alone.
 bench_native_only() {
     [ "${BENCH_NATIVE_ONLY:-0}" = 1 ]

@@ -30,15 +30,15 @@ mkdir -p "$WORK"
 PIC=$WORK/plasma_${W}x${H}.ppm
 bench_plasma "$PIC" $W $H
 NAME="Z:$(echo "$PIC" | tr / '\\')"
-# clip RUNNER BIN-FOLDER: ours and the peer of that build.
+# clip RUNNER BIN: ours and the peer (clip_peer_bench beside it) of that build.
 clip() {
-    line=$("$1" "$2/clip_bench.exe" "$NAME" "$RUNS" 2>/dev/null | tr -d '\r')
+    line=$("$1" "$2" "$NAME" "$RUNS" 2>/dev/null | tr -d '\r')
     ours=$(bench_field "$line" ours_ms)
     if [ "$(bench_field "$line" ok)" != 1 ] || [ -z "$ours" ]; then
         echo "clip_bench failed: $line" >&2
         exit 1
     fi
-    pline=$("$1" "$2/clip_peer_bench.exe" "$NAME" "$RUNS" 2>/dev/null | tr -d '\r')
+    pline=$("$1" "$(dirname "$2")/clip_peer_bench.exe" "$NAME" "$RUNS" 2>/dev/null | tr -d '\r')
     peer=$(bench_field "$pline" peer_ms)
     if [ "$(bench_field "$pline" ok)" != 1 ] || [ -z "$peer" ]; then
         echo "clip_peer_bench failed: $pline" >&2
@@ -57,13 +57,6 @@ clip() {
     echo "worst ratio: $ratio (goal: at most 1.5)"
 }
 
-bench64_wine_start display
-bench_section native
-clip wine64_run "$BUILD64/bench"
-if ! bench_native_only; then
-    bench_wine_start
-    # (the desktop of the session: without it programs with windows have been ended by X errors)
-    pix_keep_desktop
-    bench_section emulated
-    clip wine "$BUILD/bench"
-fi
+# (the emulated run with the session's desktop: without it programs with windows have been
+# ended by X errors)
+bench_each_build clip clip_bench.exe keeper

@@ -74,12 +74,5 @@ cases() {
         "the raw picture" "$(bench_field "$line" raw_mb) MB" "$(bench_field "$line" ratio)" "at most 1.5"
 }
 
-bench64_wine_start display
-bench_section native
-cases wine64_run "$BUILD64/bench/doc_bench.exe"
-if ! bench_native_only; then
-    bench_wine_start
-    bench_section emulated
-    cases wine "$BUILD/bench/doc_bench.exe"
-fi
+bench_each_build cases doc_bench.exe
 bench_worst

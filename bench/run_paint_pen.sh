@@ -26,11 +26,4 @@ pen() {
     grep -q '^flatness: ' "$LOG"
 }
 
-bench64_wine_start display
-bench_section native
-pen wine64_run "$BUILD64/bench/paint_bench.exe"
-if ! bench_native_only; then
-    bench_wine_start
-    bench_section emulated
-    pen wine "$BUILD/bench/paint_bench.exe"
-fi
+bench_each_build pen paint_bench.exe

@@ -80,20 +80,13 @@ save() {
     fi
 }
 
-bench64_wine_start display
-bench_section native
-save wine64_run "$BUILD64/bench/save_bench.exe"
-if ! bench_native_only; then
-    bench_wine_start
-    bench_section emulated
-    save wine "$BUILD/bench/save_bench.exe"
-    # Where our code runs under the 32-bit emulator, the 32-bit gifsicle under that
-    # emulator is timed too.
-    if bench_emulated; then
-        peers=$(bench_i386_peers gifsicle)
-        peer32=$(best_ms "$peers/usr/bin/gifsicle" -O2 "$GIF" -o "$WORK/gifsicle32.gif")
-        bench_rate "$ours" "$peer32"
-        printf '%-40s %9s %-22s %9s %7s\n' "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2 (i386)" "$peer32" "$ratio"
-    fi
+bench_each_build save save_bench.exe
+# Where our code runs under the 32-bit emulator, the 32-bit gifsicle under that emulator is
+# timed too (against the emulated save just made).
+if ! bench_native_only && bench_emulated; then
+    peers=$(bench_i386_peers gifsicle)
+    peer32=$(best_ms "$peers/usr/bin/gifsicle" -O2 "$GIF" -o "$WORK/gifsicle32.gif")
+    bench_rate "$ours" "$peer32"
+    printf '%-40s %9s %-22s %9s %7s\n' "200 x 640x480 GIF saved, compacted" "$ours" "gifsicle -O2 (i386)" "$peer32" "$ratio"
 fi
 bench_worst

@@ -27,11 +27,4 @@ startup() {
     bench_native_row "start-up to the main window" "$ours" "Wine's notepad" "$peer" "$ratio" "at most 1.5"
 }
 
-bench64_wine_start display
-bench_section native
-startup wine64_run "$BUILD64/bench/startup_bench.exe" "$BUILD64/out"
-if ! bench_native_only; then
-    bench_wine_start
-    bench_section emulated
-    startup wine "$BUILD/bench/startup_bench.exe" "$BUILD/out"
-fi
+bench_each_build startup startup_bench.exe

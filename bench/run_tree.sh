@@ -58,11 +58,4 @@ tree() {
     bench_native_row "folder-tree server, a client's batch of $FOLDERS folders" "$bestbatch" "find -type d" "$peer" "$ratio" "(shown)"
 }
 
-bench64_wine_start display
-bench_section native
-tree wine64_run "$BUILD64/bench/tree_bench.exe" "$BUILD64/out"
-if ! bench_native_only; then
-    bench_wine_start
-    bench_section emulated
-    tree wine "$BUILD/bench/tree_bench.exe" "$BUILD/out"
-fi
+bench_each_build tree tree_bench.exe

@@ -45,12 +45,5 @@ undo() {
     echo "Redo All of the same records (shown, not rated): $(bench_field "$line" redo_ms) ms"
 }
 
-bench64_wine_start display
-bench_section native
-undo wine64_run "$BUILD64/bench/undo_bench.exe"
-if ! bench_native_only; then
-    bench_wine_start
-    bench_section emulated
-    undo wine "$BUILD/bench/undo_bench.exe"
-fi
+bench_each_build undo undo_bench.exe
 bench_worst

@@ -44,12 +44,14 @@ rm -f "$PICS/MV.MVSD"
 
 peer=$(best_ms mogrify -path "$THUMBS" -thumbnail 104x104 -format bmp "$PICS/*.jpg")
 
-# grid RUNNER BIN OUT-FOLDER: the grid of that build (its Trovik.exe), RUNS times, against
-# the peer timed before.
+# grid RUNNER BIN OUT-FOLDER: the grid of that build (its Trovik.exe), RUNS times (the
+# emulated one RUNS32 times), against the peer timed before.
 grid() {
     best_vis=""; best_all=""; best_gap=""
+    runs=$RUNS
+    if [ "$1" = wine ]; then runs=$RUNS32; fi
     i=0
-    while [ $i -lt "$RUNS" ]; do
+    while [ $i -lt "$runs" ]; do
         rm -f "$PICS/MV.MVSD"
         line=$("$1" "$2" "Z:$(echo "$PICS" | tr / '\\')" "Z:$(echo "$3" | tr / '\\')" | tr -d '\r')
         vis=$(bench_field "$line" visible_ms); all=$(bench_field "$line" all_ms); gap=$(bench_field "$line" gap_ms)
@@ -70,21 +72,14 @@ grid() {
 }
 
 echo "(peer command: mogrify -path THUMBS -thumbnail 104x104 -format bmp PICS/*.jpg)"
-bench64_wine_start display
-bench_section native
-grid wine64_run "$BUILD64/bench/viewpick_bench.exe" "$BUILD64/out"
-if ! bench_native_only; then
-    bench_wine_start
-    bench_section emulated
+bench_each_build grid viewpick_bench.exe
+# The same peer built for 32-bit x86, under the emulator that runs ours.
+if ! bench_native_only && bench_emulated; then
+    bench_i386_imagemagick || exit 1
     RUNS=$RUNS32
-    grid wine "$BUILD/bench/viewpick_bench.exe" "$BUILD/out"
-    # The same peer built for 32-bit x86, under the emulator that runs ours.
-    if bench_emulated; then
-        bench_i386_imagemagick || exit 1
-        peer32=$(bench_i386_thumbnails "$WORK/thumbs32" 104x104 "$PICS/*.jpg") || exit 1
-        echo "32-bit code is emulated here: the same peer as a 32-bit program under the emulator:"
-        bench_rate "$best_all" "$peer32"
-        printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer32" "$ratio"
-    fi
+    peer32=$(bench_i386_thumbnails "$WORK/thumbs32" 104x104 "$PICS/*.jpg") || exit 1
+    echo "32-bit code is emulated here: the same peer as a 32-bit program under the emulator:"
+    bench_rate "$best_all" "$peer32"
+    printf '%-16s %10s %10s %7s\n' "all cells" "$best_all" "$peer32" "$ratio"
 fi
 bench_worst

@@ -42,11 +42,4 @@ vm() {
     bench_native_row "zlvVM, $ROUNDS round trips of $SIZE bytes" "$bestvm" "WM_COPYDATA" "$bestcd" "$ratio" "(shown)"
 }
 
-bench64_wine_start display
-bench_section native
-vm wine64_run "$BUILD64/bench/vm_bench.exe"
-if ! bench_native_only; then
-    bench_wine_start
-    bench_section emulated
-    vm wine "$BUILD/bench/vm_bench.exe"
-fi
+bench_each_build vm vm_bench.exe

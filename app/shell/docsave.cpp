@@ -218,11 +218,11 @@ static void WriteFailedMessage(HWND owner, const char *name, int code, DWORD err
  * The save record
  * ------------------------------------------------------------------------- */
 
-static int LiveFrames(const DocRecord *d)
+static int LiveFrames(const KomaRecord *frames, int count)
 {
     int n = 0;
-    for (int i = 0; i < d->frameCount; i++)
-        n += !(d->frames[i].flags & KOMA_DELETED);
+    for (int i = 0; i < count; i++)
+        n += !(frames[i].flags & KOMA_DELETED);
     return n;
 }
 
@@ -265,9 +265,7 @@ static int BuildRecord(int doc, RasFileData *r, int reduce8, const KomaRecord *f
     r->software = d->software, r->description = d->description;
     r->infoKind = d->infoKind;
     r->info = d->info;
-    int live = 0;
-    for (int i = 0; i < count; i++)
-        live += !(frames[i].flags & KOMA_DELETED);
+    int live = LiveFrames(frames, count);
     r->koma = (RasFileKoma *)RasMalloc(live * (int)sizeof(RasFileKoma));
     if (!r->koma)
         return 0;
@@ -314,7 +312,7 @@ static int BuildRecord(int doc, RasFileData *r, int reduce8, const KomaRecord *f
 static KomaCompactOut *CompactFrames(int doc, KomaRecord **frames, int *count)
 {
     DocRecord *d = DocGet(doc);
-    int live = LiveFrames(d);
+    int live = LiveFrames(d->frames, d->frameCount);
     *frames = nullptr;
     *count = 0;
     if (live < 1)
@@ -529,7 +527,7 @@ int DocSave(HWND owner, OPENFILENAMEA *dialog)
     if (!AskReadOnly(owner, name, &restoreAttr))
         return 0;
     d = DocGet(doc);
-    int merge = LiveFrames(d) > 1 && !RasIsLibraryMultiKoma(type) && AskMerge(owner);
+    int merge = LiveFrames(d->frames, d->frameCount) > 1 && !RasIsLibraryMultiKoma(type) && AskMerge(owner);
     int backup = (AppIni.flags & INIF_NeedBackupFile) && lstrcmpiA(DocGet(doc)->openName, name) == 0;
 
     RasFileData record;

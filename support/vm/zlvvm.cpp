@@ -259,6 +259,9 @@ int Deliver(HWND sender, HWND receiver, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
 }
 
+// The message file's header field that holds the data size (the sixth of seven).
+const int kDataSizeField = 5;
+
 // Reads an opened message file into a new record; null when the file is not a whole,
 // consistent message.
 ZlvVMRecord *ReadMessageFile(HANDLE file)
@@ -266,14 +269,15 @@ ZlvVMRecord *ReadMessageFile(HANDLE file)
     DWORD high = 0;
     DWORD size = GetFileSize(file, &high);
     if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high ||
-        size < ZLVVM_HEADER_SIZE || size > 0x7FFFFFFFu)
+        size < ZLVVM_HEADER_SIZE || size > 0x7FFFFFFFu - ZLVVM_RECORD_SIZE)
         return nullptr;
     // Any process can write into the shared folder: the header must describe exactly the
     // bytes that follow it before anything is allocated for them.
     DWORD header[ZLVVM_HEADER_SIZE / 4];
-    if (!ReadAll(file, header, sizeof(header)) || header[5] != size - ZLVVM_HEADER_SIZE)
+    if (!ReadAll(file, header, sizeof(header)) || header[kDataSizeField] != size - ZLVVM_HEADER_SIZE)
         return nullptr;
-    DWORD dataSize = header[5];
+    // (the block holds the record and the data: the size check above leaves room for both)
+    DWORD dataSize = header[kDataSizeField];
     auto *record = static_cast<ZlvVMRecord *>(RasMalloc(ZLVVM_RECORD_SIZE + (int)dataSize));
     if (!record)
         return nullptr;
